@@ -1,0 +1,43 @@
+#include "app/dialogs.h"
+
+#include <QTextStream>
+
+namespace {
+
+std::unique_ptr<TUserDialogs>& Installed() {
+  static std::unique_ptr<TUserDialogs> dialogs = std::make_unique<TConsoleDialogs>();
+  return dialogs;
+}
+
+void ToStderr(const QString& Text) {
+  QTextStream err(stderr);
+  err << "pagemole: " << Text << Qt::endl;
+}
+
+}  // namespace
+
+TUserDialogs& Dialogs() { return *Installed(); }
+
+std::unique_ptr<TUserDialogs> InstallDialogs(std::unique_ptr<TUserDialogs> Dialogs) {
+  Installed().swap(Dialogs);
+  return Dialogs;
+}
+
+void TConsoleDialogs::MessageBox(const QString& Text, const QString& Caption) {
+  ToStderr(Caption.isEmpty() ? Text : Caption + ": " + Text);
+}
+
+void TConsoleDialogs::Information(const QString& Text) { ToStderr(Text); }
+
+TAnswer TConsoleDialogs::ConfirmYesNoCancel(const QString& Text) {
+  ToStderr(Text + " (no one to answer: Cancel)");
+  return TAnswer::Cancel;
+}
+
+TAnswer TConsoleDialogs::ConfirmOkCancel(const QString& Text, const QString&) {
+  ToStderr(Text + " (no one to answer: Cancel)");
+  return TAnswer::Cancel;
+}
+
+QString TConsoleDialogs::OpenFileName(const TFileDialogSpec&) { return {}; }
+QString TConsoleDialogs::SaveFileName(const TFileDialogSpec&) { return {}; }

@@ -1,0 +1,13 @@
+#pragma once
+// One cache file per page item, "<CacheID>.cac" in the cache folder, holding the stored copy byte for
+// byte. Copies are loaded lazily and written only when a retrieval found a change.
+#include <QString>
+
+class TmyOutlineItem;
+
+QString CacheFileName(const TmyOutlineItem* Item);
+// Notes the size and dates of the item's cache file without reading it.
+void TestForExistingCache(TmyOutlineItem* Item);
+void EnsureCacheLoaded(TmyOutlineItem* Item);
+void LoadCacheFile(TmyOutlineItem* Item);
+void WriteCacheFile(TmyOutlineItem* Item);

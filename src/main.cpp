@@ -1,0 +1,21 @@
+// The program: installs the widget seams, runs the start-up sequence and the event loop.
+#include <QApplication>
+
+#include "app/startup.h"
+#include "mainwindow/mainform.h"
+#include "mainwindow/widgetdialogs.h"
+
+int main(int argc, char* argv[]) {
+  // Without a display, as under cron, the program runs on the offscreen platform and nothing waits for a
+  // user who cannot see it.
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
+      qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  if (QApplication::platformName() != QLatin1String("offscreen")) InstallDialogs(std::make_unique<TWidgetDialogs>());
+  return RunPagemole(QApplication::arguments().mid(1), [] {
+    auto form = std::make_unique<TForm1>();
+    form->show();
+    return std::unique_ptr<QObject>(std::move(form));
+  });
+}

@@ -1,0 +1,67 @@
+#pragma once
+// The item's owner: everything an outline item, the retrieval engine and the document code reach
+// through the main window. It keeps the state of the status services (the retrieval status caption,
+// the status line and the item it describes, the retrieval level, the eyes) and the outline; the main
+// window shows that state through the view hooks, and tests derive a small fake that records them.
+#include <QString>
+
+#include "mainwindow/outlinetree.h"
+
+class TItemOwner {
+ public:
+  TItemOwner() = default;
+  virtual ~TItemOwner();
+  TItemOwner(const TItemOwner&) = delete;
+  TItemOwner& operator=(const TItemOwner&) = delete;
+
+  TOutlineTree Outline1;
+  TmyOutlineItem* StatusItem = nullptr;  // the page item the status line describes
+
+  // The retrieval status caption at the top, set as it stands.
+  void SetCaption(const QString& Text);
+  const QString& Caption() const { return CaptionText; }
+  // The status line at the bottom; RepaintStatusPanel shows it at once during long operations.
+  void SetStatusText(const QString& Text);
+  const QString& StatusText() const { return StatusLine; }
+  void RepaintStatusPanel() { StatusPanelRepaintNow(); }
+
+  void PushFormRetrievalLevel();
+  void PopFormRetrievalLevel();
+  qint32 GetFormRetrievalLevel() const { return FormRetrievalLevel; }
+
+  // The eyes: -1 the sleepy face, 0..4 the eyes pictures.
+  void SetRotateImage(int Frame);
+  void RotateImage();
+  int RotateFrame() const { return FRotateFrame; }
+
+  // The check mark of "&Automatic Retrieval".
+  bool AutoRetrieval() const { return FAutoRetrieval; }
+  void SetAutoRetrieval(bool On);
+
+  bool Modified() const { return FModified; }
+  void SetModified(bool Flag);
+
+  // Asks the outline to draw every visible row again.
+  virtual void RepaintOutline() {}
+
+ protected:
+  // View hooks: the main window mirrors the state into its controls.
+  virtual void CaptionChanged() {}
+  virtual void StatusTextChanged() {}
+  virtual void StatusPanelRepaintNow() {}
+  virtual void StopAllEnabledChanged(bool /*Enabled*/) {}
+  virtual void RotatingImageChanged(int /*Frame*/) {}
+  virtual void AutoRetrievalChanged() {}
+  virtual void ModifiedChanged() {}
+
+ private:
+  QString CaptionText = QStringLiteral(" Ready");
+  QString StatusLine;
+  qint32 FormRetrievalLevel = 0;
+  qint16 FRotateFrame = 0;
+  bool FAutoRetrieval = false;
+  bool FModified = false;
+};
+
+// Sets the caption of the item's owner to one blank and the text.
+void ShowRetrievalStatus(const QString& Text, const TmyOutlineItem* Item);

@@ -1,0 +1,22 @@
+#pragma once
+// The user-dialogs seam on real widgets.
+#include "app/dialogs.h"
+
+class TWidgetDialogs : public TUserDialogs {
+ public:
+  void MessageBox(const QString& Text, const QString& Caption) override;
+  void Information(const QString& Text) override;
+  TAnswer ConfirmYesNoCancel(const QString& Text) override;
+  TAnswer ConfirmOkCancel(const QString& Text, const QString& Caption) override;
+  QString OpenFileName(const TFileDialogSpec& Spec) override;
+  QString SaveFileName(const TFileDialogSpec& Spec) override;
+  void ShowLatestChanges() override;
+  TCursorShape Cursor() const override { return Shape; }
+  void SetCursor(TCursorShape NewShape) override;
+
+ private:
+  TCursorShape Shape = TCursorShape::Default;
+};
+
+// "Description|*.EXT|..." as Qt name filters that match the extension in any capitals.
+QStringList QtNameFilters(const QString& Filter);

@@ -1,0 +1,58 @@
+#include "model/kestitem.h"
+
+#include "app/messages.h"
+#include "cache/cacheindex.h"
+#include "mainwindow/itemowner.h"
+
+namespace {
+
+constexpr int AccessFieldMax = 30;
+
+}  // namespace
+
+TmyOutlineItem::TmyOutlineItem(TItemOwner* AOwner) : CacheID(Cache->NewCacheID()), FOwner(AOwner) {}
+
+TmyOutlineItem::~TmyOutlineItem() = default;
+
+TmyFolderItem::TmyFolderItem(TItemOwner* AOwner) : TmyOutlineItem(AOwner) {
+  IsFolder = true;
+  Cache->ReturnCacheID();
+  CacheID = 0;
+}
+
+void TmyOutlineItem::SetAccess(const QString& UserName, const QString& Password) {
+  if (UserName.isEmpty()) {
+    Access.reset();
+    return;
+  }
+  if (!Access) Access = std::make_unique<TAccess>();
+  Access->UserName = UserName.left(AccessFieldMax);
+  Access->Password = Password.left(AccessFieldMax);
+}
+
+void TmyOutlineItem::SetPath(const QString& NewPath) {
+  if (NewPath == Path) return;
+  Path = NewPath;
+  Data.clear();
+  DataSize = 0;
+  CacheLoaded = true;
+  Changed = false;
+  LastRetrieved = Never;
+  RetrievalStarted = Never;
+  LastSeen = Never;
+  LastChanged = Never;
+}
+
+void TmyOutlineItem::SetRetrieving(bool Flag) {
+  if (Flag == Retrieving) {
+    ReportMessage(Flag ? "ERROR - Retrieving flag already true." : "ERROR - Retrieving flag already false.");
+    return;
+  }
+  Retrieving = Flag;
+  if (!FOwner) return;
+  if (Flag)
+    FOwner->PushFormRetrievalLevel();
+  else
+    FOwner->PopFormRetrievalLevel();
+  FOwner->RepaintOutline();
+}
