@@ -44,6 +44,9 @@ class TItemOwner {
   // Asks the outline to draw every visible row again.
   virtual void RepaintOutline() {}
 
+  // Documents
+  QString CurrentFileName;  // the document Save writes; empty while the outline is untitled
+
  protected:
   // View hooks: the main window mirrors the state into its controls.
   virtual void CaptionChanged() {}
