@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <cstdlib>
 
 #include "app/settings.h"
 #include "cache/cachefile.h"
@@ -40,7 +41,11 @@ void BuildOutline(TItemOwner& Owner, int Count) {
     page->Data = "HTTP/1.0 200 OK\r\n\r\n" + page->Title.toUtf8();
     page->DataSize = static_cast<qint32>(page->Data.size());
     page->LastChanged = page->LastSeen = 45000.25;
-    WriteCacheFile(page.get());
+    // Written directly: the program's own writer syncs every file, which would make the set-up the
+    // longest part of the run.
+    QFile copy(CacheFileName(page.get()));
+    if (!copy.open(QIODevice::WriteOnly) || copy.write(page->Data) != page->Data.size()) std::abort();
+    Cache->UpdateCacheIndexItem(page.get());
     const int index = Owner.Outline1.Add(0, title, std::move(page));
     Owner.Outline1.LevelPlusOne(index);
   }
