@@ -4,9 +4,6 @@
 #include <QSaveFile>
 #include <algorithm>
 #include <array>
-#include <cstdlib>
-#include <memory>
-#include <new>
 #include <stdexcept>
 #include <vector>
 
@@ -136,8 +133,12 @@ class TCodeReader {
 class TRowWriter {
  public:
   TRowWriter(quint8* Pixels, const TImage& Image, quint32 Stride, const std::function<void()>& RowStored)
-      : Pixels(Pixels), Width(Image.Width), Height(Image.Height), Stride(Stride),
-        Interlaced(Image.Interlaced), RowStored(RowStored) {
+      : Pixels(Pixels),
+        Width(Image.Width),
+        Height(Image.Height),
+        Stride(Stride),
+        Interlaced(Image.Interlaced),
+        RowStored(RowStored) {
     StartRow();
   }
 
@@ -146,6 +147,8 @@ class TRowWriter {
     Line[Column++] = Pixel;
     return Column == Width && FinishRow();
   }
+  // A row the data ended inside was never stored, so it stays as blank as the rows never reached.
+  void DropUnfinishedRow() { std::fill_n(Line, Column, quint8(0)); }
   // Count pixels that lie backwards in memory, the first at Last[-1].
   bool PutReversed(const quint8* Last, int Count) {
     while (Count > 0) {
@@ -161,12 +164,10 @@ class TRowWriter {
   }
 
  private:
-  void StartRow() {
-    Line = Pixels + size_t(Height - 1 - Row) * Stride;
-    Column = 0;
-  }
+  void StartRow() { Line = Pixels + size_t(Height - 1 - Row) * Stride; }
   bool FinishRow() {
     ++Stored;
+    Column = 0;
     if (RowStored) RowStored();
     if (Stored == Height) return true;
     if (!Interlaced) {
@@ -282,10 +283,10 @@ void WriteHeaders(quint8* File, const TImage& Image, quint32 FileSize) {
   Put32(info, InfoHeaderSize);
   Put32(info + 4, quint32(Image.Width));
   Put32(info + 8, quint32(Image.Height));
-  Put16(info + 12, 1);                // planes
-  Put16(info + 14, 8);                // bits per pixel
-  Put32(info + 24, 143);              // pixels per metre, horizontally
-  Put32(info + 28, 143);              // and vertically
+  Put16(info + 12, 1);    // planes
+  Put16(info + 14, 8);    // bits per pixel
+  Put32(info + 24, 143);  // pixels per metre, horizontally
+  Put32(info + 28, 143);  // and vertically
   quint8* palette = info + InfoHeaderSize;
   for (int i = 0; i < 256; ++i) {
     palette[4 * i] = Image.Palette[3 * i + 2];
@@ -296,7 +297,7 @@ void WriteHeaders(quint8* File, const TImage& Image, quint32 FileSize) {
 
 }  // namespace
 
-quint16 GifToBmpFile(QByteArrayView Gif, QIODevice& Out, const std::function<void()>& RowStored) {
+quint16 GifToBmpBytes(QByteArrayView Gif, QByteArray& Bmp, const std::function<void()>& RowStored) {
   TByteReader reader(Gif);
   TImage image;
   if (const quint16 parsed = Parse(reader, image); parsed != GifConverted) return parsed;
@@ -306,31 +307,30 @@ quint16 GifToBmpFile(QByteArrayView Gif, QIODevice& Out, const std::function<voi
 
   const quint32 stride = (quint32(image.Width) + 3) & ~3u;
   const quint32 fileSize = PixelDataOffset + stride * quint32(image.Height);
-  // Zeroed by the allocator: headers' unused fields, row padding and rows an early end code leaves out
-  // stay zero without a pass over them.
-  const std::unique_ptr<quint8, decltype(&std::free)> file(static_cast<quint8*>(std::calloc(fileSize, 1)),
-                                                           &std::free);
-  if (!file) throw std::bad_alloc();
-  TRowWriter rows(file.get() + PixelDataOffset, image, stride, RowStored);
+  // Zero-filled, so the headers' unused fields, the row padding and any row an early end code leaves out
+  // need no pass of their own: the file always holds as many rows as its header says.
+  QByteArray file(qsizetype(fileSize), '\0');
+  quint8* bytes = reinterpret_cast<quint8*>(file.data());
+  TRowWriter rows(bytes + PixelDataOffset, image, stride, RowStored);
   TCodeReader codes(data);
   if (!Decode(codes, minimumCodeSize, rows)) return GifNotDecoded;
-
-  WriteHeaders(file.get(), image, fileSize);
-  if (Out.write(reinterpret_cast<const char*>(file.get()), fileSize) != qint64(fileSize))
-    throw std::runtime_error("bitmap file cannot be written");
+  rows.DropUnfinishedRow();
+  WriteHeaders(bytes, image, fileSize);
+  Bmp = std::move(file);
   return GifConverted;
 }
 
 quint16 TGif::GifToBmp(QIODevice& Source, const QString& FileName) {
   if (!Source.isSequential()) Source.seek(0);
   Stream = Source.readAll();
+  // Local copies: the hook may re-enter and start another conversion or change the hook meanwhile.
+  const QByteArray gif = Stream;
+  const std::function<void()> processMessages = ProcessMessages;
+  QByteArray bmp;
+  const quint16 result = GifToBmpBytes(gif, bmp, processMessages);
+  if (result != GifConverted) return result;
   QSaveFile file(FileName);
-  if (!file.open(QIODevice::WriteOnly)) throw std::runtime_error("bitmap file cannot be created");
-  const quint16 result = GifToBmpFile(Stream, file, RowStored);
-  if (result != GifConverted) {
-    file.cancelWriting();
-    return result;
-  }
-  if (!file.commit()) throw std::runtime_error("bitmap file cannot be written");
+  if (!file.open(QIODevice::WriteOnly) || file.write(bmp) != bmp.size() || !file.commit())
+    throw std::runtime_error("bitmap file cannot be written");
   return result;
 }

@@ -19,11 +19,11 @@ enum TGifResult : quint16 {
 // Sides above this are refused before anything is allocated.
 constexpr int LargestGifSide = 16384;
 
-// Decodes Gif and, only when the result is GifConverted, writes the whole bitmap file to Out in one
-// write. RowStored runs after every decoded row. Throws std::runtime_error when Out refuses the bytes.
-quint16 GifToBmpFile(QByteArrayView Gif, QIODevice& Out, const std::function<void()>& RowStored = {});
+// Decodes Gif into the bytes of a whole bitmap file, which Bmp holds only when the result is
+// GifConverted. RowStored runs after every stored row.
+quint16 GifToBmpBytes(QByteArrayView Gif, QByteArray& Bmp, const std::function<void()>& RowStored = {});
 
-// One conversion of a GIF response body into a bitmap file.
+// One conversion of a GIF response body into a bitmap file; made for the conversion and dropped after it.
 class TGif {
  public:
   // Copies all of Source, from its start whatever its position, then converts it into FileName, which
@@ -31,9 +31,9 @@ class TGif {
   // the file cannot be written.
   quint16 GifToBmp(QIODevice& Source, const QString& FileName);
 
-  // Called after every decoded row; the window lets pending events through here, so it must expect
+  // Runs after every stored row; the window lets its pending events through here, so it must expect
   // re-entry and keep this object alive until GifToBmp returns. None by default.
-  std::function<void()> RowStored;
+  std::function<void()> ProcessMessages;
 
  private:
   QByteArray Stream;

@@ -81,6 +81,11 @@ THeaderEnd FindHeaderEnd(QByteArrayView Data) {
 
 bool IsGifResponse(QByteArrayView Data, const THeaderEnd& Header) {
   if (Header.HeaderEnd < 0) return false;
+  // A header end found in other data, such as the copy before a refresh, says nothing about this one.
+  if (Header.HeaderEnd >= Data.size() || Header.BodyStart > Data.size()) {
+    ReportMessage("Error while checking response header for GIF content");
+    return false;
+  }
   const QByteArrayView text = SearchedText(Data);
   return text.contains("Content-Type: image/gif") || text.contains("Content-type: image/gif") ||
          text.contains("content-type: image/gif");

@@ -17,7 +17,8 @@ struct THeaderEnd {
 // The first CR LF CR LF, else the first LF LF.
 THeaderEnd FindHeaderEnd(QByteArrayView Data);
 // True when a header end was found and Data holds one of the three accepted spellings of a GIF content
-// type (searched in the whole data, as the response always was).
+// type (searched in the whole data, as the response always was). A Header that cannot belong to Data is
+// reported and gives false.
 bool IsGifResponse(QByteArrayView Data, const THeaderEnd& Header);
 
 struct TTextView {
