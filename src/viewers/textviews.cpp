@@ -8,13 +8,15 @@
 
 namespace {
 
-// The response is searched as a zero-terminated text whose last byte was replaced by the terminator, so
-// a search stops at the first zero byte or before the last byte, whichever comes first.
+// The response is searched as a zero-terminated text: a zero byte ends every search.
+QByteArrayView ZeroTerminated(QByteArrayView Data) {
+  const qsizetype zero = Data.indexOf('\0');
+  return zero < 0 ? Data : Data.first(zero);
+}
+
+// The search for the content type also loses the last byte of the response to the terminator.
 QByteArrayView SearchedText(QByteArrayView Data) {
-  if (Data.isEmpty()) return Data;
-  const QByteArrayView text = Data.first(Data.size() - 1);
-  const qsizetype zero = text.indexOf('\0');
-  return zero < 0 ? text : text.first(zero);
+  return ZeroTerminated(Data.isEmpty() ? Data : Data.first(Data.size() - 1));
 }
 
 // The view is meant to fit in 2n + 1 bytes, at most 64000; a text with many line ends gets more room
@@ -65,7 +67,8 @@ QByteArrayView MarkerForTagAt(QByteArrayView Body, qsizetype End) {
 
 THeaderEnd FindHeaderEnd(QByteArrayView Data) {
   THeaderEnd found;
-  const QByteArrayView text = SearchedText(Data);
+  // A response without a body ends with its empty line, so its last byte must not be lost here.
+  const QByteArrayView text = ZeroTerminated(Data);
   qsizetype end = text.indexOf("\r\n\r\n");
   qsizetype terminator = 4;
   if (end < 0) {

@@ -14,7 +14,7 @@ struct THeaderEnd {
   int HeaderLen = 0;   // bytes in front of the body; 0 without a header end, and then all data is body
 };
 
-// The first CR LF CR LF, else the first LF LF.
+// The first CR LF CR LF, else the first LF LF, in front of any zero byte.
 THeaderEnd FindHeaderEnd(QByteArrayView Data);
 // True when a header end was found and Data holds one of the three accepted spellings of a GIF content
 // type (searched in the whole data, as the response always was). A Header that cannot belong to Data is
