@@ -129,7 +129,8 @@ class TCodeReader {
 };
 
 // Puts decoded pixels straight into the bitmap's bottom-up pixel area, row by row in the image's row
-// order.
+// order. The area comes unfilled: every row gets its pixels, its padding or, when the data ends before
+// it, blanks.
 class TRowWriter {
  public:
   TRowWriter(quint8* Pixels, const TImage& Image, quint32 Stride, const std::function<void()>& RowStored)
@@ -147,8 +148,6 @@ class TRowWriter {
     Line[Column++] = Pixel;
     return Column == Width && FinishRow();
   }
-  // A row the data ended inside was never stored, so it stays as blank as the rows never reached.
-  void DropUnfinishedRow() { std::fill_n(Line, Column, quint8(0)); }
   // Count pixels that lie backwards in memory, the first at Last[-1].
   bool PutReversed(const quint8* Last, int Count) {
     while (Count > 0) {
@@ -162,14 +161,28 @@ class TRowWriter {
     }
     return false;
   }
+  // After an early end code: the unfinished row and those never reached were not stored.
+  void BlankRemainingRows() {
+    if (Done) return;
+    do std::fill_n(Line, Width, quint8(0));
+    while (NextRow());
+  }
 
  private:
-  void StartRow() { Line = Pixels + size_t(Height - 1 - Row) * Stride; }
+  void StartRow() {
+    Line = Pixels + size_t(Height - 1 - Row) * Stride;
+    std::fill(Line + Width, Line + Stride, quint8(0));
+  }
   bool FinishRow() {
-    ++Stored;
     Column = 0;
     if (RowStored) RowStored();
-    if (Stored == Height) return true;
+    Done = !NextRow();
+    return Done;
+  }
+  // False once every row number has had its turn.
+  bool NextRow() {
+    if (Started == Height) return false;
+    ++Started;
     if (!Interlaced) {
       ++Row;
     } else {
@@ -178,9 +191,8 @@ class TRowWriter {
       Row += Steps[Pass];
       while (Row >= Height && Pass < 3) Row = Starts[++Pass];
     }
-    if (Row >= Height) return true;
     StartRow();
-    return false;
+    return true;
   }
 
   quint8* const Pixels;
@@ -193,7 +205,8 @@ class TRowWriter {
   int Column = 0;
   int Row = 0;
   int Pass = 0;
-  int Stored = 0;
+  int Started = 1;
+  bool Done = false;
 };
 
 // False for data that cannot be decoded: codes run out before the end code or the last row, or a code
@@ -275,6 +288,7 @@ void Put32(quint8* To, quint32 Value) {
 }
 
 void WriteHeaders(quint8* File, const TImage& Image, quint32 FileSize) {
+  std::fill_n(File, PixelDataOffset, quint8(0));
   File[0] = 'B';
   File[1] = 'M';
   Put32(File + 2, FileSize);
@@ -307,14 +321,13 @@ quint16 GifToBmpBytes(QByteArrayView Gif, QByteArray& Bmp, const std::function<v
 
   const quint32 stride = (quint32(image.Width) + 3) & ~3u;
   const quint32 fileSize = PixelDataOffset + stride * quint32(image.Height);
-  // Zero-filled, so the headers' unused fields, the row padding and any row an early end code leaves out
-  // need no pass of their own: the file always holds as many rows as its header says.
-  QByteArray file(qsizetype(fileSize), '\0');
+  // Left unfilled, so data that fails early costs no pass over a large picture's memory.
+  QByteArray file(qsizetype(fileSize), Qt::Uninitialized);
   quint8* bytes = reinterpret_cast<quint8*>(file.data());
   TRowWriter rows(bytes + PixelDataOffset, image, stride, RowStored);
   TCodeReader codes(data);
   if (!Decode(codes, minimumCodeSize, rows)) return GifNotDecoded;
-  rows.DropUnfinishedRow();
+  rows.BlankRemainingRows();
   WriteHeaders(bytes, image, fileSize);
   Bmp = std::move(file);
   return GifConverted;
