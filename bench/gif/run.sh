@@ -20,7 +20,13 @@ echo "making the pictures..."
 convert -size 2000x2000 -seed 7 plasma:fractal +dither -colors 256 "$work/square.gif"
 convert -size 4000x3000 -seed 8 plasma:fractal +dither -colors 256 -interlace GIF "$work/interlaced.gif"
 
-for name in square interlaced; do
+# Smaller ones only for the pixel check: the fewest colours, an odd width past any fixed row, few rows
+# for the interlace passes.
+convert -size 301x77 pattern:checkerboard -colors 2 "$work/two.gif"
+convert -size 4099x5 -seed 9 plasma:fractal +dither -colors 16 "$work/wide.gif"
+convert -size 33x3 -seed 10 plasma:fractal +dither -colors 64 -interlace GIF "$work/short.gif"
+
+for name in square interlaced two wide short; do
   gif=$work/$name.gif
   "$driver" "$gif" "$work/$name.bmp" || { echo "$name: gif2bmp gave $?" >&2; exit 1; }
   gif2rgb -1 -o "$work/$name.rgb" "$gif"
