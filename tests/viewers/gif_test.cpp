@@ -40,6 +40,14 @@ struct TBitmap {
   }
 };
 
+// A colour table as the bitmap's palette holds it: 256 entries of blue, green, red and 0.
+QByteArray BmpPalette(const QByteArray& Table) {
+  QByteArray palette(1024, '\0');
+  for (int i = 0; i < Table.size() / 3; ++i)
+    for (int c = 0; c < 3; ++c) palette[4 * i + c] = Table[3 * i + 2 - c];
+  return palette;
+}
+
 TBitmap Converted(const QByteArray& Gif) {
   TBitmap bitmap;
   EXPECT_EQ(GifToBmpBytes(Gif, bitmap.Bytes), GifConverted);
@@ -102,13 +110,7 @@ TEST(GifToBmp, WritesTheBitmapHeadersAndPalette) {
 
   // A transparent colour and a comment change nothing: the palette is the global table as it stands.
   const QByteArray transparent = SeedFile("transparent.gif");
-  const QByteArray palette = Converted(transparent).Bytes.sliced(54, 1024);
-  for (int i = 0; i < 256; ++i) {
-    const bool inTable = i < 16;
-    for (int c = 0; c < 3; ++c)
-      EXPECT_EQ(palette[4 * i + c], inTable ? transparent[13 + 3 * i + 2 - c] : '\0') << i << "/" << c;
-    EXPECT_EQ(palette[4 * i + 3], '\0');
-  }
+  EXPECT_EQ(Converted(transparent).Bytes.sliced(54, 1024), BmpPalette(transparent.sliced(13, 16 * 3)));
 }
 
 TEST(GifToBmp, RowsArePaddedToTheStride) {
@@ -148,8 +150,7 @@ TEST(GifToBmp, UsesTheLocalTableAndTheFirstImageOnly) {
   gif.chop(1);
   gif.append(",not an image at all");  // a second image is never read
   const QByteArray bmp = Converted(gif).Bytes;
-  EXPECT_EQ(bmp.sliced(54, 8), QByteArray("\x03\x02\x01\x00\x06\x05\x04\x00", 8));
-  EXPECT_EQ(bmp.sliced(62, 8), QByteArray(8, '\0'));
+  EXPECT_EQ(bmp.sliced(54, 1024), BmpPalette(parts.LocalTable));
   EXPECT_EQ(bmp.sliced(1078, 2), QByteArray("\x00\x01", 2));
 
   const TBitmap animated = Converted(SeedFile("animated.gif"));
@@ -174,14 +175,16 @@ TEST(GifToBmp, EndsEarlyOnAnEndCodeAndIgnoresSurplusPixels) {
   EXPECT_EQ(partial.Bytes.size(), 1078 + 8 * 6);
   EXPECT_EQ(partial.Pixels(), pixels.first(16) + QByteArray(32, '\0'));
 
-  // More pixels than the image holds, without an end code: the bitmap has exactly its rows.
-  TCodePacker surplus;
-  for (int i = 0; i < 60; ++i) {
-    surplus.Add(quint8(pixels[i % pixels.size()]), 9);
-    surplus.Add(256, 9);
-  }
-  parts.Codes = surplus.Bytes();
-  EXPECT_EQ(Converted(MakeGif(parts)).Pixels(), pixels);
+  // More pixels than the image holds, in rows wider than the headers in front of them:
+  // the bitmap has exactly the image's rows, and nothing lands outside them.
+  TGifParts wide;
+  wide.Width = 1500;
+  wide.Height = 3;
+  const QByteArray widePixels = TestPixels(1500 * 5, 256, 8);
+  wide.Codes = LzwCompress(widePixels, 8);
+  const TBitmap exact = Converted(MakeGif(wide));
+  EXPECT_EQ(exact.Pixels(), widePixels.first(1500 * 3));
+  EXPECT_EQ(exact.Bytes.sliced(54, 1024), BmpPalette(wide.GlobalTable));
 }
 
 TEST(GifToBmp, GivesItsResultsForFilesItCannotShow) {
