@@ -91,7 +91,6 @@ class TItemOwner {
   virtual void ShowItemWindow(TmyOutlineItem* /*Item*/) {}
   virtual void SendItemToBrowser(TmyOutlineItem* /*Item*/) {}
   virtual void BringEditDialogToFront(TmyOutlineItem* /*Item*/) {}
-  virtual bool EditDialogOpen() const { return false; }
   // Starts a retrieval at once, not through the scheduler's queue.
   virtual void RetrieveItemNow(TmyOutlineItem* /*Item*/) {}
   // Takes an item off the scheduler's retrieval queue before it is freed.
