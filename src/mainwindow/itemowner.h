@@ -50,8 +50,8 @@ class TItemOwner {
 
   // Outline editing: the user's work on the outline. Every command acts on the selected line; the drag
   // routines take the row walk of the control that reports the point.
-  qint32 PopupItemIndex = 0;  // the line under the last right click; 0 when none
-  qint32 DropLinePos = -1;    // y of the drop line in the outline; -1 when none is drawn
+  qint32 PopupItemIndex = 0;            // the line under the last right click; 0 when none
+  qint32 DropLinePos = -1;              // y of the drop line in the outline; -1 when none is drawn
   TOutlineView* OutlineView = nullptr;  // set by the control that shows the outline
 
   // The status line for the selected line.
