@@ -3,9 +3,14 @@
 #include <algorithm>
 #include <climits>
 
-TOutlineTree::~TOutlineTree() { Clear(); }
+TOutlineTree::~TOutlineTree() {
+  Clear();
+}
 
-void TOutlineTree::Changed() { ++FRevision; }
+void TOutlineTree::Changed() {
+  ++FRevision;
+  if (OnChange) OnChange();
+}
 
 int TOutlineTree::Parent(int Index) const {
   const int level = Level(Index);
@@ -20,9 +25,13 @@ bool TOutlineTree::IsVisible(int Index) const {
   return true;
 }
 
-bool TOutlineTree::HasChildren(int Index) const { return Index < ItemCount() && Level(Index + 1) > Level(Index); }
+bool TOutlineTree::HasChildren(int Index) const {
+  return Index < ItemCount() && Level(Index + 1) > Level(Index);
+}
 
-int TOutlineTree::GetFirstChild(int Index) const { return HasChildren(Index) ? Index + 1 : 0; }
+int TOutlineTree::GetFirstChild(int Index) const {
+  return HasChildren(Index) ? Index + 1 : 0;
+}
 
 int TOutlineTree::GetLastChild(int Index) const {
   int last = 0;
@@ -169,6 +178,7 @@ void TOutlineTree::SetSelectedItem(int Index) {
     Selected = 0;
   else
     Selected = std::clamp(Index, 1, ItemCount());
+  if (OnChange) OnChange();
 }
 
 const std::vector<int>& TOutlineTree::VisibleLines() const {
