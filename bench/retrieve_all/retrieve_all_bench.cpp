@@ -45,7 +45,7 @@ void AddPages(TBenchOwner& Owner, const QString& Base, int N) {
     auto item = std::make_unique<TmyKestrineItem>(&Owner);
     item->Path = Base + "/p" + QString::number(i) + ".html";
     item->LastRetrieved = Clock().Now();
-    Owner.Outline1.Add(0, item->Title, std::move(item));
+    Owner.Outline1.Add(0, QStringLiteral("Page"), std::move(item));
   }
 }
 
@@ -77,7 +77,8 @@ int main(int argc, char** argv) {
       app.exec();
       std::printf("%.3f\n", static_cast<double>(wall.nsecsElapsed()) / 1e9);
       for (int line = 1; line <= owner.Outline1.ItemCount(); ++line)
-        if (owner.Outline1.Data(line)->ResultCode != 0 || owner.Outline1.Data(line)->DataSize == 0) result = 1;
+        if (owner.Outline1.Data(line)->ResultCode != 0 || owner.Outline1.Data(line)->DataSize == 0)
+          result = 1;
     } else {
       // Nothing falls due: a day's interval, every page retrieved just now.
       Settings.TimeScale = 3;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Retrieve all against nginx on 127.0.0.1, ours against curl, five runs each at N = 100 and 1000, and the
 # CPU used while idle with 1000 items and automatic retrieval on. IDLE_SECONDS (default 60) sets the
-# idle window.
+# idle window. Ours stores every page in a fresh cache, once on disk and once on /dev/shm, since curl
+# writes nothing and creating a thousand files costs what the file system makes it cost.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 if ! command -v nginx >/dev/null && [ ! -x /usr/sbin/nginx ]; then
@@ -50,20 +51,25 @@ base="http://127.0.0.1:$port"
 median() { sort -n | awk '{v[NR]=$1} END {print v[int((NR+1)/2)]}'; }
 for n in 100 1000; do
   ours=()
+  ours_tmpfs=()
   theirs=()
   urls="$work/urls$n"
   for i in $(seq 1 "$n"); do echo "url = \"$base/p$i.html\""; echo "output = \"/dev/null\""; done >"$urls"
   for run in 1 2 3 4 5; do
-    ours+=("$(QT_QPA_PLATFORM=offscreen "$driver" retrieve "$base" "$n")")
+    ours+=("$(TMPDIR="$work" QT_QPA_PLATFORM=offscreen "$driver" retrieve "$base" "$n")")
+    ours_tmpfs+=("$(TMPDIR=/dev/shm QT_QPA_PLATFORM=offscreen "$driver" retrieve "$base" "$n")")
     start=$(date +%s%N)
-    curl -s --http1.0 --parallel --parallel-max 10 -K "$urls"
+    curl -s -S --http1.0 --parallel --parallel-max 10 -K "$urls"
     theirs+=("$(awk -v a="$start" -v b="$(date +%s%N)" 'BEGIN {printf "%.3f", (b - a) / 1e9}')")
   done
   m_ours=$(printf '%s\n' "${ours[@]}" | median)
+  m_tmpfs=$(printf '%s\n' "${ours_tmpfs[@]}" | median)
   m_theirs=$(printf '%s\n' "${theirs[@]}" | median)
-  echo "N=$n  ours: ${ours[*]}  median $m_ours s"
+  echo "N=$n  ours, cache on disk: ${ours[*]}  median $m_ours s"
+  echo "N=$n  ours, cache in memory (tmpfs): ${ours_tmpfs[*]}  median $m_tmpfs s"
   echo "N=$n  curl: ${theirs[*]}  median $m_theirs s"
-  echo "N=$n  ratio ours/curl: $(awk -v a="$m_ours" -v b="$m_theirs" 'BEGIN {printf "%.2f", a / b}')"
+  echo "N=$n  ratio ours/curl: disk $(awk -v a="$m_ours" -v b="$m_theirs" 'BEGIN {printf "%.2f", a / b}')," \
+    "tmpfs $(awk -v a="$m_tmpfs" -v b="$m_theirs" 'BEGIN {printf "%.2f", a / b}')"
 done
 seconds=${IDLE_SECONDS:-60}
 echo "idle, 1000 items, automatic retrieval on, ${seconds} s: $(QT_QPA_PLATFORM=offscreen "$driver" idle 1000 "$seconds") % of one core"

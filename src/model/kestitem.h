@@ -64,7 +64,7 @@ class TmyOutlineItem {
   qint32 CacheID = 0;
   bool CacheLoaded = true;
   std::unique_ptr<TAccess> Access;
-  quint8 RetrieveMode = 3;  // bit 0: retrieve automatically; bit 1: use the parent folder's interval
+  quint8 RetrieveMode = 3;   // bit 0: retrieve automatically; bit 1: use the parent folder's interval
   quint8 RetrieveScale = 2;  // 1 seconds, 2 minutes, 3 hours, 4 days
   qint16 RetrieveCount = 5;
   qint16 ResultCode = 0;

@@ -49,7 +49,9 @@ bool IsDue(TDateTime LastRetrieved, int Count, int Unit) {
   return std::floor((elapsed + 1.0 / 86400000) / unit) >= Count;
 }
 
-void TItemOwner::CreateScheduler() { Scheduler = std::make_unique<TmyScheduler>(this); }
+void TItemOwner::CreateScheduler() {
+  Scheduler = std::make_unique<TmyScheduler>(this);
+}
 
 void TItemOwner::DestroyScheduler() {
   for (int line = 1; line <= Outline1.ItemCount(); ++line)
@@ -76,7 +78,8 @@ void TItemOwner::HandleIdle() {
     ReportMessage("Note: Clock has been set back.");
     return;
   }
-  if (!IsDue(item->LastRetrieved, interval.Count, interval.Unit) || item->Retrieving || Scheduler->IsQueued(item))
+  if (!IsDue(item->LastRetrieved, interval.Count, interval.Unit) || item->Retrieving ||
+      Scheduler->IsQueued(item))
     return;
   const THourGlass hourGlass;
   Scheduler->AddToQueue(item);

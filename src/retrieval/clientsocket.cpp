@@ -1,67 +1,44 @@
 #include "retrieval/clientsocket.h"
 
 #include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <QHostAddress>
-#include <QSignalBlocker>
+#include <QHostInfo>
 #include <cerrno>
 #include <stdexcept>
 
 namespace {
 
-// Our own reads are 200 bytes at a time; a small read-ahead keeps a server that never stops sending
-// from filling memory: the rest waits in the kernel and TCP holds the sender back.
-constexpr qint64 ReadAhead = 16384;
+// Our own reads are 200 bytes at a time; a bounded read-ahead (a whole page of the largest size we take)
+// keeps a server that never stops sending from filling memory: the rest waits in the system and TCP
+// holds the sender back.
+constexpr qsizetype ReadAhead = 65536;
+constexpr int EventsPerTurn = 64;
 
-int ErrorNumber(QAbstractSocket::SocketError Error) {
-  switch (Error) {
-    case QAbstractSocket::ConnectionRefusedError:
-      return ECONNREFUSED;
-    case QAbstractSocket::RemoteHostClosedError:
-      return ECONNRESET;
-    case QAbstractSocket::SocketTimeoutError:
-      return ETIMEDOUT;
-    case QAbstractSocket::NetworkError:
-      return ENETUNREACH;
-    case QAbstractSocket::SocketAccessError:
-      return EACCES;
-    case QAbstractSocket::SocketResourceError:
-      return EMFILE;
-    case QAbstractSocket::HostNotFoundError:
-      return EHOSTUNREACH;
-    default:
-      return EIO;
+socklen_t ToSockAddr(const QHostAddress& Address, quint16 Port, sockaddr_storage& Storage) {
+  Storage = {};
+  if (Address.protocol() == QAbstractSocket::IPv6Protocol) {
+    auto& in6 = reinterpret_cast<sockaddr_in6&>(Storage);
+    in6.sin6_family = AF_INET6;
+    in6.sin6_port = htons(Port);
+    const Q_IPV6ADDR bytes = Address.toIPv6Address();
+    std::copy(std::begin(bytes.c), std::end(bytes.c), in6.sin6_addr.s6_addr);
+    return sizeof in6;
   }
-}
-
-// The connection's kernel state seen through a second descriptor that outlives the socket layer's own:
-// after a reset it is closed, after an orderly close by the peer it waits for our close.
-bool WasReset(int Descriptor) {
-  tcp_info info{};
-  socklen_t length = sizeof info;
-  if (getsockopt(Descriptor, IPPROTO_TCP, TCP_INFO, &info, &length) != 0) return false;
-  return info.tcpi_state == TCP_CLOSE;
+  auto& in4 = reinterpret_cast<sockaddr_in&>(Storage);
+  in4.sin_family = AF_INET;
+  in4.sin_port = htons(Port);
+  in4.sin_addr.s_addr = htonl(Address.toIPv4Address());
+  return sizeof in4;
 }
 
 }  // namespace
 
-TClientSocket::TClientSocket(QObject* Parent) : QObject(Parent) {
-  Tcp.setReadBufferSize(ReadAhead);
-  connect(&Tcp, &QTcpSocket::stateChanged, this, &TClientSocket::StateChanged);
-  connect(&Tcp, &QTcpSocket::errorOccurred, this, &TClientSocket::ErrorOccurred);
-  connect(&Tcp, &QTcpSocket::readyRead, this, [this] {
-    if (Connected) PostRead();
-  });
-  connect(&Tcp, &QTcpSocket::disconnected, this, &TClientSocket::PeerClosed);
-}
+TClientSocket::TClientSocket(QObject* Parent) : QObject(Parent) {}
 
 TClientSocket::~TClientSocket() {
-  const QSignalBlocker blocker(&Tcp);
-  Tcp.abort();
-  ReleaseShadow();
+  Close();
 }
 
 void TClientSocket::SetHost(const QString& Name) {
@@ -86,56 +63,174 @@ void TClientSocket::Open() {
   Close();
   FLastError = 0;
   Post(TEvent::Info, 1);
-  QHostAddress address;
   if (!FAddress.isEmpty()) {
+    QHostAddress address;
     if (!address.setAddress(FAddress) || address.protocol() != QAbstractSocket::IPv4Protocol)
       throw std::runtime_error("Can't find host " + FAddress.toStdString());
-  } else if (FHost.isEmpty()) {
-    throw std::runtime_error("No host to open");
+    Opening = true;
+    if (const int error = StartConnect(address); error != 0) {
+      Close();
+      FLastError = error;
+      throw std::runtime_error("Can't open a socket");
+    }
+    return;
   }
+  if (FHost.isEmpty()) throw std::runtime_error("No host to open");
   Opening = true;
-  if (FAddress.isEmpty())
-    Tcp.connectToHost(FHost, FPort);
-  else
-    Tcp.connectToHost(address, FPort);
+  const unsigned generation = Generation;
+  QHostInfo::lookupHost(FHost, this, [this, generation](const QHostInfo& Info) {
+    if (generation == Generation) LookedUp(Info);
+  });
+}
+
+void TClientSocket::LookedUp(const QHostInfo& Info) {
+  if (!Opening) return;
+  const QList<QHostAddress> addresses = Info.addresses();
+  QHostAddress target;
+  for (const QHostAddress& address : addresses)
+    if (target.isNull() || (address.protocol() == QAbstractSocket::IPv4Protocol &&
+                            target.protocol() != QAbstractSocket::IPv4Protocol))
+      target = address;
+  if (Info.error() != QHostInfo::NoError || target.isNull()) {
+    Opening = false;
+    FLastError = EHOSTUNREACH;
+    Post(TEvent::OpenFailed);
+    return;
+  }
+  if (const int error = StartConnect(target); error != 0) {
+    Opening = false;
+    FLastError = error;
+    Post(TEvent::OpenFailed);
+  }
+}
+
+int TClientSocket::StartConnect(const QHostAddress& Target) {
+  sockaddr_storage storage;
+  const socklen_t length = ToSockAddr(Target, FPort, storage);
+  Fd = ::socket(storage.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (Fd < 0) return errno;
+  if (::connect(Fd, reinterpret_cast<const sockaddr*>(&storage), length) == 0) {
+    QMetaObject::invokeMethod(
+        this,
+        [this, generation = Generation] {
+          if (generation == Generation) ConnectDone(0);
+        },
+        Qt::QueuedConnection);
+    return 0;
+  }
+  if (errno != EINPROGRESS) {
+    // Refused or unreachable at once: it still completes as an attempt, and the send will fail.
+    const int error = errno;
+    QMetaObject::invokeMethod(
+        this,
+        [this, error, generation = Generation] {
+          if (generation == Generation) ConnectDone(error);
+        },
+        Qt::QueuedConnection);
+    return 0;
+  }
+  ConnectingSignalled = true;
+  Post(TEvent::Info, 2);
+  WriteNotifier = std::make_unique<QSocketNotifier>(Fd, QSocketNotifier::Write);
+  connect(WriteNotifier.get(), &QSocketNotifier::activated, this, &TClientSocket::Writable);
+  return 0;
+}
+
+void TClientSocket::Writable() {
+  WriteNotifier.reset();
+  int error = 0;
+  socklen_t length = sizeof error;
+  if (::getsockopt(Fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0) error = errno;
+  ConnectDone(error);
+}
+
+void TClientSocket::ConnectDone(int Error) {
+  if (!Opening) return;
+  Opening = false;
+  if (!ConnectingSignalled) Post(TEvent::Info, 2);
+  ConnectingSignalled = true;
+  if (Error == 0) {
+    Connected = true;
+    WatchReads();
+  } else {
+    FLastError = Error;
+  }
+  Post(TEvent::Info, 3);
+  Post(TEvent::Connect);
+}
+
+void TClientSocket::WatchReads() {
+  ReadNotifier = std::make_unique<QSocketNotifier>(Fd, QSocketNotifier::Read);
+  connect(ReadNotifier.get(), &QSocketNotifier::activated, this, &TClientSocket::Readable);
 }
 
 void TClientSocket::SendText(const QByteArray& Bytes) {
-  if (!Connected || Reset) {
+  if (!Connected) {
     if (FLastError == 0) FLastError = ENOTCONN;
     throw std::runtime_error("Send on a socket that is not connected");
   }
-  // After an orderly close by the peer a send still succeeds, as it does on the wire; the bytes are
-  // simply not read.
-  if (PeerGone) return;
-  if (Tcp.write(Bytes) != Bytes.size()) {
-    FLastError = ErrorNumber(Tcp.error());
-    throw std::runtime_error("Send failed");
+  qsizetype sent = 0;
+  while (sent < Bytes.size()) {
+    const ssize_t count =
+        ::send(Fd, Bytes.constData() + sent, static_cast<size_t>(Bytes.size() - sent), MSG_NOSIGNAL);
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0) {
+      FLastError = errno;
+      throw std::runtime_error("Send failed");
+    }
+    sent += count;
   }
 }
 
+void TClientSocket::Readable() {
+  char chunk[16384];
+  while (Ahead.size() < ReadAhead) {
+    const ssize_t count = ::recv(
+        Fd, chunk, static_cast<size_t>(std::min<qsizetype>(sizeof chunk, ReadAhead - Ahead.size())), 0);
+    if (count > 0) {
+      Ahead.append(chunk, count);
+      continue;
+    }
+    if (count == 0) {
+      PeerGone = true;
+    } else if (errno == EINTR) {
+      continue;
+    } else if (errno != EAGAIN && errno != EWOULDBLOCK) {
+      FLastError = errno;
+      Reset = true;
+    }
+    break;
+  }
+  // Nothing more to learn from the system until the handler has made room, or ever once it has ended.
+  if (ReadNotifier) ReadNotifier->setEnabled(Ahead.size() < ReadAhead && !PeerGone && !Reset);
+  if (!Ahead.isEmpty())
+    PostRead();
+  else if (PeerGone || Reset)
+    FinishAfterPeer();
+}
+
 qint64 TClientSocket::Receive(char* Buffer, qint64 MaxCount) {
-  if (Reset && Tcp.bytesAvailable() == 0) {
-    FLastError = ECONNRESET;
+  if (Ahead.isEmpty() && Reset) {
+    const int error = FLastError;
     Close();
+    FLastError = error;
     throw std::runtime_error("Connection reset by peer");
   }
-  if (MaxCount <= 0) return 0;
-  const qint64 count = Tcp.read(Buffer, MaxCount);
-  if (count < 0) {
-    FLastError = ErrorNumber(Tcp.error());
-    Close();
-    throw std::runtime_error("Receive failed");
-  }
+  const qint64 count = std::min<qint64>(MaxCount, Ahead.size());
+  if (count <= 0) return 0;
+  std::copy_n(Ahead.constData(), count, Buffer);
+  Ahead.remove(0, count);
+  if (ReadNotifier && !PeerGone && !Reset) ReadNotifier->setEnabled(true);
   return count;
 }
 
 void TClientSocket::Close() {
-  {
-    const QSignalBlocker blocker(&Tcp);
-    Tcp.abort();
-  }
-  ReleaseShadow();
+  ++Generation;
+  ReadNotifier.reset();
+  WriteNotifier.reset();
+  if (Fd >= 0) ::close(Fd);
+  Fd = -1;
+  Ahead.clear();
   Pending.clear();
   ReadQueued = false;
   Opening = false;
@@ -146,9 +241,12 @@ void TClientSocket::Close() {
   Finished = false;
 }
 
-void TClientSocket::ReleaseShadow() {
-  if (Shadow >= 0) ::close(Shadow);
-  Shadow = -1;
+quint16 TClientSocket::PeerPort() const {
+  sockaddr_storage storage{};
+  socklen_t length = sizeof storage;
+  if (Fd < 0 || ::getpeername(Fd, reinterpret_cast<sockaddr*>(&storage), &length) != 0) return 0;
+  if (storage.ss_family == AF_INET6) return ntohs(reinterpret_cast<const sockaddr_in6&>(storage).sin6_port);
+  return ntohs(reinterpret_cast<const sockaddr_in&>(storage).sin_port);
 }
 
 void TClientSocket::Post(TEvent Kind, int Code) {
@@ -166,13 +264,16 @@ void TClientSocket::PostRead() {
 
 void TClientSocket::Deliver() {
   DeliveryPosted = false;
-  if (InHandler || Pending.empty()) return;
-  const TPending event = Pending.front();
-  Pending.pop_front();
-  InHandler = true;
-  Dispatch(event);
-  InHandler = false;
-  if (!Pending.empty() && !DeliveryPosted) {
+  // Events already due go out in one turn of the event loop, one after the other, so a page does not
+  // cost a turn per 200 bytes; the bound keeps the other sockets and the window served meanwhile.
+  for (int delivered = 0; delivered < EventsPerTurn && !InHandler && !Pending.empty(); ++delivered) {
+    const TPending event = Pending.front();
+    Pending.pop_front();
+    InHandler = true;
+    Dispatch(event);
+    InHandler = false;
+  }
+  if (!InHandler && !Pending.empty() && !DeliveryPosted) {
     DeliveryPosted = true;
     QMetaObject::invokeMethod(this, &TClientSocket::Deliver, Qt::QueuedConnection);
   }
@@ -196,7 +297,7 @@ void TClientSocket::Dispatch(const TPending& Event) {
       break;
     case TEvent::Read: {
       ReadQueued = false;
-      const qint64 before = Tcp.bytesAvailable();
+      const qint64 before = Ahead.size();
       if (auto handler = OnRead) handler();
       AfterRead(before);
       break;
@@ -206,70 +307,23 @@ void TClientSocket::Dispatch(const TPending& Event) {
 
 void TClientSocket::AfterRead(qint64 WaitingBefore) {
   if (!Connected) return;  // the handler closed the socket
-  const qint64 waiting = Tcp.bytesAvailable();
-  if (waiting > 0) {
+  if (!Ahead.isEmpty()) {
     // Only a read that took something asks again; otherwise new bytes ask.
-    if (waiting < WaitingBefore) PostRead();
-  } else if (PeerGone) {
+    if (Ahead.size() < WaitingBefore) PostRead();
+  } else if (PeerGone || Reset) {
     FinishAfterPeer();
   }
-}
-
-void TClientSocket::StateChanged(QAbstractSocket::SocketState State) {
-  if (!Opening) return;
-  if (State == QAbstractSocket::ConnectingState && !ConnectingSignalled) {
-    ConnectingSignalled = true;
-    Post(TEvent::Info, 2);
-  } else if (State == QAbstractSocket::ConnectedState) {
-    Opening = false;
-    Connected = true;
-    Shadow = ::dup(static_cast<int>(Tcp.socketDescriptor()));
-    Post(TEvent::Info, 3);
-    Post(TEvent::Connect);
-  }
-}
-
-void TClientSocket::ErrorOccurred(QAbstractSocket::SocketError Error) {
-  if (Opening) {
-    Opening = false;
-    FLastError = ErrorNumber(Error);
-    if (Error == QAbstractSocket::HostNotFoundError) {
-      Post(TEvent::OpenFailed);
-    } else {
-      if (!ConnectingSignalled) Post(TEvent::Info, 2);
-      Post(TEvent::Info, 3);
-      Post(TEvent::Connect);
-    }
-    return;
-  }
-  if (!Connected) return;
-  if (Error != QAbstractSocket::RemoteHostClosedError) {
-    FLastError = ErrorNumber(Error);
-    Reset = true;
-  }
-  PeerClosed();
-}
-
-void TClientSocket::PeerClosed() {
-  if (!Connected || PeerGone) return;
-  PeerGone = true;
-  if (Shadow >= 0 && WasReset(Shadow)) Reset = true;
-  if (Tcp.bytesAvailable() > 0)
-    PostRead();
-  else if (!ReadQueued)
-    FinishAfterPeer();
 }
 
 void TClientSocket::FinishAfterPeer() {
   if (Finished) return;
+  Finished = true;
   if (Reset) {
-    // The read fails, as receiving on a reset connection does.
+    // The next read fails, as receiving on a reset connection does.
     ReadQueued = true;
     Post(TEvent::Read);
-    Finished = true;
     return;
   }
-  Finished = true;
   Post(TEvent::Disconnect);
   Post(TEvent::Info, 7);
 }

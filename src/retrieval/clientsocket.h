@@ -1,16 +1,23 @@
 #pragma once
-// The client socket every retrieval runs on. It keeps the order the retrieval relies on: info 1 and 2
-// while opening, info 3 and then the connect event once the attempt has completed (also when it failed:
-// the failure then shows in the send), a read event while bytes wait and again while bytes remain after
-// a read, and the disconnect event followed by info 7 when the peer closes. Host names are looked up
-// without blocking; a lookup that fails ends in the open-failed event. Every event reaches its handler
-// through the event loop, one at a time; an event that falls due while one of this socket's handlers
-// runs (a message box is open, say) waits until that handler has returned.
+// The client socket every retrieval runs on, a small layer on the system's non-blocking sockets. It keeps
+// the order the retrieval relies on: info 1 and 2 while opening, info 3 and then the connect event once
+// the attempt has completed (also when it failed: the failure then shows in the send), a read event while
+// bytes wait and again while bytes remain after a read, and the disconnect event followed by info 7 when
+// the peer closes. A connection the peer resets instead shows as a failing receive once the bytes before
+// the reset have been taken. Host names are looked up without blocking; a lookup that fails ends in the
+// open-failed event. Every event reaches its handler through the event loop, one at a time; an event that
+// falls due while one of this socket's handlers runs (a message box is open, say) waits until that
+// handler has returned.
+#include <QByteArray>
+#include <QHostAddress>
 #include <QObject>
+#include <QSocketNotifier>
 #include <QString>
-#include <QTcpSocket>
 #include <deque>
 #include <functional>
+#include <memory>
+
+class QHostInfo;
 
 class TClientSocket : public QObject {
   Q_OBJECT
@@ -34,7 +41,7 @@ class TClientSocket : public QObject {
   void ClearHandlers();
 
   // Starts the connection and returns at once; throws std::runtime_error naming the failure when it
-  // cannot even start (no host, an address that is no address).
+  // cannot even start (no host, an address that is no address, no socket to be had).
   void Open();
   // Throws std::runtime_error when the connection was never made or has failed.
   void SendText(const QByteArray& Bytes);
@@ -44,8 +51,9 @@ class TClientSocket : public QObject {
   // Harmless when already closed; drops every event not yet delivered.
   void Close();
 
-  quint16 PeerPort() const { return Tcp.peerPort(); }
-  // The platform's error number of the last failure, 0 when there was none.
+  // The port of the connection's peer, 0 when there is none.
+  quint16 PeerPort() const;
+  // The system's error number of the last failure, 0 when there was none.
   int LastError() const { return FLastError; }
   // Lookups never block here, so no blocking call of ours is ever under way.
   static bool BlockingCallInProgress() { return false; }
@@ -61,27 +69,33 @@ class TClientSocket : public QObject {
   void PostRead();
   void Deliver();
   void Dispatch(const TPending& Event);
+  void LookedUp(const QHostInfo& Info);
+  // 0 when the attempt is under way, otherwise the error number that kept it from starting.
+  int StartConnect(const QHostAddress& Target);
+  void ConnectDone(int Error);
+  void Writable();
+  void Readable();
   void AfterRead(qint64 WaitingBefore);
-  void PeerClosed();
   void FinishAfterPeer();
-  void StateChanged(QAbstractSocket::SocketState State);
-  void ErrorOccurred(QAbstractSocket::SocketError Error);
-  void ReleaseShadow();
+  void WatchReads();
 
-  QTcpSocket Tcp;
   QString FHost;
   QString FAddress;
   quint16 FPort = 0;
   int FLastError = 0;
+  int Fd = -1;
+  std::unique_ptr<QSocketNotifier> ReadNotifier;
+  std::unique_ptr<QSocketNotifier> WriteNotifier;
+  QByteArray Ahead;         // bytes taken from the system and not yet received by the handler
+  unsigned Generation = 0;  // a lookup answers only the open that asked for it
   std::deque<TPending> Pending;
   bool DeliveryPosted = false;
   bool InHandler = false;
   bool ReadQueued = false;
-  bool Opening = false;     // between Open and the connect or open-failed event
+  bool Opening = false;  // between Open and the connect or open-failed event
   bool ConnectingSignalled = false;
-  bool Connected = false;   // the connection was made during this open
-  bool PeerGone = false;
-  bool Reset = false;
-  bool Finished = false;    // the end after the peer left has been queued
-  int Shadow = -1;          // a second descriptor of the connection, to tell a reset from a close
+  bool Connected = false;  // the connection was made during this open
+  bool PeerGone = false;   // the peer closed its side
+  bool Reset = false;      // receiving failed
+  bool Finished = false;   // the end after the peer left has been queued
 };

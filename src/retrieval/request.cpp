@@ -50,8 +50,8 @@ bool IsNumericAddress(const QString& Host) {
 
 QByteArray HTTPRequest(const TmyOutlineItem* Item, const QString& RequestPath) {
   // Sent whole even when a long path with credentials would not fit a short string.
-  QByteArray request = "GET " + RequestPath.toUtf8() + " HTTP/1.0\r\nUser-Agent: Pagemole/" +
-                       ProgramVersionTag.toLatin1();
+  QByteArray request =
+      "GET " + RequestPath.toUtf8() + " HTTP/1.0\r\nUser-Agent: Pagemole/" + ProgramVersionTag.toLatin1();
   if (Item->Access)
     request += "\r\nAuthorization: Basic " +
                Base64Encode((Item->Access->UserName + QLatin1Char(':') + Item->Access->Password).toUtf8());

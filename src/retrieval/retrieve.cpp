@@ -119,8 +119,8 @@ void TmyOutlineItem::SockConnect() {
   try {
     Socket->SendText(HTTPRequest(this, ExtractURLPath(this)));
   } catch (const std::exception&) {
-    ShowRetrievalStatus("Connect error " + QString::number(Socket->LastError()) + " with " + ExtractHost(this) + ".",
-                        this);
+    ShowRetrievalStatus(
+        "Connect error " + QString::number(Socket->LastError()) + " with " + ExtractHost(this) + ".", this);
     ResultCode = -1;
     SockDisconnect();
   }
@@ -136,7 +136,8 @@ void TmyOutlineItem::SockRead() {
   }
   qint64 count = 0;
   try {
-    count = Socket->Receive(ReadBuffer.data() + BytesRead, std::min<qint64>(ReadSize, ReadBufferSize - BytesRead));
+    count = Socket->Receive(ReadBuffer.data() + BytesRead,
+                            std::min<qint64>(ReadSize, ReadBufferSize - BytesRead));
   } catch (const std::exception&) {
     ShowRetrievalStatus("Receive ERROR " + QString::number(Socket->LastError()) + "...", this);
     ResultCode = -4;
@@ -147,12 +148,13 @@ void TmyOutlineItem::SockRead() {
   if (BytesRead > LargestResponse) {
     // Set before the box opens: events keep coming while it is on screen.
     ResultCode = -2;
-    ReportMessage("XXX WARNING - In this early release, you should not point to pages bigger than 50K. (" + Path +
-                  ")");
+    ReportMessage("XXX WARNING - In this early release, you should not point to pages bigger than 50K. (" +
+                  Path + ")");
     SockDisconnect();
     return;
   }
-  ShowRetrievalStatus("Received " + QString::number(BytesRead) + " bytes from " + SocketHostText() + "...", this);
+  ShowRetrievalStatus("Received " + QString::number(BytesRead) + " bytes from " + SocketHostText() + "...",
+                      this);
   if (BytesRead < ReadBufferSize - BufferMargin) return;
   try {
     ReadBuffer.resize(ReadBufferSize + BufferGrowth, '\0');

@@ -12,7 +12,7 @@
 namespace {
 
 constexpr int32_t IdlePassSpacing = 100;  // milliseconds between two per-line passes
-constexpr int LongestSleep = 50;           // milliseconds
+constexpr int LongestSleep = 50;          // milliseconds
 
 }  // namespace
 
@@ -36,7 +36,9 @@ void TmyScheduler::AddToQueue(TmyOutlineItem* Item) {
   Wake();
 }
 
-void TmyScheduler::RemoveFromQueue(TmyOutlineItem* Item) { std::erase(Queue, Item); }
+void TmyScheduler::RemoveFromQueue(TmyOutlineItem* Item) {
+  std::erase(Queue, Item);
+}
 
 void TmyScheduler::MoveToFront(TmyOutlineItem* Item) {
   const auto found = std::find(Queue.begin(), Queue.end(), Item);
@@ -49,7 +51,9 @@ bool TmyScheduler::IsQueued(const TmyOutlineItem* Item) const {
   return std::find(Queue.begin(), Queue.end(), Item) != Queue.end();
 }
 
-void TmyScheduler::ClearQueue() { Queue.clear(); }
+void TmyScheduler::ClearQueue() {
+  Queue.clear();
+}
 
 void TmyScheduler::AddUntilChanged(TmyOutlineItem* Item) {
   if (!Item) {
@@ -61,7 +65,9 @@ void TmyScheduler::AddUntilChanged(TmyOutlineItem* Item) {
   Item->RetrieveItem();
 }
 
-void TmyScheduler::RemoveUntilChanged(const TmyOutlineItem* Item) { std::erase(UntilChanged, Item); }
+void TmyScheduler::RemoveUntilChanged(const TmyOutlineItem* Item) {
+  std::erase(UntilChanged, Item);
+}
 
 bool TmyScheduler::IsUntilChanged(const TmyOutlineItem* Item) const {
   return std::find(UntilChanged.begin(), UntilChanged.end(), Item) != UntilChanged.end();
@@ -74,7 +80,8 @@ TClientSocket* TmyScheduler::GrabSocket(const TmyOutlineItem* Item) {
     SocketsPending = false;
   }
   if (SocketsInUse() == Settings.MaxRetrievalLevel)
-    ReportMessage("Already at max retrieval level, but " + QString::number(Item->CacheID) + "wants a socket.");
+    ReportMessage("Already at max retrieval level, but " + QString::number(Item->CacheID) +
+                  "wants a socket.");
   for (int n = 0; n < PoolSize; ++n) {
     if (SocketInUse[n]) continue;
     SocketInUse[n] = true;

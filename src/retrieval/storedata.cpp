@@ -31,7 +31,8 @@ void StoreData(const QByteArray& Received, qint32 Count, TmyOutlineItem* Item) {
   try {
     copy = QByteArray(Received.constData(), std::min<qint32>(Count, static_cast<qint32>(Received.size())));
   } catch (const std::bad_alloc&) {
-    ReportMessage("ERROR - Could not get memory to store the information. Try closing other programs or windows.");
+    ReportMessage(
+        "ERROR - Could not get memory to store the information. Try closing other programs or windows.");
     return;
   }
   const TDateTime ended = Item->LastRetrieved;

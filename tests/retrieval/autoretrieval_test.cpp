@@ -1,5 +1,6 @@
-#include "app/messages.h"
 #include "retrieval/autoretrieval.h"
+
+#include "app/messages.h"
 #include "retrieval_fixture.h"
 
 namespace {
@@ -25,10 +26,10 @@ TEST_F(AutoRetrievalTest, DueWhenWholeUnitsReachTheCount) {
     bool Due;
   };
   const TCase cases[] = {
-      {30, 1, 2, false},          {61, 1, 2, true},           {89 * 60, 90, 2, false}, {90 * 60, 90, 2, true},
-      {47 * 3600, 48, 3, false},  {48 * 3600, 48, 3, true},   {2 * 86400, 2, 4, true}, {86399, 1, 4, false},
-      {10, 10, 1, true},          {9.5, 10, 1, false},        {100, 1, 0, false},      {100, 1, 5, false},
-      {-60, 1, 2, false},         {0, 0, 1, false},
+      {30, 1, 2, false},         {61, 1, 2, true},         {89 * 60, 90, 2, false}, {90 * 60, 90, 2, true},
+      {47 * 3600, 48, 3, false}, {48 * 3600, 48, 3, true}, {2 * 86400, 2, 4, true}, {86399, 1, 4, false},
+      {10, 10, 1, true},         {9.5, 10, 1, false},      {100, 1, 0, false},      {100, 1, 5, false},
+      {-60, 1, 2, false},        {0, 0, 1, false},
   };
   for (const TCase& c : cases)
     EXPECT_EQ(IsDue(SecondsAgo(c.SecondsAgo), c.Count, c.Unit), c.Due) << c.SecondsAgo << " " << c.Unit;

@@ -1,6 +1,7 @@
+#include "retrieval/changes.h"
+
 #include <gtest/gtest.h>
 
-#include "retrieval/changes.h"
 #include "server_fixture.h"
 
 namespace {
@@ -32,8 +33,8 @@ TEST(Changes, DecisionsAndPositions) {
       {"date value, longer, header kept", page, longerDate, false, false, true,
        static_cast<qint32>(longerDate.indexOf("Last-Modified"))},
       {"date value, longer, header ignored", page, longerDate, true, false, false, 0},
-      {"line before the date", HttpResponse(body, "d", "Server: a\r\n"), HttpResponse(body, "d", "Server: b\r\n"),
-       false, false, false, 0},
+      {"line before the date", HttpResponse(body, "d", "Server: a\r\n"),
+       HttpResponse(body, "d", "Server: b\r\n"), false, false, false, 0},
       {"line after the date, header kept", HttpResponse(body, "d", "", "Server: a\r\n"),
        HttpResponse(body, "d", "", "Server: b\r\n"), false, false, true,
        static_cast<qint32>(HttpResponse(body, "d", "", "Server: a\r\n").indexOf("a\r\n"))},
@@ -49,11 +50,12 @@ TEST(Changes, DecisionsAndPositions) {
       {"time text after a tag", Page("<p>11:25:53 pm</p>"), Page("<p>11:26:02 pm</p>"), true, true, true,
        bodyAt + 7},
       {"new byte a blank", Page("<p>a-b</p>"), Page("<p>a b</p>"), true, true, false, 0},
-      {"date with slashes", Page("<p>on 12/21/96 then</p>"), Page("<p>on 12/22/96 then</p>"), true, true, true,
-       bodyAt + 10},
+      {"date with slashes", Page("<p>on 12/21/96 then</p>"), Page("<p>on 12/22/96 then</p>"), true, true,
+       true, bodyAt + 10},
       {"no status line", "abcdef", "abXdef", false, false, true, 2},
       {"no status line, first byte", "abcdef", "Xbcdef", false, false, false, 0},
-      {"no blank line in the new copy", "HTTP/1.0 200\r\nA: 1", "HTTP/1.0 200\r\nA: 2", true, false, true, 17},
+      {"no blank line in the new copy", "HTTP/1.0 200\r\nA: 1", "HTTP/1.0 200\r\nA: 2", true, false, true,
+       17},
   };
   for (const TChangeCase& c : cases) {
     const TChange change = CompareCopies(c.New, c.Old, c.IgnoreHeaderChanges, c.IgnoreTimeText);
@@ -90,9 +92,9 @@ TEST(Changes, DateLineEndProtectsUpToItsLineFeed) {
 TEST(Changes, TimeTextLooksBothWaysWithinKBytes) {
   const QByteArray text = "at 11:26:02 pm";
   const qsizetype q = text.indexOf("6");
-  EXPECT_TRUE(IsTimeText(text, q, q));       // blanks on both sides
-  EXPECT_TRUE(IsTimeText(text, q, 0));       // nothing compared before it
-  EXPECT_TRUE(IsTimeText(text, q, 2));       // k bytes each way without leaving time text
+  EXPECT_TRUE(IsTimeText(text, q, q));        // blanks on both sides
+  EXPECT_TRUE(IsTimeText(text, q, 0));        // nothing compared before it
+  EXPECT_TRUE(IsTimeText(text, q, 2));        // k bytes each way without leaving time text
   EXPECT_FALSE(IsTimeText("0x11:26", 5, 5));  // runs into the letter x
-  EXPECT_FALSE(IsTimeText("a 11:26", 6, 6)); // runs past the end
+  EXPECT_FALSE(IsTimeText("a 11:26", 6, 6));  // runs past the end
 }

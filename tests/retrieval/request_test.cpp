@@ -1,8 +1,9 @@
+#include "retrieval/request.h"
+
 #include <gtest/gtest.h>
 
 #include "app/settings.h"
 #include "model/kestitem.h"
-#include "retrieval/request.h"
 #include "testsupport.h"
 
 namespace {

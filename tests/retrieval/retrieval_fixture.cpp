@@ -13,9 +13,13 @@ TmyOutlineItem* RetrievalTest::AddItem(const QString& Path, int Parent) {
   return Place(std::move(item), Parent);
 }
 
-TmyOutlineItem* RetrievalTest::AddFolder(int Parent) { return Place(std::make_unique<TmyFolderItem>(&Owner), Parent); }
+TmyOutlineItem* RetrievalTest::AddFolder(int Parent) {
+  return Place(std::make_unique<TmyFolderItem>(&Owner), Parent);
+}
 
-int RetrievalTest::LineOf(const TmyOutlineItem* Item) const { return Owner.Outline1.IndexOf(Item); }
+int RetrievalTest::LineOf(const TmyOutlineItem* Item) const {
+  return Owner.Outline1.IndexOf(Item);
+}
 
 void RetrievalTest::Retrieve(TmyOutlineItem* Item) {
   Item->RetrieveItem();

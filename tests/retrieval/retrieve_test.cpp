@@ -1,10 +1,11 @@
 // Retrievals over real sockets against scripted servers on 127.0.0.1.
+#include "retrieval/retrieve.h"
+
 #include <QDir>
 
 #include "app/datetime.h"
-#include "cache/cacheindex.h"
 #include "cache/cachefile.h"
-#include "retrieval/retrieve.h"
+#include "cache/cacheindex.h"
 #include "retrieval_fixture.h"
 
 namespace {
@@ -31,17 +32,20 @@ TEST_F(RetrievalTest, ServersReceiveExactlyTheRequest) {
   };
   const TCase cases[] = {
       {false, "", "GET /dir/page.html?x=1 HTTP/1.0\r\nUser-Agent: Pagemole/A51\r\n\r\n"},
-      {false, "user", "GET /dir/page.html?x=1 HTTP/1.0\r\nUser-Agent: Pagemole/A51\r\n"
-                      "Authorization: Basic dXNlcjpwdw==\r\n\r\n"},
+      {false, "user",
+       "GET /dir/page.html?x=1 HTTP/1.0\r\nUser-Agent: Pagemole/A51\r\n"
+       "Authorization: Basic dXNlcjpwdw==\r\n\r\n"},
       {true, "", "GET server/dir/page.html?x=1 HTTP/1.0\r\nUser-Agent: Pagemole/A51\r\n\r\n"},
-      {true, "user", "GET server/dir/page.html?x=1 HTTP/1.0\r\nUser-Agent: Pagemole/A51\r\n"
-                     "Authorization: Basic dXNlcjpwdw==\r\n\r\n"},
+      {true, "user",
+       "GET server/dir/page.html?x=1 HTTP/1.0\r\nUser-Agent: Pagemole/A51\r\n"
+       "Authorization: Basic dXNlcjpwdw==\r\n\r\n"},
   };
   for (const TCase& c : cases) {
     TScriptedServer server(TServerScript::Answer, HttpResponse("page"));
     Settings.hostHTTP = c.Proxy ? QString("127.0.0.1") : QString();
     Settings.portHTTP = static_cast<qint16>(server.Port());
-    TmyOutlineItem* item = AddItem(c.Proxy ? QString("server/dir/page.html?x=1") : server.Url("/dir/page.html?x=1"));
+    TmyOutlineItem* item =
+        AddItem(c.Proxy ? QString("server/dir/page.html?x=1") : server.Url("/dir/page.html?x=1"));
     item->SetAccess(c.User, "pw");
     Retrieve(item);
     ASSERT_EQ(server.Requests.size(), 1u);
@@ -134,10 +138,11 @@ TEST_F(RetrievalTest, HostileServersEndWithTheirResultCode) {
       {"exactly 50000 bytes", TServerScript::Answer, ResponseOfSize(50000), 0, true},
       {"50001 bytes", TServerScript::Answer, ResponseOfSize(50001), -2, false},
       {"one byte at a time", TServerScript::Trickle, HttpResponse("<p>slow</p>"), 0, true},
-      {"zero bytes in the header", TServerScript::Answer, QByteArray(zeroHeader, sizeof zeroHeader - 1), 0, true},
+      {"zero bytes in the header", TServerScript::Answer, QByteArray(zeroHeader, sizeof zeroHeader - 1), 0,
+       true},
       {"reset in the body", TServerScript::ResetMidway, ResponseOfSize(20000), -4, false},
       {"never stops sending", TServerScript::Endless, {}, -2, false},
-      {"closes without a byte", TServerScript::CloseAtOnce, {}, 0, false},
+      {"closes without a byte", TServerScript::CloseUnanswered, {}, 0, false},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -163,8 +168,9 @@ TEST_F(RetrievalTest, HostileServersEndWithTheirResultCode) {
     EXPECT_LE(item->BytesRead, LargestResponse + 200);
     if (c.ResultCode == -2) {
       EXPECT_EQ(Home.Dialogs().Texts("message"),
-                QStringList("XXX WARNING - In this early release, you should not point to pages bigger than 50K. (" +
-                            item->Path + ")"));
+                QStringList(
+                    "XXX WARNING - In this early release, you should not point to pages bigger than 50K. (" +
+                    item->Path + ")"));
     }
     if (c.Script == TServerScript::Endless) {
       EXPECT_LT(server.EndlessSent, 4 * 1024 * 1024);
@@ -183,7 +189,8 @@ TEST_F(RetrievalTest, ARefusedConnectionFailsAtTheSend) {
   Retrieve(item);
   EXPECT_EQ(item->ResultCode, -1);
   EXPECT_TRUE(Owner.Captions.contains(" Connected to 127.0.0.1..."));
-  EXPECT_TRUE(Owner.Captions.contains(" Connect error 111 with 127.0.0.1.")) << Owner.Captions.join('|').toStdString();
+  EXPECT_TRUE(Owner.Captions.contains(" Connect error 111 with 127.0.0.1."))
+      << Owner.Captions.join('|').toStdString();
   EXPECT_EQ(RetrievalErrorText(item->ResultCode), "Could not make a connection.");
 }
 
@@ -208,8 +215,9 @@ TEST_F(RetrievalTest, AMissingHostNeverStarts) {
 TEST_F(RetrievalTest, OddPathsAndPortsEndWithoutHarm) {
   TScriptedServer server(TServerScript::Answer, HttpResponse("x"));
   const QString base = "http://127.0.0.1:" + QString::number(server.Port());
-  const QString paths[] = {base + "/a b/c", base + "/\x01\x7f", base + "/" + QString(255 - base.size() - 1, 'p'),
-                           "http://127.0.0.1:0/", "http://127.0.0.1:70000/", "http://999.1.1.1/"};
+  const QString paths[] = {
+      base + "/a b/c",       base + "/\x01\x7f",        base + "/" + QString(255 - base.size() - 1, 'p'),
+      "http://127.0.0.1:0/", "http://127.0.0.1:70000/", "http://999.1.1.1/"};
   for (const QString& path : paths) {
     TmyOutlineItem* item = AddItem(path);
     Retrieve(item);
@@ -227,7 +235,8 @@ TEST_F(RetrievalTest, StoppingASilentServerEndsAtOnceAndKeepsTheCopy) {
   item->Data = "old copy";
   item->DataSize = 8;
   item->RetrieveItem();
-  ASSERT_TRUE(WaitFor([&] { return server.Requests.size() == 1 && server.Requests[0].endsWith("\r\n\r\n"); }));
+  ASSERT_TRUE(
+      WaitFor([&] { return server.Requests.size() == 1 && server.Requests[0].endsWith("\r\n\r\n"); }));
   EXPECT_TRUE(item->Retrieving);
   Home.Clock().AdvanceSeconds(30);
   item->StopRetrieving();

@@ -40,13 +40,15 @@ TEST_F(RetrievalTest, NeverMoreThanTheLevelRetrieveFromTheQueue) {
   int most = 0;
   ASSERT_TRUE(WaitFor([&] {
     most = std::max(most, static_cast<int>(Owner.GetFormRetrievalLevel()));
-    return server.Requests.size() == 10 && Owner.GetFormRetrievalLevel() == 0 && Owner.Scheduler->QueueCount() == 0;
+    return server.Requests.size() == 10 && Owner.GetFormRetrievalLevel() == 0 &&
+           Owner.Scheduler->QueueCount() == 0;
   }));
   EXPECT_EQ(most, 3);
   EXPECT_LE(server.MostOpen, 3);
   for (TmyOutlineItem* item : items) EXPECT_EQ(item->Data, HttpResponse("<p>a slow page</p>"));
   // Queued in outline order and taken front first.
-  for (int i = 0; i < 10; ++i) EXPECT_TRUE(server.Requests[i].startsWith("GET /" + QByteArray::number(i) + " "));
+  for (int i = 0; i < 10; ++i)
+    EXPECT_TRUE(server.Requests[i].startsWith("GET /" + QByteArray::number(i) + " "));
 }
 
 TEST_F(RetrievalTest, QueuedItemsWaitWhileAMessageIsOpen) {
@@ -92,7 +94,8 @@ TEST_F(RetrievalTest, TheEleventhDirectStartFindsNoSocket) {
   items[10]->RetrieveItem();
   EXPECT_FALSE(items[10]->Retrieving);
   EXPECT_EQ(Home.Dialogs().Texts("message"),
-            (QStringList{"Already at max retrieval level, but " + QString::number(items[10]->CacheID) + "wants a socket.",
+            (QStringList{"Already at max retrieval level, but " + QString::number(items[10]->CacheID) +
+                             "wants a socket.",
                          MessageWithRequest("Error - ran out of sockets to grab!")}));
   EXPECT_EQ(Owner.GetFormRetrievalLevel(), 10);
   Owner.StopAllBtnClick();
@@ -113,7 +116,8 @@ TEST_F(RetrievalTest, StopAllInTheMiddleOfABatchOfSlowServers) {
   EXPECT_EQ(Owner.Caption(), "Stopped all retrieving. Automatic Retrieval turned off.");
   EXPECT_EQ(Owner.StopAllStates.back(), false);
   int stopped = 0;
-  for (int line = 1; line <= Owner.Outline1.ItemCount(); ++line) stopped += Owner.Outline1.Data(line)->ResultCode == 2;
+  for (int line = 1; line <= Owner.Outline1.ItemCount(); ++line)
+    stopped += Owner.Outline1.Data(line)->ResultCode == 2;
   EXPECT_EQ(stopped, 3);
   EXPECT_TRUE(WaitFor([&] { return server.Open == 0; }));
   WaitFor([] { return false; }, 100);

@@ -38,10 +38,6 @@ void TScriptedServer::Accept() {
       --Open;
       client->deleteLater();
     });
-    if (Script == TServerScript::CloseAtOnce) {
-      client->disconnectFromHost();
-      continue;
-    }
     connect(client, &QTcpSocket::readyRead, this, [this, client, number] {
       Requests[number] += client->readAll();
       if (Requests[number].contains("\r\n\r\n")) Serve(client, number);
@@ -72,8 +68,10 @@ void TScriptedServer::Serve(QTcpSocket* Client, int Number) {
       timer->start(0);
       break;
     }
+    case TServerScript::CloseUnanswered:
+      Client->disconnectFromHost();
+      break;
     case TServerScript::NeverAnswer:
-    case TServerScript::CloseAtOnce:
       break;
     case TServerScript::ResetMidway:
       Client->write(response.left(response.size() / 2));
@@ -109,6 +107,6 @@ bool WaitFor(const std::function<bool()>& Done, int LimitMs) {
 
 QByteArray HttpResponse(const QByteArray& Body, const QByteArray& Date, const QByteArray& Before,
                         const QByteArray& After) {
-  return "HTTP/1.0 200 OK\r\n" + Before + "Date: " + Date + "\r\n" + After + "Content-Type: text/html\r\n\r\n" +
-         Body;
+  return "HTTP/1.0 200 OK\r\n" + Before + "Date: " + Date + "\r\n" + After +
+         "Content-Type: text/html\r\n\r\n" + Body;
 }

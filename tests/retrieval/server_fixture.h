@@ -8,12 +8,12 @@
 #include <vector>
 
 enum class TServerScript {
-  Answer,       // send Response, then close
-  Trickle,      // send Response one byte at a time, then close
-  NeverAnswer,  // keep the connection open and silent
-  CloseAtOnce,  // close as soon as the connection is accepted, sending nothing
-  ResetMidway,  // send the first half of Response, then reset the connection
-  Endless,      // keep sending until the client goes away (bounded by a few megabytes)
+  Answer,           // send Response, then close
+  Trickle,          // send Response one byte at a time, then close
+  NeverAnswer,      // keep the connection open and silent
+  CloseUnanswered,  // read the request, then close without sending a byte
+  ResetMidway,      // send the first half of Response, then reset the connection
+  Endless,          // keep sending until the client goes away (bounded by a few megabytes)
 };
 
 class TScriptedServer : public QObject {
@@ -26,8 +26,8 @@ class TScriptedServer : public QObject {
   TServerScript Script;
   QByteArray Response;
   std::vector<QByteArray> Responses;  // when set, connection n gets Responses[n], the last one after that
-  std::vector<QByteArray> Requests;  // what each connection sent, in the order accepted
-  int Open = 0;                      // connections not yet closed by either side
+  std::vector<QByteArray> Requests;   // what each connection sent, in the order accepted
+  int Open = 0;                       // connections not yet closed by either side
   int MostOpen = 0;
   qint64 EndlessSent = 0;
 
