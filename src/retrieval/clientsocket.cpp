@@ -183,6 +183,9 @@ void TClientSocket::SendText(const QByteArray& Bytes) {
 }
 
 void TClientSocket::Readable() {
+  // Received bytes leave from the front; they are dropped here once per fill, not at every receive.
+  Ahead.remove(0, AheadStart);
+  AheadStart = 0;
   char chunk[16384];
   while (Ahead.size() < ReadAhead) {
     const ssize_t count = ::recv(
@@ -202,24 +205,24 @@ void TClientSocket::Readable() {
     break;
   }
   // Nothing more to learn from the system until the handler has made room, or ever once it has ended.
-  if (ReadNotifier) ReadNotifier->setEnabled(Ahead.size() < ReadAhead && !PeerGone && !Reset);
-  if (!Ahead.isEmpty())
+  if (ReadNotifier) ReadNotifier->setEnabled(Waiting() < ReadAhead && !PeerGone && !Reset);
+  if (Waiting() > 0)
     PostRead();
   else if (PeerGone || Reset)
     FinishAfterPeer();
 }
 
 qint64 TClientSocket::Receive(char* Buffer, qint64 MaxCount) {
-  if (Ahead.isEmpty() && Reset) {
+  if (Waiting() == 0 && Reset) {
     const int error = FLastError;
     Close();
     FLastError = error;
     throw std::runtime_error("Connection reset by peer");
   }
-  const qint64 count = std::min<qint64>(MaxCount, Ahead.size());
+  const qint64 count = std::min<qint64>(MaxCount, Waiting());
   if (count <= 0) return 0;
-  std::copy_n(Ahead.constData(), count, Buffer);
-  Ahead.remove(0, count);
+  std::copy_n(Ahead.constData() + AheadStart, count, Buffer);
+  AheadStart += count;
   if (ReadNotifier && !PeerGone && !Reset) ReadNotifier->setEnabled(true);
   return count;
 }
@@ -231,6 +234,7 @@ void TClientSocket::Close() {
   if (Fd >= 0) ::close(Fd);
   Fd = -1;
   Ahead.clear();
+  AheadStart = 0;
   Pending.clear();
   ReadQueued = false;
   Opening = false;
@@ -297,7 +301,7 @@ void TClientSocket::Dispatch(const TPending& Event) {
       break;
     case TEvent::Read: {
       ReadQueued = false;
-      const qint64 before = Ahead.size();
+      const qint64 before = Waiting();
       if (auto handler = OnRead) handler();
       AfterRead(before);
       break;
@@ -307,9 +311,9 @@ void TClientSocket::Dispatch(const TPending& Event) {
 
 void TClientSocket::AfterRead(qint64 WaitingBefore) {
   if (!Connected) return;  // the handler closed the socket
-  if (!Ahead.isEmpty()) {
+  if (Waiting() > 0) {
     // Only a read that took something asks again; otherwise new bytes ask.
-    if (Ahead.size() < WaitingBefore) PostRead();
+    if (Waiting() < WaitingBefore) PostRead();
   } else if (PeerGone || Reset) {
     FinishAfterPeer();
   }

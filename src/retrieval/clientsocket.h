@@ -78,6 +78,7 @@ class TClientSocket : public QObject {
   void AfterRead(qint64 WaitingBefore);
   void FinishAfterPeer();
   void WatchReads();
+  qsizetype Waiting() const { return Ahead.size() - AheadStart; }
 
   QString FHost;
   QString FAddress;
@@ -86,7 +87,9 @@ class TClientSocket : public QObject {
   int Fd = -1;
   std::unique_ptr<QSocketNotifier> ReadNotifier;
   std::unique_ptr<QSocketNotifier> WriteNotifier;
-  QByteArray Ahead;         // bytes taken from the system and not yet received by the handler
+  // Bytes taken from the system; those from AheadStart on are not yet received by the handler.
+  QByteArray Ahead;
+  qsizetype AheadStart = 0;
   unsigned Generation = 0;  // a lookup answers only the open that asked for it
   std::deque<TPending> Pending;
   bool DeliveryPosted = false;
