@@ -43,8 +43,9 @@ class TItemOwner {
   bool Modified() const { return FModified; }
   void SetModified(bool Flag);
 
-  // Retrieval
+  // Retrieval (the commands and the per-line pass live in retrieval/autoretrieval.cpp)
   std::unique_ptr<TmyScheduler> Scheduler;
+  // The scheduler starts its idle handler at once.
   void CreateScheduler();
   // Stops every retrieval in the outline first, so no item keeps a socket of the pool.
   void DestroyScheduler();
@@ -61,7 +62,8 @@ class TItemOwner {
   void PopupStopRetrieving1Click();
   void MnuAutoRetrievalClick();
   void RetrieveUntilChanged1Click();
-  // Batch mode asks the window to close for good.
+  // Closes the window for good; batch mode ends here once its work is done. It may destroy the
+  // scheduler, even from inside the scheduler's own handler.
   virtual void ReallyClose() {}
   // Open data windows of the item show its new copy.
   virtual void RefreshDataWindows(TmyOutlineItem* /*Item*/) {}
