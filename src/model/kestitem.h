@@ -32,6 +32,15 @@ class TmyOutlineItem {
   // Ends a retrieval under way as stopped by the user.
   void StopRetrieving();
 
+  // Retrieval: starts it, and the handlers of the lent socket's events that carry it to its end.
+  void RetrieveItem();
+  void SockConnect();
+  void SockRead();
+  // Ends the retrieval: stores a complete response, gives the socket back, and queues an item that is
+  // retrieved until it changes once more.
+  void SockDisconnect();
+  void SocketInfo(int Code);
+
   // Fields, in the order the program has always kept them.
   qint32 ReadBufferSize = 0;
   TDateTime LastRetrieved = Never;
@@ -55,14 +64,18 @@ class TmyOutlineItem {
   qint32 CacheID = 0;
   bool CacheLoaded = true;
   std::unique_ptr<TAccess> Access;
-  quint8 RetrieveMode = 3;  // bit 0: retrieve automatically; bit 1: use the parent folder's interval
+  quint8 RetrieveMode = 3;   // bit 0: retrieve automatically; bit 1: use the parent folder's interval
   quint8 RetrieveScale = 2;  // 1 seconds, 2 minutes, 3 hours, 4 days
   qint16 RetrieveCount = 5;
   qint16 ResultCode = 0;
   qint32 IgnoreTimeText = 0;
 
  private:
+  void OpenFailed();
+  QString SocketHostText() const;
+
   TItemOwner* FOwner;
+  bool Disconnecting = false;  // a box shown while ending must not end the retrieval a second time
 };
 
 class TmyFolderItem : public TmyOutlineItem {
