@@ -13,13 +13,33 @@ QString MessageWithRequest(const QString& Text) {
   return ShortStr(request + Text);
 }
 
+namespace {
+
+// Counts the box as open and shows the arrow for as long as it lives, even when the box throws, so
+// the scheduler is never left believing a message is still on screen.
+class TOpenMessage {
+ public:
+  explicit TOpenMessage(TUserDialogs& Dialogs) : Owner(Dialogs), Remembered(Dialogs.Cursor()) {
+    Owner.SetCursor(TCursorShape::Arrow);
+    ++ModalMessageCount;
+  }
+  ~TOpenMessage() {
+    --ModalMessageCount;
+    Owner.SetCursor(Remembered);
+  }
+  TOpenMessage(const TOpenMessage&) = delete;
+  TOpenMessage& operator=(const TOpenMessage&) = delete;
+
+ private:
+  TUserDialogs& Owner;
+  const TCursorShape Remembered;
+};
+
+}  // namespace
+
 void ReportMessage(const QString& Text) {
   const QString shown = MessageWithRequest(Text);
   TUserDialogs& dialogs = Dialogs();
-  const TCursorShape remembered = dialogs.Cursor();
-  dialogs.SetCursor(TCursorShape::Arrow);
-  ++ModalMessageCount;
+  const TOpenMessage open(dialogs);
   dialogs.MessageBox(shown, ApplicationTitle);
-  --ModalMessageCount;
-  dialogs.SetCursor(remembered);
 }

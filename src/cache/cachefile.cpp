@@ -4,6 +4,8 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <algorithm>
+
 #include "app/datetime.h"
 #include "app/messages.h"
 #include "app/settings.h"
@@ -75,7 +77,7 @@ void WriteCacheFile(TmyOutlineItem* Item) {
   if (!file.open(QIODevice::WriteOnly))
     ReportMessage("Error trying to create a cache file.");
   else
-    written = file.write(Item->Data.constData(), Item->DataSize);
+    written = file.write(Item->Data.constData(), std::min<qint64>(Item->DataSize, Item->Data.size()));
   if (written != Item->DataSize || !file.commit()) ReportMessage("File error. The disk may be full.");
   Cache->UpdateCacheIndexItem(Item);
 }

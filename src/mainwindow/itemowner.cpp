@@ -1,6 +1,11 @@
 #include "mainwindow/itemowner.h"
 
+#include "mainwindow/outlineview.h"
+
 TItemOwner::~TItemOwner() {
+  // The control may outlive the owner when both are parts of one window.
+  if (OutlineView) OutlineView->DetachOwner();
+  OutlineView = nullptr;
   // Items that are still retrieving stop as they go and report to this owner.
   Outline1.Clear();
 }

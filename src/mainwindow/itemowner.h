@@ -3,9 +3,13 @@
 // through the main window. It keeps the state of the status services (the retrieval status caption,
 // the status line and the item it describes, the retrieval level, the eyes) and the outline; the main
 // window shows that state through the view hooks, and tests derive a small fake that records them.
+#include <QPoint>
 #include <QString>
 
 #include "mainwindow/outlinetree.h"
+
+class TOutlineRows;
+class TOutlineView;
 
 class TItemOwner {
  public:
@@ -43,6 +47,55 @@ class TItemOwner {
 
   // Asks the outline to draw every visible row again.
   virtual void RepaintOutline() {}
+
+  // Outline editing: the user's work on the outline. Every command acts on the selected line; the drag
+  // routines take the row walk of the control that reports the point.
+  qint32 PopupItemIndex = 0;  // the line under the last right click; 0 when none
+  qint32 DropLinePos = -1;    // y of the drop line in the outline; -1 when none is drawn
+  TOutlineView* OutlineView = nullptr;  // set by the control that shows the outline
+
+  // The status line for the selected line.
+  void Outline1Click();
+  void Outline1DblClick();
+  // Left and Right are always consumed (true); every other key is left to the outline.
+  bool Outline1KeyDown(int Key);
+  // Index is the line under the press, 0 when none.
+  void Outline1MouseDown(Qt::MouseButton Button, int Index);
+  void Outline1MouseUp();
+  void Outline1DragOver(const TOutlineRows& Rows, QPoint Point);
+  void Outline1DragDrop(const TOutlineRows& Rows, QPoint Point);
+  int BottomDragPosition(const TOutlineRows& Rows, QPoint Point);
+  int BottomDropPosition(const TOutlineRows& Rows, QPoint Point);
+  int UpdateLastDragPosition(const TOutlineRows& Rows, QPoint Point, bool UpperHalf);
+
+  void NewFolderBtnClick();
+  void NewItemBtnClick();
+  // Puts the new line NewIndex, which holds Item, right after the formerly selected line in tree order.
+  void PlaceNewItem(int Selected, int NewIndex, TmyOutlineItem* Item);
+  void OutPromoteBtnClick();
+  void OutDemoteBtnClick();
+  void OutUpBtnClick();
+  void OutDnBtnClick();
+  void MnuDeleteClick();
+  // Frees the items of the folder line and its whole subtree; the lines stay.
+  void DeleteFolderItems(int Index);
+  // -1 when there is none.
+  int FindPrevSameLevel(int Index) const;
+  int FindPrevVisible(int Index) const;
+  int FindNextVisible(int Index) const;
+  void EditSelectedItem();
+  void ShowSelectedItem();
+
+  // What the editing commands ask of the window.
+  virtual void EditItem(TmyOutlineItem* /*Item*/) {}
+  virtual void ShowItemWindow(TmyOutlineItem* /*Item*/) {}
+  virtual void SendItemToBrowser(TmyOutlineItem* /*Item*/) {}
+  virtual void BringEditDialogToFront(TmyOutlineItem* /*Item*/) {}
+  virtual bool EditDialogOpen() const { return false; }
+  // Starts a retrieval at once, not through the scheduler's queue.
+  virtual void RetrieveItemNow(TmyOutlineItem* /*Item*/) {}
+  // Takes an item off the scheduler's retrieval queue before it is freed.
+  virtual void RemoveFromRetrievalQueue(TmyOutlineItem* /*Item*/) {}
 
  protected:
   // View hooks: the main window mirrors the state into its controls.

@@ -33,6 +33,7 @@ class TOutlineControl : public QAbstractScrollArea, public TOutlineView {
   void DrawHilighting(bool Show) override;
   bool Dragging() const override { return ActiveDrag != nullptr; }
   void CancelDrag() override;
+  void DetachOwner() override;
 
   // What a drag of this control carries; drops of anything else are refused.
   QMimeData* DragMimeData() const;

@@ -14,7 +14,7 @@ class TOutlineRows {
 
   const TOutlineTree& Outline() const { return Tree; }
   int ItemHeight() const { return FItemHeight; }
-  // A height below 1 is refused (std::invalid_argument): every lookup divides by it.
+  // At least 1: every lookup divides by it.
   void SetItemHeight(int Height);
   int TopRow() const;
   void SetTopRow(int Row);

@@ -5,7 +5,10 @@
 
 TOutlineTree::~TOutlineTree() { Clear(); }
 
-void TOutlineTree::Changed() { ++FRevision; }
+void TOutlineTree::Changed() {
+  ++FRevision;
+  if (OnChange) OnChange();
+}
 
 int TOutlineTree::Parent(int Index) const {
   const int level = Level(Index);
@@ -169,6 +172,7 @@ void TOutlineTree::SetSelectedItem(int Index) {
     Selected = 0;
   else
     Selected = std::clamp(Index, 1, ItemCount());
+  if (OnChange) OnChange();
 }
 
 const std::vector<int>& TOutlineTree::VisibleLines() const {

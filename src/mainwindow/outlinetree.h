@@ -3,6 +3,7 @@
 // hidden children of collapsed lines included; 0 means no line. Each line carries its text and the item
 // object it owns. A line by index is constant time; every walk over all lines is linear.
 #include <QString>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -60,6 +61,9 @@ class TOutlineTree {
   const std::vector<int>& VisibleLines() const;
   // Bumped by every change of structure or expansion, so views know when to lay out again.
   unsigned Revision() const { return FRevision; }
+  // Called after every change of structure, expansion or selection, so the control that shows the tree
+  // repaints; it must not change the tree.
+  std::function<void()> OnChange;
 
  private:
   struct TLine {

@@ -8,4 +8,6 @@ class TOutlineView {
   virtual void DrawHilighting(bool Show) = 0;
   virtual bool Dragging() const = 0;
   virtual void CancelDrag() = 0;
+  // The owner is being destroyed and the view must not reach it again.
+  virtual void DetachOwner() = 0;
 };
