@@ -14,7 +14,8 @@ class QToolButton;
 class TAlphaSplash;
 class TOutlineControl;
 
-// What Save and Save as came to; only a failed write keeps a closing window open.
+// What a save came to. A write that failed keeps the changes counted as unsaved, so nothing that
+// follows the save (closing, New, Open) throws them away.
 enum class TSaveResult { Written, Cancelled, Failed };
 
 class TForm1 : public QMainWindow, public TItemOwner {
@@ -33,6 +34,8 @@ class TForm1 : public QMainWindow, public TItemOwner {
   // Closing for good: window position, cache index, scheduler; then the window goes.
   void ReallyClose() override;
   void OutlinePopupMenuPopup();
+  // Frees the splash once it has been up long enough; until then it asks to be called again.
+  void FreeSplashWhenDue();
 
   // The document commands.
   void New1Click();
@@ -41,8 +44,6 @@ class TForm1 : public QMainWindow, public TItemOwner {
   TSaveResult SaveAs1Click();
   void Import1Click();
   void Export1Click();
-  void StartNewFile();
-  void OpenDocumentFile(const QString& FileName);
   void EraseCurrentItems();
 
   void OutlineTools1Click();
@@ -53,7 +54,7 @@ class TForm1 : public QMainWindow, public TItemOwner {
   void RepaintOutline() override;
   void EditItem(TmyOutlineItem* Item) override;
   void BringEditDialogToFront(TmyOutlineItem* Item) override;
-  void RemoveFromRetrievalQueue(TmyOutlineItem* Item) override;
+  bool EditDialogOpen() const override;
 
   // The controls, each with its name as objectName.
   QFrame* StretchyPanel;
@@ -109,6 +110,10 @@ class TForm1 : public QMainWindow, public TItemOwner {
   QAction* PopupShowThisItem1;
   QAction* RetrieveUntilChanged1;
 
+ signals:
+  // The window has closed for good; the program ends.
+  void Finished();
+
  protected:
   void closeEvent(QCloseEvent* Event) override;
   void showEvent(QShowEvent* Event) override;
@@ -126,15 +131,22 @@ class TForm1 : public QMainWindow, public TItemOwner {
  private:
   void FormCreate();
   void FormShow();
-  void FormClose();
+  // False when the window is to stay open.
+  bool FormClose();
   void CreateLayout();
   void CreateMenus();
   void CreatePopupMenu();
   void FreeSplash();
+  // Runs Save when the user wants the changes kept; false when the command that asked is to stop.
+  bool SaveChangesFirst(const QString& Question);
+  void StartNewFile();
+  void OpenDocumentFile(const QString& FileName);
+  TSaveResult WriteCurrentFile();
 
   qint16 MyOutlineOptions = 0;
   bool Shown = false;
   bool ClosedForGood = false;
+  bool InCloseEvent = false;
 };
 
 // The splash window while it is on screen, and when it appeared.
