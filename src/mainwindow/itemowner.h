@@ -5,8 +5,10 @@
 // window shows that state through the view hooks, and tests derive a small fake that records them.
 #include <QPoint>
 #include <QString>
+#include <memory>
 
 #include "mainwindow/outlinetree.h"
+#include "retrieval/schedulr.h"
 
 class TOutlineRows;
 class TOutlineView;
@@ -44,6 +46,31 @@ class TItemOwner {
 
   bool Modified() const { return FModified; }
   void SetModified(bool Flag);
+
+  // Retrieval
+  std::unique_ptr<TmyScheduler> Scheduler;
+  void CreateScheduler();
+  // Stops every retrieval in the outline first, so no item keeps a socket of the pool.
+  void DestroyScheduler();
+  int IdleScanPos = 0;          // the outline line the per-line pass examines next
+  bool RetrievingAll = false;   // retrieve all is running
+  bool StopRequested = false;   // stop all is running
+  int PopupItemIndex = 0;       // the line the popup menu was opened on
+  // The per-line pass: turns the eyes and queues the item of one line when its interval has run out.
+  void HandleIdle();
+  void UpdateBtnClick();  // retrieve all
+  void StopAllBtnClick();
+  void RetrieveAllChildren(int Index);
+  void PopupRetrieve1Click();
+  void PopupStopRetrieving1Click();
+  void MnuAutoRetrievalClick();
+  void RetrieveUntilChanged1Click();
+  // Batch mode asks the window to close for good.
+  virtual void ReallyClose() {}
+  // Open data windows of the item show its new copy.
+  virtual void RefreshDataWindows(TmyOutlineItem* /*Item*/) {}
+  virtual void UpdateBtnEnabledChanged(bool /*Enabled*/) {}
+  virtual void RepaintRotatingImageNow() {}
 
   // Asks the outline to draw every visible row again.
   virtual void RepaintOutline() {}

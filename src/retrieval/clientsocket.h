@@ -1,0 +1,87 @@
+#pragma once
+// The client socket every retrieval runs on. It keeps the order the retrieval relies on: info 1 and 2
+// while opening, info 3 and then the connect event once the attempt has completed (also when it failed:
+// the failure then shows in the send), a read event while bytes wait and again while bytes remain after
+// a read, and the disconnect event followed by info 7 when the peer closes. Host names are looked up
+// without blocking; a lookup that fails ends in the open-failed event. Every event reaches its handler
+// through the event loop, one at a time; an event that falls due while one of this socket's handlers
+// runs (a message box is open, say) waits until that handler has returned.
+#include <QObject>
+#include <QString>
+#include <QTcpSocket>
+#include <deque>
+#include <functional>
+
+class TClientSocket : public QObject {
+  Q_OBJECT
+ public:
+  explicit TClientSocket(QObject* Parent = nullptr);
+  ~TClientSocket() override;
+
+  // Setting one of Host and Address clears the other; Address is used without a lookup.
+  const QString& Host() const { return FHost; }
+  void SetHost(const QString& Name);
+  const QString& Address() const { return FAddress; }
+  void SetAddress(const QString& Dotted);
+  quint16 Port() const { return FPort; }
+  void SetPort(quint16 Port) { FPort = Port; }
+
+  std::function<void()> OnConnect;
+  std::function<void()> OnRead;
+  std::function<void()> OnDisconnect;
+  std::function<void(int Code)> OnInfo;
+  std::function<void()> OnOpenFailed;
+  void ClearHandlers();
+
+  // Starts the connection and returns at once; throws std::runtime_error naming the failure when it
+  // cannot even start (no host, an address that is no address).
+  void Open();
+  // Throws std::runtime_error when the connection was never made or has failed.
+  void SendText(const QByteArray& Bytes);
+  // Takes at most MaxCount waiting bytes; 0 when none wait. Throws std::runtime_error when receiving
+  // failed (the connection was reset), after closing.
+  qint64 Receive(char* Buffer, qint64 MaxCount);
+  // Harmless when already closed; drops every event not yet delivered.
+  void Close();
+
+  quint16 PeerPort() const { return Tcp.peerPort(); }
+  // The platform's error number of the last failure, 0 when there was none.
+  int LastError() const { return FLastError; }
+  // Lookups never block here, so no blocking call of ours is ever under way.
+  static bool BlockingCallInProgress() { return false; }
+
+ private:
+  enum class TEvent { Info, Connect, Read, Disconnect, OpenFailed };
+  struct TPending {
+    TEvent Kind;
+    int Code = 0;
+  };
+
+  void Post(TEvent Kind, int Code = 0);
+  void PostRead();
+  void Deliver();
+  void Dispatch(const TPending& Event);
+  void AfterRead(qint64 WaitingBefore);
+  void PeerClosed();
+  void FinishAfterPeer();
+  void StateChanged(QAbstractSocket::SocketState State);
+  void ErrorOccurred(QAbstractSocket::SocketError Error);
+  void ReleaseShadow();
+
+  QTcpSocket Tcp;
+  QString FHost;
+  QString FAddress;
+  quint16 FPort = 0;
+  int FLastError = 0;
+  std::deque<TPending> Pending;
+  bool DeliveryPosted = false;
+  bool InHandler = false;
+  bool ReadQueued = false;
+  bool Opening = false;     // between Open and the connect or open-failed event
+  bool ConnectingSignalled = false;
+  bool Connected = false;   // the connection was made during this open
+  bool PeerGone = false;
+  bool Reset = false;
+  bool Finished = false;    // the end after the peer left has been queued
+  int Shadow = -1;          // a second descriptor of the connection, to tell a reset from a close
+};

@@ -1,0 +1,62 @@
+#pragma once
+// The retrieval scheduler: the queue of items waiting to be retrieved, the list of items retrieved again
+// and again until they change, the pool of ten client sockets, and the idle handler that starts queued
+// retrievals and drives the owner's per-line pass. The idle handler runs on a timer, never in a busy
+// loop: at once while there is work it may start, otherwise on a short wake-up and when a retrieval ends.
+#include <QObject>
+#include <QTimer>
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <memory>
+
+class TItemOwner;
+class TmyOutlineItem;
+class TClientSocket;
+
+class TmyScheduler : public QObject {
+  Q_OBJECT
+ public:
+  static constexpr int PoolSize = 10;
+
+  explicit TmyScheduler(TItemOwner* AOwner);
+  ~TmyScheduler() override;
+
+  void AddToQueue(TmyOutlineItem* Item);
+  void RemoveFromQueue(TmyOutlineItem* Item);
+  void MoveToFront(TmyOutlineItem* Item);
+  bool IsQueued(const TmyOutlineItem* Item) const;
+  int QueueCount() const { return static_cast<int>(Queue.size()); }
+  void ClearQueue();
+  const std::deque<TmyOutlineItem*>& QueuedItems() const { return Queue; }
+
+  void AddUntilChanged(TmyOutlineItem* Item);
+  void RemoveUntilChanged(const TmyOutlineItem* Item);
+  bool IsUntilChanged(const TmyOutlineItem* Item) const;
+
+  // Lends the lowest-numbered free socket, or none when all are lent.
+  TClientSocket* GrabSocket(const TmyOutlineItem* Item);
+  void ReturnSocket(const TClientSocket* Socket);
+  int SocketsInUse() const;
+
+  // One call of the idle handler: the batch-end test, the per-line pass at most every 100 ms, and at
+  // most one start from the queue.
+  void Idle();
+  // Asks for an idle call as soon as the event loop is free (a retrieval ended, work was queued).
+  void Wake();
+
+  uint32_t LastTick = 0;
+  uint32_t LastIdleTick = 0;
+
+ private:
+  void ScheduleNext();
+
+  TItemOwner* Owner;
+  std::deque<TmyOutlineItem*> Queue;
+  std::array<std::unique_ptr<TClientSocket>, PoolSize> Sockets;
+  std::array<bool, PoolSize> SocketInUse{};
+  bool SocketsPending = true;
+  std::deque<TmyOutlineItem*> UntilChanged;
+  QTimer Timer;
+  bool BatchEnded = false;
+};
