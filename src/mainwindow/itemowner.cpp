@@ -27,7 +27,9 @@ void TItemOwner::PushFormRetrievalLevel() {
 
 void TItemOwner::PopFormRetrievalLevel() {
   --FormRetrievalLevel;
-  if (FormRetrievalLevel == 0) StopAllEnabledChanged(false);
+  if (FormRetrievalLevel == 0 && (!Scheduler || Scheduler->QueueCount() == 0)) StopAllEnabledChanged(false);
+  // A place to retrieve in has come free.
+  if (Scheduler) Scheduler->Wake();
 }
 
 void TItemOwner::SetRotateImage(int Frame) {

@@ -3,6 +3,7 @@
 #include "app/messages.h"
 #include "cache/cacheindex.h"
 #include "mainwindow/itemowner.h"
+#include "retrieval/schedulr.h"
 
 namespace {
 
@@ -12,7 +13,12 @@ constexpr int AccessFieldMax = 30;
 
 TmyOutlineItem::TmyOutlineItem(TItemOwner* AOwner) : CacheID(Cache->NewCacheID()), FOwner(AOwner) {}
 
-TmyOutlineItem::~TmyOutlineItem() = default;
+TmyOutlineItem::~TmyOutlineItem() {
+  StopRetrieving();
+  // Its caller takes it off the queue as well; a line deleted some other way must not leave the
+  // scheduler holding a dangling item.
+  if (FOwner && FOwner->Scheduler) FOwner->Scheduler->Forget(this);
+}
 
 TmyFolderItem::TmyFolderItem(TItemOwner* AOwner) : TmyOutlineItem(AOwner) {
   IsFolder = true;
@@ -55,4 +61,15 @@ void TmyOutlineItem::SetRetrieving(bool Flag) {
   else
     FOwner->PopFormRetrievalLevel();
   FOwner->RepaintOutline();
+}
+
+void TmyOutlineItem::StopRetrieving() {
+  if (!Retrieving || Disconnecting) return;
+  try {
+    if (FOwner && FOwner->Scheduler) FOwner->Scheduler->RemoveUntilChanged(this);
+    ResultCode = 2;
+    SockDisconnect();
+  } catch (const std::exception&) {
+    ReportMessage("ERROR while trying SockDisconnect inside StopRetrieving.");
+  }
 }

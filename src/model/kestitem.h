@@ -32,6 +32,15 @@ class TmyOutlineItem {
   // Ends a retrieval under way as stopped by the user.
   void StopRetrieving();
 
+  // Retrieval: starts it, and the handlers of the lent socket's events that carry it to its end.
+  void RetrieveItem();
+  void SockConnect();
+  void SockRead();
+  // Ends the retrieval: stores a complete response, gives the socket back, and queues an item that is
+  // retrieved until it changes once more.
+  void SockDisconnect();
+  void SocketInfo(int Code);
+
   // Fields, in the order the program has always kept them.
   qint32 ReadBufferSize = 0;
   TDateTime LastRetrieved = Never;
@@ -62,7 +71,11 @@ class TmyOutlineItem {
   qint32 IgnoreTimeText = 0;
 
  private:
+  void OpenFailed();
+  QString SocketHostText() const;
+
   TItemOwner* FOwner;
+  bool Disconnecting = false;  // a box shown while ending must not end the retrieval a second time
 };
 
 class TmyFolderItem : public TmyOutlineItem {

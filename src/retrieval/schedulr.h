@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <unordered_set>
 
 class TItemOwner;
 class TmyOutlineItem;
@@ -45,10 +46,17 @@ class TmyScheduler : public QObject {
   // Asks for an idle call as soon as the event loop is free (a retrieval ended, work was queued).
   void Wake();
 
+  // Whether the clock now lies before the item's last retrieval and the user has not been told since
+  // it last lay after it; a true answer counts as telling.
+  bool TellClockSetBack(const TmyOutlineItem* Item, bool SetBack);
+  // An item that is going away leaves the queue and every list.
+  void Forget(const TmyOutlineItem* Item);
+
   uint32_t LastTick = 0;
   uint32_t LastIdleTick = 0;
 
  private:
+  bool MayStartNow() const;
   void ScheduleNext();
 
   TItemOwner* Owner;
@@ -57,6 +65,8 @@ class TmyScheduler : public QObject {
   std::array<bool, PoolSize> SocketInUse{};
   bool SocketsPending = true;
   std::deque<TmyOutlineItem*> UntilChanged;
+  std::unordered_set<const TmyOutlineItem*> ToldClockSetBack;
   QTimer Timer;
+  bool InIdle = false;
   bool BatchEnded = false;
 };

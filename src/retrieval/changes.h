@@ -1,0 +1,21 @@
+#pragma once
+// Change detection between two copies of a page: pure, bytes in and a result out.
+#include <QByteArray>
+
+// The first occurrence of Text, looking only at the bytes before the copy's first zero byte and never
+// at its last byte; -1 when there is none.
+qsizetype FindInCopy(const QByteArray& Copy, const char* Text);
+// The offset up to which the new copy's header never counts: the line feed ending its "Date:" line, or
+// 0 when the copy has no status line or no Date line in its header.
+qsizetype FindDateLineEnd(const QByteArray& New);
+// Whether the difference at offset Q, after K compared bytes, lies in a run of time text ("11:25:53
+// pm") that reaches a blank, or K bytes, on both sides.
+bool IsTimeText(const QByteArray& New, qsizetype Q, qsizetype K);
+
+struct TChange {
+  bool Changed = false;
+  qint32 ChangePos = 0;  // offset in the new copy of the first difference that counts; 0 when none
+};
+
+TChange CompareCopies(const QByteArray& New, const QByteArray& Old, bool IgnoreHeaderChanges,
+                      bool IgnoreTimeText);
