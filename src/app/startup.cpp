@@ -10,6 +10,9 @@
 #include "app/messages.h"
 #include "app/settings.h"
 #include "cache/cacheindex.h"
+#include "documents/bookmarks.h"
+#include "documents/docfile.h"
+#include "mainwindow/itemowner.h"
 
 struct TInstanceLock::TImpl {
   TImpl() : Lock(SettingsFolder() + QStringLiteral("/pagemole.lock")) {
@@ -68,8 +71,12 @@ void LoadStartupFile(TItemOwner* Form) {
     const QString name = Settings.LoadPath;
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     const QString extension = dot < 0 ? QString() : name.mid(dot).left(4).toUpper();
-    // Documents and bookmark files are opened here once their readers exist.
-    (void)extension;
+    if (extension == QLatin1String(".PMO") && QFileInfo::exists(name)) {
+      ReadDocument(Form, name);
+      Form->CurrentFileName = name;
+    } else if (extension == QLatin1String(".HTM") && QFileInfo::exists(name)) {
+      ImportBookmarks(Form, name);
+    }
   }
   LoadingStartupFile = false;
 }

@@ -2,6 +2,7 @@
 // The program's own document file (".PMO"): the outline with every item's title, path, comment,
 // credentials, retrieval settings, ignore-time flag and cache id, tied to this installation's cache by
 // its stamp. A little-endian stream: an 18-byte header, then tagged records per item in outline order.
+#include <QByteArrayView>
 #include <QIODevice>
 #include <QString>
 
@@ -17,5 +18,5 @@ bool ReadDocument(TItemOwner* Form, const QString& FileName);
 // The writer on an open device, with the progress shown in Form's status panel. Throws TWriteFailure
 // (documents/fileio.h) when the device refuses a byte.
 void WriteDocumentTo(TItemOwner& Form, QIODevice& Device);
-// The reader on an open device, with every message and status text of ReadDocument.
-bool ReadDocumentFrom(TItemOwner& Form, QIODevice& Device);
+// The reader on a document's bytes, with every message and status text of ReadDocument.
+bool ReadDocumentFrom(TItemOwner& Form, QByteArrayView Bytes);

@@ -3,11 +3,11 @@
 #include <QSaveFile>
 #include <QStringDecoder>
 
-#include "app/texthelpers.h"
-
 namespace {
 
-[[noreturn]] void Fail(const QIODevice& Device) { throw TWriteFailure(Device.errorString().toStdString()); }
+[[noreturn]] void Fail(const QIODevice& Device) {
+  throw TWriteFailure(Device.errorString().toStdString());
+}
 
 }  // namespace
 
@@ -28,10 +28,10 @@ QString TextFromBytes(const QByteArray& Bytes) {
   return utf8.hasError() ? QString::fromLatin1(Bytes) : text;
 }
 
-QByteArray ShortStringBytes(const QString& Text) {
+QByteArray ShortStringBytes(const QString& Text, qsizetype MaxBytes) {
   QByteArray bytes = Text.toUtf8();
-  if (bytes.size() <= ShortStringMax) return bytes;
-  qsizetype cut = ShortStringMax;
+  if (bytes.size() <= MaxBytes) return bytes;
+  qsizetype cut = MaxBytes;
   while (cut > 0 && (static_cast<unsigned char>(bytes[cut]) & 0xC0) == 0x80) --cut;
   bytes.truncate(cut);
   return bytes;

@@ -7,6 +7,8 @@
 #include <functional>
 #include <stdexcept>
 
+#include "app/texthelpers.h"
+
 // A device or file that refused to take what was written; what() is the system's reason.
 class TWriteFailure : public std::runtime_error {
  public:
@@ -23,5 +25,5 @@ void ReplaceFile(const QString& FileName, const std::function<void(QIODevice&)>&
 
 // Files are written in UTF-8; bytes that are not UTF-8 come from older files and are read as Latin-1.
 QString TextFromBytes(const QByteArray& Bytes);
-// At most 255 bytes of UTF-8, cut before a character rather than through it.
-QByteArray ShortStringBytes(const QString& Text);
+// At most MaxBytes bytes of UTF-8, cut before a character rather than through it.
+QByteArray ShortStringBytes(const QString& Text, qsizetype MaxBytes = ShortStringMax);

@@ -14,31 +14,34 @@ constexpr qint32 LargestStoredCacheID = 999999999;
 
 }  // namespace
 
+int ReachableLevel(const TOutlineTree& Outline) {
+  const int last = Outline.ItemCount();
+  return last == 0 ? 1 : Outline.Level(last) + 1;
+}
+
 int AppendLine(TOutlineTree& Outline, const QString& Text, std::unique_ptr<TmyOutlineItem> Item, int Level) {
+  const int steps = std::min(Level, ReachableLevel(Outline)) - 1;
   const int index = Outline.Add(0, Text, std::move(Item));
-  const int reachable = index == 1 ? 1 : Outline.Level(index - 1) + 1;
-  for (int step = 1; step < std::min(Level, reachable); ++step) Outline.LevelPlusOne(index);
+  for (int step = 0; step < steps; ++step) Outline.LevelPlusOne(index);
   return index;
 }
 
-bool AdoptStoredCacheID(TmyOutlineItem* Item, qint32 StoredID, bool GiveBackFresh) {
-  bool taken = false;
+void AdoptStoredCacheID(TmyOutlineItem* Item, qint32 StoredID) {
   if (StoredID > 0 && StoredID <= LargestStoredCacheID) {
     const QString indexedPath = Cache->GetCacheIndexPath(StoredID);
     if (indexedPath.isEmpty() || indexedPath == Item->Path) {
-      // Only the id drawn last can go back to the counter.
-      if (GiveBackFresh && Item->CacheID == Cache->LastID) Cache->ReturnCacheID();
+      // Only the id drawn last can go back to the counter; a second id record of the same item finds
+      // its first one taken already.
+      if (Item->CacheID == Cache->LastID) Cache->ReturnCacheID();
       Item->CacheID = StoredID;
       TestForExistingCache(Item);
-      taken = true;
     }
   }
   Cache->RaiseLastID(Item->CacheID);
-  return taken;
 }
 
-void ShowProgress(TItemOwner* Form, const QString& Verb, int Count) {
+void ShowProgress(TItemOwner& Form, const QString& Verb, int Count) {
   if (Count % 20 != 0) return;
-  Form->SetStatusText(Verb + QString::number(Count) + QStringLiteral(" items"));
-  Form->RepaintStatusPanel();
+  Form.SetStatusText(Verb + QString::number(Count) + QStringLiteral(" items"));
+  Form.RepaintStatusPanel();
 }

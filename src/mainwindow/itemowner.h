@@ -123,6 +123,9 @@ class TItemOwner {
   // Takes an item off the scheduler's retrieval queue before it is freed.
   virtual void RemoveFromRetrievalQueue(TmyOutlineItem* /*Item*/) {}
 
+  // Documents
+  QString CurrentFileName;  // the document Save writes; empty while the outline is untitled
+
  protected:
   // View hooks: the main window mirrors the state into its controls.
   virtual void CaptionChanged() {}

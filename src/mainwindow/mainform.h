@@ -24,9 +24,6 @@ class TForm1 : public QMainWindow, public TItemOwner {
   explicit TForm1(QWidget* Parent = nullptr);
   ~TForm1() override;
 
-  // The document Save writes; empty means untitled.
-  QString CurrentFileName;
-
   void SetMyOutlineOptions(int Options);
   int GetMyOutlineOptions() const { return MyOutlineOptions; }
   void LoadWindowSizePos();
