@@ -64,7 +64,8 @@ QImage EyesFrame(int Frame) {
   const uint black = 0;
   for (int eyeLeft : {EyeLeft, EyeRight})
     for (int dy = 0; dy < 2; ++dy)
-      for (int dx = 0; dx < 2; ++dx) face.setPixel(eyeLeft + offset.x() + dx, EyeTop + offset.y() + dy, black);
+      for (int dx = 0; dx < 2; ++dx)
+        face.setPixel(eyeLeft + offset.x() + dx, EyeTop + offset.y() + dy, black);
   return face;
 }
 

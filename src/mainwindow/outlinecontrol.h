@@ -25,7 +25,7 @@ class TOutlineControl : public QAbstractScrollArea, public TOutlineView {
   // Every visible row is drawn again.
   void Repaint();
   // The line under a point of the viewport: below the last row the last row's line.
-  int ItemAtPoint(QPoint Point) const { return Rows.ItemAtPoint(Point); }
+  int ItemAtPoint(QPoint Point) const { return Owner ? Rows.ItemAtPoint(Point) : 0; }
   const TOutlineRows& RowWalk() const { return Rows; }
   // Scrolls so that the line's row is shown; a hidden line is left alone.
   void ShowLine(int Index);
@@ -54,27 +54,27 @@ class TOutlineControl : public QAbstractScrollArea, public TOutlineView {
   void keyPressEvent(QKeyEvent* Event) override;
   void dragEnterEvent(QDragEnterEvent* Event) override;
   void dragMoveEvent(QDragMoveEvent* Event) override;
-  void dragLeaveEvent(QDragLeaveEvent* Event) override;
   void dropEvent(QDropEvent* Event) override;
   void focusInEvent(QFocusEvent* Event) override;
   void focusOutEvent(QFocusEvent* Event) override;
 
  private:
   void TreeChanged();
-  void UpdateScrollRange();
+  void LayOut();
+  // Selects a line as the user's choice: shown, and the status line told.
   void SelectByUser(int Index);
+  void SelectionMayHaveMoved(int Before);
   void MoveSelectionByRows(int Delta);
   void StartDrag();
-  void EndDrag();
+  void PaintDropLines(class QPainter& Painter);
 
   TItemOwner* Owner;
   TOutlineRows Rows;
-  unsigned LaidOutRevision = ~0u;
   bool LayoutPending = false;
-  int LastSelected = -1;
   bool LeftPressed = false;
   QPoint PressPoint;
   QDrag* ActiveDrag = nullptr;
+  int ShownDropLine = -1;  // y of the black line, -1 when none is shown
   // Rows of the drop line erased in white since the last full repaint, as the line leaves them.
   std::set<int> ErasedLines;
 };

@@ -43,7 +43,8 @@ TDropPoint LocateDropPoint(const TOutlineRows& Rows, QPoint Point) {
 // The bottom pixel row of the target's row, found by stepping up from Start until another line shows.
 int BottomOfTarget(const TOutlineRows& Rows, QPoint Start, int Target) {
   for (int i = 1; i <= 1999; ++i)
-    if (Rows.ItemAtPoint(QPoint(Start.x(), Start.y() - i)) != Target) return Start.y() - i + Rows.ItemHeight();
+    if (Rows.ItemAtPoint(QPoint(Start.x(), Start.y() - i)) != Target)
+      return Start.y() - i + Rows.ItemHeight();
   return Start.y() + Rows.ItemHeight();
 }
 

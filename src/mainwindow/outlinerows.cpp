@@ -2,14 +2,18 @@
 
 #include <algorithm>
 
-void TOutlineRows::SetItemHeight(int Height) { FItemHeight = std::max(1, Height); }
+void TOutlineRows::SetItemHeight(int Height) {
+  FItemHeight = std::max(1, Height);
+}
 
 int TOutlineRows::TopRow() const {
   // Lines may have gone since the top row was set.
   return std::clamp(FTopRow, 0, std::max(0, RowCount() - 1));
 }
 
-void TOutlineRows::SetTopRow(int Row) { FTopRow = std::max(0, Row); }
+void TOutlineRows::SetTopRow(int Row) {
+  FTopRow = std::max(0, Row);
+}
 
 int TOutlineRows::LineAtRow(int Row) const {
   const std::vector<int>& visible = Tree.VisibleLines();
@@ -46,7 +50,9 @@ QRect TOutlineRows::RowRect(int Row, int Width) const {
   return QRect(0, (Row - TopRow()) * FItemHeight, Width, FItemHeight);
 }
 
-int TOutlineRows::PageRows(int ViewportHeight) const { return std::max(1, ViewportHeight / FItemHeight); }
+int TOutlineRows::PageRows(int ViewportHeight) const {
+  return std::max(1, ViewportHeight / FItemHeight);
+}
 
 int TOutlineRows::MaxTopRow(int ViewportHeight) const {
   return std::max(0, RowCount() - PageRows(ViewportHeight));

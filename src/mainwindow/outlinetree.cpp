@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <climits>
 
-TOutlineTree::~TOutlineTree() { Clear(); }
+TOutlineTree::~TOutlineTree() {
+  Clear();
+}
 
 void TOutlineTree::Changed() {
   ++FRevision;
@@ -23,9 +25,13 @@ bool TOutlineTree::IsVisible(int Index) const {
   return true;
 }
 
-bool TOutlineTree::HasChildren(int Index) const { return Index < ItemCount() && Level(Index + 1) > Level(Index); }
+bool TOutlineTree::HasChildren(int Index) const {
+  return Index < ItemCount() && Level(Index + 1) > Level(Index);
+}
 
-int TOutlineTree::GetFirstChild(int Index) const { return HasChildren(Index) ? Index + 1 : 0; }
+int TOutlineTree::GetFirstChild(int Index) const {
+  return HasChildren(Index) ? Index + 1 : 0;
+}
 
 int TOutlineTree::GetLastChild(int Index) const {
   int last = 0;
