@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "app/clock.h"
+#include "app/dialogs.h"
 #include "app/inifile.h"
 #include "app/messages.h"
 #include "app/settings.h"

@@ -7,6 +7,7 @@
 #include <QTabBar>
 #include <QTest>
 
+#include "app/settings.h"
 #include "testsupport.h"
 #include "viewers/about.h"
 #include "viewers/asplash.h"
