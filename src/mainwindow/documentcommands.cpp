@@ -88,7 +88,8 @@ void TForm1::Import1Click() {
 }
 
 void TForm1::Export1Click() {
-  const QString name = WithDefaultExtension(Dialogs().SaveFileName(ExportSaveDialog()), QStringLiteral("htm"));
+  const QString name =
+      WithDefaultExtension(Dialogs().SaveFileName(ExportSaveDialog()), QStringLiteral("htm"));
   if (name.isEmpty()) return;
   THourGlass hourGlass;
   ExportBookmarks(this, name);

@@ -39,7 +39,9 @@ const QString WindowsSection = QStringLiteral("Windows");
 // Tiny, Small, Medium, Large, Huge and Gigantic.
 constexpr int OutlinePointSizes[] = {8, 9, 10, 12, 14, 18};
 
-int MillisecondsSince(TDateTime Then) { return static_cast<int>((Clock().Now() - Then) * 86400000.0); }
+int MillisecondsSince(TDateTime Then) {
+  return static_cast<int>((Clock().Now() - Then) * 86400000.0);
+}
 
 }  // namespace
 
@@ -211,7 +213,8 @@ void TForm1::SetMyOutlineOptions(int Options) {
   font.setPointSize(OutlinePointSizes[Options]);
   OutlineControl->setFont(font);
   // The character height is the size in pixels at the screen's resolution, not the line spacing.
-  const int h = static_cast<int>(std::lround(OutlinePointSizes[Options] * OutlineControl->logicalDpiY() / 72.0));
+  const int h =
+      static_cast<int>(std::lround(OutlinePointSizes[Options] * OutlineControl->logicalDpiY() / 72.0));
   OutlineControl->SetItemHeight(h % 2 == 0 ? h + 2 : h + 3);
   MyOutlineOptions = static_cast<qint16>(Options);
 }
@@ -236,11 +239,17 @@ void TForm1::About1Click() {
   box.exec();
 }
 
-void TForm1::ShowChangeHistory1Click() { ShowLatestChanges(); }
+void TForm1::ShowChangeHistory1Click() {
+  ShowLatestChanges();
+}
 
-void TForm1::RepaintOutline() { OutlineControl->Repaint(); }
+void TForm1::RepaintOutline() {
+  OutlineControl->Repaint();
+}
 
-void TForm1::EditItem(TmyOutlineItem* Item) { ::EditItem(Item, this, this); }
+void TForm1::EditItem(TmyOutlineItem* Item) {
+  ::EditItem(Item, this, this);
+}
 
 void TForm1::BringEditDialogToFront(TmyOutlineItem* Item) {
   if (TMyEditDialog* dialog = OpenEditDialog(Item)) {
@@ -255,23 +264,39 @@ bool TForm1::EditDialogOpen() const {
   return false;
 }
 
-void TForm1::CaptionChanged() { CaptionPanel->setText(Caption()); }
+void TForm1::CaptionChanged() {
+  CaptionPanel->setText(Caption());
+}
 
-void TForm1::StatusTextChanged() { StatusPanel->setText(StatusText()); }
+void TForm1::StatusTextChanged() {
+  StatusPanel->setText(StatusText());
+}
 
-void TForm1::StatusPanelRepaintNow() { StatusPanel->repaint(); }
+void TForm1::StatusPanelRepaintNow() {
+  StatusPanel->repaint();
+}
 
-void TForm1::StopAllEnabledChanged(bool Enabled) { StopAllBtn->setEnabled(Enabled); }
+void TForm1::StopAllEnabledChanged(bool Enabled) {
+  StopAllBtn->setEnabled(Enabled);
+}
 
-void TForm1::UpdateBtnEnabledChanged(bool Enabled) { UpdateBtn->setEnabled(Enabled); }
+void TForm1::UpdateBtnEnabledChanged(bool Enabled) {
+  UpdateBtn->setEnabled(Enabled);
+}
 
 void TForm1::RotatingImageChanged(int Frame) {
   const QLabel* source = Frame == -1 ? SleepyImage : RotateImages[Frame];
   RotatingImage->setPixmap(source->pixmap());
 }
 
-void TForm1::RepaintRotatingImageNow() { RotatingImage->repaint(); }
+void TForm1::RepaintRotatingImageNow() {
+  RotatingImage->repaint();
+}
 
-void TForm1::AutoRetrievalChanged() { MnuAutoRetrieval->setChecked(AutoRetrieval()); }
+void TForm1::AutoRetrievalChanged() {
+  MnuAutoRetrieval->setChecked(AutoRetrieval());
+}
 
-void TForm1::ModifiedChanged() { Save1->setEnabled(Modified()); }
+void TForm1::ModifiedChanged() {
+  Save1->setEnabled(Modified());
+}

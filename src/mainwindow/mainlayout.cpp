@@ -34,7 +34,8 @@ QFrame* Panel(QWidget* Parent, const char* Name, int Shape = QFrame::NoFrame) {
   return panel;
 }
 
-QToolButton* GlyphButton(QWidget* Parent, const char* Name, TButtonGlyph Glyph, const QString& Hint, QPoint At) {
+QToolButton* GlyphButton(QWidget* Parent, const char* Name, TButtonGlyph Glyph, const QString& Hint,
+                         QPoint At) {
   auto* button = Named(new QToolButton(Parent), QLatin1String(Name));
   button->setIcon(ButtonGlyph(Glyph));
   button->setIconSize(QSize(18, 18));
@@ -85,11 +86,13 @@ void TForm1::CreateLayout() {
 
   SubCaptionPanel = Panel(StretchyPanel, "SubCaptionPanel");
   SubCaptionPanel->setFixedHeight(27);
-  UpdateBtn = GlyphButton(SubCaptionPanel, "UpdateBtn", TButtonGlyph::RetrieveAll, "Retrieve all items", {5, 1});
-  StopAllBtn = GlyphButton(SubCaptionPanel, "StopAllBtn", TButtonGlyph::StopAll, "Stop all retrieving", {29, 1});
+  UpdateBtn =
+      GlyphButton(SubCaptionPanel, "UpdateBtn", TButtonGlyph::RetrieveAll, "Retrieve all items", {5, 1});
+  StopAllBtn =
+      GlyphButton(SubCaptionPanel, "StopAllBtn", TButtonGlyph::StopAll, "Stop all retrieving", {29, 1});
   StopAllBtn->setEnabled(false);
-  SendToBrowserBtn =
-      GlyphButton(SubCaptionPanel, "SendToBrowserBtn", TButtonGlyph::SendToBrowser, "Load item into browser", {61, 1});
+  SendToBrowserBtn = GlyphButton(SubCaptionPanel, "SendToBrowserBtn", TButtonGlyph::SendToBrowser,
+                                 "Load item into browser", {61, 1});
   GetFromBrowserBtn = GlyphButton(SubCaptionPanel, "GetFromBrowserBtn", TButtonGlyph::GetFromBrowser,
                                   "Grab item from browser", {85, 1});
   for (int frame = 0; frame < 5; ++frame)
@@ -104,10 +107,13 @@ void TForm1::CreateLayout() {
   middle->setSpacing(0);
   OutlineToolPanel = Panel(central, "OutlineToolPanel");
   OutlineToolPanel->setFixedWidth(33);
-  NewFolderBtn = GlyphButton(OutlineToolPanel, "NewFolderBtn", TButtonGlyph::NewFolder, "Add New Folder", {4, 24});
+  NewFolderBtn =
+      GlyphButton(OutlineToolPanel, "NewFolderBtn", TButtonGlyph::NewFolder, "Add New Folder", {4, 24});
   NewItemBtn = GlyphButton(OutlineToolPanel, "NewItemBtn", TButtonGlyph::NewItem, "Add New Item", {4, 48});
-  OutPromoteBtn = GlyphButton(OutlineToolPanel, "OutPromoteBtn", TButtonGlyph::MoveOut, "Move item out", {4, 80});
-  OutDemoteBtn = GlyphButton(OutlineToolPanel, "OutDemoteBtn", TButtonGlyph::MoveIn, "Move item in", {4, 104});
+  OutPromoteBtn =
+      GlyphButton(OutlineToolPanel, "OutPromoteBtn", TButtonGlyph::MoveOut, "Move item out", {4, 80});
+  OutDemoteBtn =
+      GlyphButton(OutlineToolPanel, "OutDemoteBtn", TButtonGlyph::MoveIn, "Move item in", {4, 104});
   OutUpBtn = GlyphButton(OutlineToolPanel, "OutUpBtn", TButtonGlyph::MoveUp, "Move item up", {4, 128});
   OutDnBtn = GlyphButton(OutlineToolPanel, "OutDnBtn", TButtonGlyph::MoveDown, "Move item down", {4, 152});
   workArea = Panel(central, "workArea");

@@ -7,7 +7,8 @@
 namespace {
 
 template <typename TSlot>
-QAction* Entry(QMenu* Menu, const QString& Text, const char* Name, const QKeySequence& Shortcut, TSlot&& Slot) {
+QAction* Entry(QMenu* Menu, const QString& Text, const char* Name, const QKeySequence& Shortcut,
+               TSlot&& Slot) {
   QAction* action = Menu->addAction(Text);
   action->setObjectName(QLatin1String(Name));
   action->setShortcut(Shortcut);
@@ -42,13 +43,14 @@ void TForm1::CreateMenus() {
   MnuDelete->setShortcuts({QKeySequence("Ctrl+D"), QKeySequence(Qt::Key_Delete)});
   EditThisItem1 = Entry(Edit1, "&Edit this Item", "EditThisItem1", {}, [this] { EditSelectedItem(); });
   Edit1->addSeparator();
-  CreateNewFolder1 =
-      Entry(Edit1, "Create New &Folder", "CreateNewFolder1", QKeySequence("Ctrl+F"), [this] { NewFolderBtnClick(); });
-  CreateNewItem1 =
-      Entry(Edit1, "Create New &Item", "CreateNewItem1", QKeySequence("Ctrl+I"), [this] { NewItemBtnClick(); });
+  CreateNewFolder1 = Entry(Edit1, "Create New &Folder", "CreateNewFolder1", QKeySequence("Ctrl+F"),
+                           [this] { NewFolderBtnClick(); });
+  CreateNewItem1 = Entry(Edit1, "Create New &Item", "CreateNewItem1", QKeySequence("Ctrl+I"),
+                         [this] { NewItemBtnClick(); });
 
   Options1 = TopMenu(bar, "&Options", "Options1");
-  MnuOutlineTools = Entry(Options1, "&Outline Tools", "MnuOutlineTools", {}, [this] { OutlineTools1Click(); });
+  MnuOutlineTools =
+      Entry(Options1, "&Outline Tools", "MnuOutlineTools", {}, [this] { OutlineTools1Click(); });
   MnuAutoRetrieval = Entry(Options1, "&Automatic Retrieval", "MnuAutoRetrieval", {}, [this] {
     // The check mark mirrors the owner's state; the command decides what it becomes.
     MnuAutoRetrieval->setChecked(AutoRetrieval());
@@ -61,8 +63,8 @@ void TForm1::CreateMenus() {
 
   Help1 = TopMenu(bar, "&Help", "Help1");
   About1 = Entry(Help1, "&About...", "About1", {}, [this] { About1Click(); });
-  ShowChangeHistory1 =
-      Entry(Help1, "Show Change &History...", "ShowChangeHistory1", {}, [this] { ShowChangeHistory1Click(); });
+  ShowChangeHistory1 = Entry(Help1, "Show Change &History...", "ShowChangeHistory1", {},
+                             [this] { ShowChangeHistory1Click(); });
 }
 
 void TForm1::CreatePopupMenu() {
@@ -73,15 +75,18 @@ void TForm1::CreatePopupMenu() {
   PopupSendToBrowser1 = Entry(menu, "Load into Browser", "PopupSendToBrowser1", {}, [] {});
   PopupStopRetrieving1 =
       Entry(menu, "Stop Retrieving", "PopupStopRetrieving1", {}, [this] { PopupStopRetrieving1Click(); });
-  PopupEditThisItem1 = Entry(menu, "Edit this Item", "PopupEditThisItem1", {}, [this] { EditSelectedItem(); });
-  PopupShowThisItem1 = Entry(menu, "Show this Item", "PopupShowThisItem1", {}, [this] { ShowSelectedItem(); });
+  PopupEditThisItem1 =
+      Entry(menu, "Edit this Item", "PopupEditThisItem1", {}, [this] { EditSelectedItem(); });
+  PopupShowThisItem1 =
+      Entry(menu, "Show this Item", "PopupShowThisItem1", {}, [this] { ShowSelectedItem(); });
   menu->addSeparator();
-  RetrieveUntilChanged1 =
-      Entry(menu, "Retrieve Until Changed", "RetrieveUntilChanged1", {}, [this] { RetrieveUntilChanged1Click(); });
+  RetrieveUntilChanged1 = Entry(menu, "Retrieve Until Changed", "RetrieveUntilChanged1", {},
+                                [this] { RetrieveUntilChanged1Click(); });
 }
 
 void TForm1::OutlinePopupMenuPopup() {
-  for (QAction* action : {PopupRetrieve1, RetrieveUntilChanged1, PopupStopRetrieving1}) action->setEnabled(false);
+  for (QAction* action : {PopupRetrieve1, RetrieveUntilChanged1, PopupStopRetrieving1})
+    action->setEnabled(false);
   if (PopupItemIndex <= 0 || PopupItemIndex > Outline1.ItemCount()) return;
   const TmyOutlineItem* item = Outline1.Data(PopupItemIndex);
   if (!item) return;

@@ -46,7 +46,9 @@ QString FeedbackText() {
 
 }  // namespace
 
-QString AuthorCredit() { return "Program and icon by the author of " + ApplicationTitle + "."; }
+QString AuthorCredit() {
+  return "Program and icon by the author of " + ApplicationTitle + ".";
+}
 
 TAboutBox::TAboutBox(QWidget* Parent) : QDialog(Parent) {
   setObjectName("AboutBox");
@@ -132,11 +134,17 @@ void TAboutBox::FormCreate() {
   Comments->setText("A freeware tool for automatically checking web pages.");
 }
 
-void TAboutBox::TabSet1Click() { Notebook1->setCurrentIndex(TabSet1->currentIndex()); }
+void TAboutBox::TabSet1Click() {
+  Notebook1->setCurrentIndex(TabSet1->currentIndex());
+}
 
-void TAboutBox::ProgramIconClick() { Dialogs().MessageBox(AuthorCredit(), ApplicationTitle); }
+void TAboutBox::ProgramIconClick() {
+  Dialogs().MessageBox(AuthorCredit(), ApplicationTitle);
+}
 
-void TAboutBox::HistoryClick() { ShowLatestChanges(); }
+void TAboutBox::HistoryClick() {
+  ShowLatestChanges();
+}
 
 bool TAboutBox::eventFilter(QObject* Watched, QEvent* Event) {
   if (Watched == ProgramIcon && Event->type() == QEvent::MouseButtonRelease) ProgramIconClick();

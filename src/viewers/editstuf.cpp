@@ -114,8 +114,8 @@ QWidget* TMyEditDialog::CreateRetrievePage() {
   layout->addWidget(RetrieveGroup);
   layout->addStretch();
 
-  for (QObject* watched : std::initializer_list<QObject*>{retrieveQuantSpin, retrieveQuantSpin->findChild<QLineEdit*>(),
-                                                          retrieveScaleCombo})
+  for (QObject* watched : std::initializer_list<QObject*>{
+           retrieveQuantSpin, retrieveQuantSpin->findChild<QLineEdit*>(), retrieveScaleCombo})
     if (watched) watched->installEventFilter(this);
   return page;
 }
@@ -124,7 +124,8 @@ QWidget* TMyEditDialog::CreateChangesPage() {
   auto* page = new QWidget();
   auto* layout = new QVBoxLayout(page);
   layout->addWidget(new QLabel("When looking for changes in a page:", page));
-  IgnoreTimeCheck = Named(new QCheckBox("Ignore &time text (such as \"11:25:53 pm\").", page), "IgnoreTimeCheck");
+  IgnoreTimeCheck =
+      Named(new QCheckBox("Ignore &time text (such as \"11:25:53 pm\").", page), "IgnoreTimeCheck");
   layout->addWidget(IgnoreTimeCheck);
   layout->addStretch();
   return page;
@@ -183,7 +184,9 @@ bool TMyEditDialog::SetupItem(TmyOutlineItem* AItem) {
   return true;
 }
 
-void TMyEditDialog::retrieveQuantSpinClick() { radioEvery->setChecked(true); }
+void TMyEditDialog::retrieveQuantSpinClick() {
+  radioEvery->setChecked(true);
+}
 
 void TMyEditDialog::OKBtnClick() {
   if (Owner) Owner->SetModified(true);
@@ -195,14 +198,17 @@ void TMyEditDialog::OKBtnClick() {
   Item->RetrieveCount = static_cast<qint16>(SettledCount(retrieveQuantSpin));
   Item->IgnoreTimeText = IgnoreTimeCheck->isChecked() ? 1 : 0;
   if (Owner) {
-    if (const int line = Owner->Outline1.IndexOf(Item); line > 0) Owner->Outline1.SetText(line, TitleEdit->text());
+    if (const int line = Owner->Outline1.IndexOf(Item); line > 0)
+      Owner->Outline1.SetText(line, TitleEdit->text());
     Owner->RepaintOutline();
   }
   if (!Item->IsFolder && PathEdit->text() != oldPath) Item->SetPath(PathEdit->text());
   accept();
 }
 
-void TMyEditDialog::CancelBtnClick() { reject(); }
+void TMyEditDialog::CancelBtnClick() {
+  reject();
+}
 
 void TMyEditDialog::done(int Result) {
   FormClose();

@@ -29,7 +29,7 @@ class TMyEditDialog : public QDialog {
   void done(int Result) override;
 
   TmyOutlineItem* Item = nullptr;  // not owned
-  TItemOwner* Owner = nullptr;      // the window whose outline shows the item
+  TItemOwner* Owner = nullptr;     // the window whose outline shows the item
 
   QTabWidget* TabbedNotebook1;
   QLineEdit* TitleEdit;

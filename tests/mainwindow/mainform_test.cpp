@@ -1,3 +1,5 @@
+#include "mainwindow/mainform.h"
+
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -11,7 +13,6 @@
 #include "app/inifile.h"
 #include "app/settings.h"
 #include "cache/cacheindex.h"
-#include "mainwindow/mainform.h"
 #include "mainwindow/outlinecontrol.h"
 #include "model/kestitem.h"
 #include "testsupport.h"
@@ -53,9 +54,9 @@ TEST(MainForm, ControlsHaveTheirNamesSizesAndFonts) {
   const struct {
     const char* Name;
     int Width, Height;  // 0: any
-  } controls[] = {{"StretchyPanel", 0, 53}, {"Panel2", 0, 25},       {"Panel1", 28, 0},
+  } controls[] = {{"StretchyPanel", 0, 53},   {"Panel2", 0, 25},           {"Panel1", 28, 0},
                   {"SubCaptionPanel", 0, 27}, {"OutlineToolPanel", 33, 0}, {"StatusPanel", 0, 18},
-                  {"Outline1", 0, 0},       {"workArea", 0, 0},      {"CaptionPanel", 0, 0}};
+                  {"Outline1", 0, 0},         {"workArea", 0, 0},          {"CaptionPanel", 0, 0}};
   for (const auto& c : controls) {
     auto* widget = form.findChild<QWidget*>(c.Name);
     ASSERT_NE(widget, nullptr) << c.Name;
@@ -70,11 +71,16 @@ TEST(MainForm, ControlsHaveTheirNamesSizesAndFonts) {
     const char* Name;
     int X, Y;
     const char* Hint;
-  } buttons[] = {{"UpdateBtn", 5, 1, "Retrieve all items"},        {"StopAllBtn", 29, 1, "Stop all retrieving"},
-                 {"SendToBrowserBtn", 61, 1, "Load item into browser"}, {"GetFromBrowserBtn", 85, 1, "Grab item from browser"},
-                 {"NewFolderBtn", 4, 24, "Add New Folder"},      {"NewItemBtn", 4, 48, "Add New Item"},
-                 {"OutPromoteBtn", 4, 80, "Move item out"},      {"OutDemoteBtn", 4, 104, "Move item in"},
-                 {"OutUpBtn", 4, 128, "Move item up"},           {"OutDnBtn", 4, 152, "Move item down"}};
+  } buttons[] = {{"UpdateBtn", 5, 1, "Retrieve all items"},
+                 {"StopAllBtn", 29, 1, "Stop all retrieving"},
+                 {"SendToBrowserBtn", 61, 1, "Load item into browser"},
+                 {"GetFromBrowserBtn", 85, 1, "Grab item from browser"},
+                 {"NewFolderBtn", 4, 24, "Add New Folder"},
+                 {"NewItemBtn", 4, 48, "Add New Item"},
+                 {"OutPromoteBtn", 4, 80, "Move item out"},
+                 {"OutDemoteBtn", 4, 104, "Move item in"},
+                 {"OutUpBtn", 4, 128, "Move item up"},
+                 {"OutDnBtn", 4, 152, "Move item down"}};
   for (const auto& b : buttons) {
     auto* button = form.findChild<QToolButton*>(b.Name);
     ASSERT_NE(button, nullptr) << b.Name;
@@ -88,7 +94,8 @@ TEST(MainForm, ControlsHaveTheirNamesSizesAndFonts) {
   EXPECT_EQ(form.CaptionPanel->font().pixelSize(), 11);
   EXPECT_EQ(form.StatusPanel->font().pixelSize(), 11);
   EXPECT_EQ(form.windowTitle(), "Pagemole");
-  for (const char* hidden : {"RotateImage0", "RotateImage1", "RotateImage2", "RotateImage3", "RotateImage4", "SleepyImage"})
+  for (const char* hidden :
+       {"RotateImage0", "RotateImage1", "RotateImage2", "RotateImage3", "RotateImage4", "SleepyImage"})
     EXPECT_FALSE(form.findChild<QLabel*>(hidden)->isVisible()) << hidden;
 }
 
@@ -123,9 +130,10 @@ TEST(MainForm, MenuEntriesHaveTheirTextsAndShortcuts) {
     EXPECT_EQ(action->shortcut(), QKeySequence(e.Shortcut)) << e.Name;
   }
   QStringList popup;
-  for (const QAction* action : form.OutlinePopupMenu->actions()) popup << (action->isSeparator() ? "-" : action->text());
-  EXPECT_EQ(popup, QStringList({"Retrieve", "Load into Browser", "Stop Retrieving", "Edit this Item", "Show this Item",
-                                "-", "Retrieve Until Changed"}));
+  for (const QAction* action : form.OutlinePopupMenu->actions())
+    popup << (action->isSeparator() ? "-" : action->text());
+  EXPECT_EQ(popup, QStringList({"Retrieve", "Load into Browser", "Stop Retrieving", "Edit this Item",
+                                "Show this Item", "-", "Retrieve Until Changed"}));
   EXPECT_FALSE(form.Save1->isEnabled());
 }
 
@@ -195,7 +203,8 @@ TEST(MainForm, CloseWithChangesFollowsTheAnswer) {
     form.SetModified(true);
     home.Dialogs().Answers.push_back(c.Answer);  // Yes: the Save-as dialog is then cancelled
     form.close();
-    EXPECT_EQ(home.Dialogs().Texts("yesnocancel"), QStringList{"Do you want to save your changes before you quit?"});
+    EXPECT_EQ(home.Dialogs().Texts("yesnocancel"),
+              QStringList{"Do you want to save your changes before you quit?"});
     EXPECT_EQ(!form.isVisible(), c.Closes);
     EXPECT_EQ(form.Outline1.ItemCount(), 1);
     EXPECT_EQ(QDir(home.Path()).entryList({"*.pmo", "*.PMO"}), QStringList());

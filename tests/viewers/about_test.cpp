@@ -1,3 +1,5 @@
+#include "viewers/about.h"
+
 #include <gtest/gtest.h>
 
 #include <QLabel>
@@ -9,7 +11,6 @@
 
 #include "app/settings.h"
 #include "testsupport.h"
-#include "viewers/about.h"
 #include "viewers/asplash.h"
 
 namespace {

@@ -1,3 +1,5 @@
+#include "viewers/editstuf.h"
+
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -12,7 +14,6 @@
 
 #include "model/kestitem.h"
 #include "testsupport.h"
-#include "viewers/editstuf.h"
 
 namespace {
 
@@ -194,7 +195,8 @@ TEST(EditDialog, NoItemIsReported) {
   TMyEditDialog dialog;
   EXPECT_FALSE(dialog.SetupItem(nullptr));
   ASSERT_EQ(home.Dialogs().Texts().size(), 1);
-  EXPECT_TRUE(home.Dialogs().Texts().first().endsWith("ERROR - should not get nil object in creating edit window."));
+  EXPECT_TRUE(
+      home.Dialogs().Texts().first().endsWith("ERROR - should not get nil object in creating edit window."));
 }
 
 }  // namespace
