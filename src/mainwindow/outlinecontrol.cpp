@@ -195,6 +195,8 @@ void TOutlineControl::mouseReleaseEvent(QMouseEvent* /*Event*/) {
 void TOutlineControl::mouseDoubleClickEvent(QMouseEvent* Event) {
   if (!Owner || Event->button() != Qt::LeftButton) return;
   const int index = Rows.LineUnderPoint(Event->position().toPoint());
+  // The double click stands in for the second press, which selects like the first.
+  if (index > 0 && index != Owner->Outline1.SelectedItem()) SelectByUser(index);
   const TmyOutlineItem* item = index > 0 ? Owner->Outline1.Data(index) : nullptr;
   // Opening and closing folders is the control's own answer to a double click; the owner's handler
   // leaves folders alone.

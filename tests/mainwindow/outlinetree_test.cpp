@@ -1,6 +1,7 @@
+#include "mainwindow/outlinetree.h"
+
 #include <gtest/gtest.h>
 
-#include "mainwindow/outlinetree.h"
 #include "testsupport.h"
 
 namespace {
@@ -21,7 +22,9 @@ QString Dump(const TOutlineTree& Tree) {
 
 class OutlineTreeTest : public testing::Test {
  protected:
-  void SetUp() override { Build(Tree, {{"A", 1}, {"A1", 2}, {"A1a", 3}, {"A2", 2}, {"B", 1}, {"B1", 2}, {"C", 1}}); }
+  void SetUp() override {
+    Build(Tree, {{"A", 1}, {"A1", 2}, {"A1a", 3}, {"A2", 2}, {"B", 1}, {"B1", 2}, {"C", 1}});
+  }
   TTestHome Home;
   TOutlineTree Tree;
 };
