@@ -44,8 +44,9 @@ bool IsDue(TDateTime LastRetrieved, int Count, int Unit) {
   const double elapsed = Clock().Now() - LastRetrieved;
   const double unit = UnitInDays(Unit);
   if (!(elapsed > 0) || unit == 0) return false;
-  // A little slack keeps a whole unit whole after the rounding of date-time arithmetic.
-  return std::floor(elapsed / unit + 1e-9) >= Count;
+  // Date-times near today carry about a microsecond of rounding; a millisecond of slack keeps whole
+  // units whole.
+  return std::floor((elapsed + 1.0 / 86400000) / unit) >= Count;
 }
 
 void TItemOwner::CreateScheduler() { Scheduler = std::make_unique<TmyScheduler>(this); }

@@ -1,0 +1,97 @@
+// Retrieve all over N page items against a local HTTP server, or sit idle with automatic retrieval on.
+//   retrieve_all_bench retrieve BASE_URL N   prints the seconds from retrieve all to the last copy stored
+//   retrieve_all_bench idle N SECONDS         prints the CPU used while idle, in percent of one core
+// BASE_URL/p<i>.html for i = 1..N are the pages.
+#include <sys/resource.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <cstdio>
+
+#include "app/clock.h"
+#include "app/dialogs.h"
+#include "app/settings.h"
+#include "cache/cacheindex.h"
+#include "mainwindow/itemowner.h"
+#include "model/kestitem.h"
+
+namespace {
+
+class TBenchOwner : public TItemOwner {
+ public:
+  bool Done = false;
+
+ protected:
+  // Stop All is switched off exactly when the last retrieval has ended with nothing queued.
+  void StopAllEnabledChanged(bool Enabled) override {
+    if (!Enabled && !Done) {
+      Done = true;
+      QCoreApplication::quit();
+    }
+  }
+};
+
+double CpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+void AddPages(TBenchOwner& Owner, const QString& Base, int N) {
+  for (int i = 1; i <= N; ++i) {
+    auto item = std::make_unique<TmyKestrineItem>(&Owner);
+    item->Path = Base + "/p" + QString::number(i) + ".html";
+    item->LastRetrieved = Clock().Now();
+    Owner.Outline1.Add(0, item->Title, std::move(item));
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  const QStringList args = app.arguments();
+  if (args.size() < 4) {
+    std::fprintf(stderr, "usage: %s retrieve BASE_URL N | idle N SECONDS\n", argv[0]);
+    return 2;
+  }
+  QTemporaryDir home;
+  qputenv("PAGEMOLE_HOME", home.path().toLocal8Bit());
+  InstallDialogs(std::make_unique<TConsoleDialogs>());
+  CacheDir = DefaultCacheDir();
+  EnsureCacheIndex();
+  Cache = new TmyCache();
+  Settings.MaxRetrievalLevel = 10;
+  int result = 0;
+  {
+    TBenchOwner owner;
+    owner.CreateScheduler();
+    if (args[1] == "retrieve") {
+      AddPages(owner, args[2], args[3].toInt());
+      QElapsedTimer wall;
+      wall.start();
+      owner.UpdateBtnClick();
+      app.exec();
+      std::printf("%.3f\n", static_cast<double>(wall.nsecsElapsed()) / 1e9);
+      for (int line = 1; line <= owner.Outline1.ItemCount(); ++line)
+        if (owner.Outline1.Data(line)->ResultCode != 0 || owner.Outline1.Data(line)->DataSize == 0) result = 1;
+    } else {
+      // Nothing falls due: a day's interval, every page retrieved just now.
+      Settings.TimeScale = 3;
+      Settings.TimeUnit = 1;
+      AddPages(owner, "http://127.0.0.1:1", args[2].toInt());
+      owner.SetAutoRetrieval(true);
+      const double seconds = args[3].toDouble();
+      QTimer::singleShot(static_cast<int>(seconds * 1000), &app, &QCoreApplication::quit);
+      const double before = CpuSeconds();
+      app.exec();
+      std::printf("%.3f\n", (CpuSeconds() - before) / seconds * 100);
+      if (owner.Scheduler->QueueCount() != 0) result = 1;
+    }
+  }
+  delete Cache;
+  return result;
+}

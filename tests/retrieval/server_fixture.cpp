@@ -1,0 +1,114 @@
+#include "server_fixture.h"
+
+#include <sys/socket.h>
+
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QTimer>
+
+namespace {
+
+constexpr qint64 EndlessLimit = 4 * 1024 * 1024;
+
+void ResetConnection(QTcpSocket* Client) {
+  // A zero linger makes the close send a reset instead of an orderly end.
+  const linger hard{1, 0};
+  setsockopt(static_cast<int>(Client->socketDescriptor()), SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+  Client->abort();
+}
+
+}  // namespace
+
+TScriptedServer::TScriptedServer(TServerScript AScript, QByteArray AResponse)
+    : Script(AScript), Response(std::move(AResponse)) {
+  connect(&Server, &QTcpServer::newConnection, this, &TScriptedServer::Accept);
+  Server.listen(QHostAddress::LocalHost, 0);
+}
+
+QString TScriptedServer::Url(const QString& Path) const {
+  return "http://127.0.0.1:" + QString::number(Port()) + Path;
+}
+
+void TScriptedServer::Accept() {
+  while (QTcpSocket* client = Server.nextPendingConnection()) {
+    const int number = static_cast<int>(Requests.size());
+    Requests.emplace_back();
+    MostOpen = std::max(MostOpen, ++Open);
+    connect(client, &QTcpSocket::disconnected, this, [this, client] {
+      --Open;
+      client->deleteLater();
+    });
+    if (Script == TServerScript::CloseAtOnce) {
+      client->disconnectFromHost();
+      continue;
+    }
+    connect(client, &QTcpSocket::readyRead, this, [this, client, number] {
+      Requests[number] += client->readAll();
+      if (Requests[number].contains("\r\n\r\n")) Serve(client, number);
+    });
+  }
+}
+
+void TScriptedServer::Serve(QTcpSocket* Client, int Number) {
+  const QByteArray response =
+      Responses.empty() ? Response : Responses[std::min<size_t>(Number, Responses.size() - 1)];
+  switch (Script) {
+    case TServerScript::Answer:
+      Client->write(response);
+      Client->disconnectFromHost();
+      break;
+    case TServerScript::Trickle: {
+      auto* timer = new QTimer(Client);
+      auto sent = std::make_shared<qsizetype>(0);
+      connect(timer, &QTimer::timeout, Client, [Client, timer, sent, response] {
+        if (*sent < response.size()) {
+          Client->write(response.mid((*sent)++, 1));
+          Client->flush();
+        } else {
+          timer->stop();
+          Client->disconnectFromHost();
+        }
+      });
+      timer->start(0);
+      break;
+    }
+    case TServerScript::NeverAnswer:
+    case TServerScript::CloseAtOnce:
+      break;
+    case TServerScript::ResetMidway:
+      Client->write(response.left(response.size() / 2));
+      Client->flush();
+      QTimer::singleShot(50, Client, [Client] { ResetConnection(Client); });
+      break;
+    case TServerScript::Endless: {
+      const QByteArray chunk(8192, 'x');
+      auto more = [this, Client, chunk] {
+        if (EndlessSent >= EndlessLimit || Client->bytesToWrite() > 0) return;
+        Client->write(chunk);
+        EndlessSent += chunk.size();
+      };
+      connect(Client, &QTcpSocket::bytesWritten, Client, more);
+      Client->write("HTTP/1.0 200 OK\r\n\r\n");
+      break;
+    }
+  }
+}
+
+bool WaitFor(const std::function<bool()>& Done, int LimitMs) {
+  if (Done()) return true;
+  const QDeadlineTimer deadline(LimitMs);
+  QEventLoop loop;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+    if (Done() || deadline.hasExpired()) loop.quit();
+  });
+  poll.start(2);
+  loop.exec();
+  return Done();
+}
+
+QByteArray HttpResponse(const QByteArray& Body, const QByteArray& Date, const QByteArray& Before,
+                        const QByteArray& After) {
+  return "HTTP/1.0 200 OK\r\n" + Before + "Date: " + Date + "\r\n" + After + "Content-Type: text/html\r\n\r\n" +
+         Body;
+}

@@ -1,0 +1,45 @@
+#pragma once
+// A scripted HTTP server on 127.0.0.1 for retrieval tests: it records the request bytes of every
+// connection and answers each as its script says.
+#include <QByteArray>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <functional>
+#include <vector>
+
+enum class TServerScript {
+  Answer,       // send Response, then close
+  Trickle,      // send Response one byte at a time, then close
+  NeverAnswer,  // keep the connection open and silent
+  CloseAtOnce,  // close as soon as the connection is accepted, sending nothing
+  ResetMidway,  // send the first half of Response, then reset the connection
+  Endless,      // keep sending until the client goes away (bounded by a few megabytes)
+};
+
+class TScriptedServer : public QObject {
+  Q_OBJECT
+ public:
+  explicit TScriptedServer(TServerScript Script = TServerScript::Answer, QByteArray Response = {});
+  quint16 Port() const { return Server.serverPort(); }
+  QString Url(const QString& Path = "/") const;
+
+  TServerScript Script;
+  QByteArray Response;
+  std::vector<QByteArray> Responses;  // when set, connection n gets Responses[n], the last one after that
+  std::vector<QByteArray> Requests;  // what each connection sent, in the order accepted
+  int Open = 0;                      // connections not yet closed by either side
+  int MostOpen = 0;
+  qint64 EndlessSent = 0;
+
+ private:
+  void Accept();
+  void Serve(QTcpSocket* Client, int Number);
+
+  QTcpServer Server;
+};
+
+// Runs the event loop until Done holds or a generous limit passes; returns Done().
+bool WaitFor(const std::function<bool()>& Done, int LimitMs = 10000);
+// An HTTP response with a Date line and the body given.
+QByteArray HttpResponse(const QByteArray& Body, const QByteArray& Date = "Mon, 16 Dec 1996 11:25:53 GMT",
+                        const QByteArray& Before = "Server: test/1.0\r\n", const QByteArray& After = "");
