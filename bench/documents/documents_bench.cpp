@@ -1,0 +1,89 @@
+// Times the document file and the bookmark file on an outline of N items whose page items all have an
+// index line and a cache file: writing and reading back the document, exporting and importing bookmarks.
+// Usage: documents_bench [N]   (default 100000; prints one line per phase in milliseconds)
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <cstdio>
+
+#include "app/settings.h"
+#include "cache/cachefile.h"
+#include "cache/cacheindex.h"
+#include "documents/bookmarks.h"
+#include "documents/docfile.h"
+#include "mainwindow/itemowner.h"
+
+namespace {
+
+constexpr int PagesPerFolder = 49;
+
+void Phase(const char* Name, QElapsedTimer& Timer) {
+  std::printf("%-8s %8.1f ms\n", Name, Timer.nsecsElapsed() / 1e6);
+  Timer.restart();
+}
+
+// Folders at the top level, each followed by its page items one level below.
+void BuildOutline(TItemOwner& Owner, int Count) {
+  for (int i = 0; i < Count; ++i) {
+    if (i % (PagesPerFolder + 1) == 0) {
+      auto folder = std::make_unique<TmyFolderItem>(&Owner);
+      const QString title = "Folder " + QString::number(i);
+      folder->Title = title;
+      Owner.Outline1.Add(0, title, std::move(folder));
+      continue;
+    }
+    auto page = std::make_unique<TmyKestrineItem>(&Owner);
+    const QString title = "Page " + QString::number(i);
+    page->Title = title;
+    page->Path = "http://host" + QString::number(i % 97) + ".example/page/" + QString::number(i) + ".html";
+    page->Data = "HTTP/1.0 200 OK\r\n\r\n" + page->Title.toUtf8();
+    page->DataSize = static_cast<qint32>(page->Data.size());
+    page->LastChanged = page->LastSeen = 45000.25;
+    WriteCacheFile(page.get());
+    const int index = Owner.Outline1.Add(0, title, std::move(page));
+    Owner.Outline1.LevelPlusOne(index);
+  }
+}
+
+// The page items that found their cached copies again.
+int WithCopies(const TItemOwner& Owner) {
+  int found = 0;
+  for (int i = 1; i <= Owner.Outline1.ItemCount(); ++i) found += Owner.Outline1.Data(i)->DataSize > 0;
+  return found;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  const int n = argc > 1 ? std::atoi(argv[1]) : 100000;
+  QTemporaryDir home;
+  CacheDir = home.filePath("pm_cache");
+  StampID = "ABCDEFGH";
+  EnsureCacheIndex();
+  Cache = new TmyCache();
+  TItemOwner original;
+  BuildOutline(original, n);
+  const QString document = home.filePath("outline.pmo");
+  const QString bookmarks = home.filePath("bookmarks.htm");
+
+  QElapsedTimer timer;
+  timer.start();
+  if (!WriteDocument(&original, document)) return 1;
+  Phase("write", timer);
+  TItemOwner read;
+  if (!ReadDocument(&read, document)) return 1;
+  Phase("read", timer);
+  if (!ExportBookmarks(&original, bookmarks)) return 1;
+  Phase("export", timer);
+  TItemOwner imported;
+  if (!ImportBookmarks(&imported, bookmarks)) return 1;
+  Phase("import", timer);
+
+  const int pages = WithCopies(original);
+  const bool same = read.Outline1.ItemCount() == n && imported.Outline1.ItemCount() == n &&
+                    WithCopies(read) == pages && WithCopies(imported) == pages;
+  if (!same) std::fprintf(stderr, "the outline read back differs\n");
+  return same ? 0 : 1;
+}
