@@ -76,8 +76,8 @@ class TItemOwner {
 
   // Outline editing: the user's work on the outline. Every command acts on the selected line; the drag
   // routines take the row walk of the control that reports the point.
-  qint32 PopupItemIndex = 0;  // the line under the last right click; 0 when none
-  qint32 DropLinePos = -1;    // y of the drop line in the outline; -1 when none is drawn
+  qint32 PopupItemIndex = 0;            // the line under the last right click; 0 when none
+  qint32 DropLinePos = -1;              // y of the drop line in the outline; -1 when none is drawn
   TOutlineView* OutlineView = nullptr;  // set by the control that shows the outline
 
   // The status line for the selected line.
@@ -117,7 +117,6 @@ class TItemOwner {
   virtual void ShowItemWindow(TmyOutlineItem* /*Item*/) {}
   virtual void SendItemToBrowser(TmyOutlineItem* /*Item*/) {}
   virtual void BringEditDialogToFront(TmyOutlineItem* /*Item*/) {}
-  virtual bool EditDialogOpen() const { return false; }
   // Starts a retrieval at once, not through the scheduler's queue.
   virtual void RetrieveItemNow(TmyOutlineItem* /*Item*/) {}
   // Takes an item off the scheduler's retrieval queue before it is freed.
