@@ -105,10 +105,9 @@ struct TDocumentReader {
   }
 
   void Place() {
-    Current();
+    const QString title = Current().Title;
     // Items come in outline order, so a level beyond the line before plus one cannot be a tree.
     if (Pending.Level < 1 || Pending.Level > ReachableLevel(Form.Outline1)) throw TDamagedDocument();
-    const QString title = Pending.Item->Title;
     const int index = AppendLine(Form.Outline1, title, std::move(Pending.Item), Pending.Level);
     if (Pending.Expanded) Form.Outline1.Expand(index);
     Pending = TPendingItem();

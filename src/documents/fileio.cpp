@@ -23,7 +23,8 @@ void ReplaceFile(const QString& FileName, const std::function<void(QIODevice&)>&
 }
 
 QString TextFromBytes(const QByteArray& Bytes) {
-  QStringDecoder utf8(QStringDecoder::Utf8);
+  // Stateless, so a sequence cut at the end counts as an error instead of waiting for more bytes.
+  QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
   const QString text = utf8(Bytes);
   return utf8.hasError() ? QString::fromLatin1(Bytes) : text;
 }

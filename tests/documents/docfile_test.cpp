@@ -100,6 +100,16 @@ TEST(DocumentWriter, RecordsFollowTheTableByteForByte) {
   EXPECT_EQ(Written(owner).toHex(' '), expected.toHex(' '));
 }
 
+TEST(DocumentWriter, LongTextsAreCutBeforeACharacterNotThroughIt) {
+  TTestHome home;
+  TFakeOwner owner;
+  AddPage(owner, 1, QString(200, QChar(u'ü')), "http://h/" + QString(300, 'x'));
+  TFakeOwner reader;
+  ASSERT_TRUE(ReadDocumentFrom(reader, Written(owner)));
+  EXPECT_EQ(reader.Outline1.Data(1)->Title, QString(127, QChar(u'ü')));
+  EXPECT_EQ(reader.Outline1.Data(1)->Path, ("http://h/" + QString(300, 'x')).left(255));
+}
+
 TEST(DocumentWriter, EveryTwentiethItemIsShownThenDone) {
   TTestHome home;
   TRecordingOwner owner;
@@ -200,7 +210,8 @@ TEST(DocumentReader, ReadsAHandWrittenDocument) {
   TTestHome home;
   TFakeOwner owner;
   const QByteArray document =
-      Header() + Folder(1, false, "Shut") + Page(2, "Inside") +
+      // a title from an older file, in Latin-1
+      Header() + Folder(1, false, "Shut") + Page(2, "Caf\xe9") +
       // a page with no title record, an unknown record in its middle and credentials without a colon
       Record(4, Word(1)) + Text(7, "http://x/") + Record(13, "12345") + Text(10, "bm9jb2xvbg==") +
       Record(11, QByteArray::fromHex("010402 00")) + Record(12) + Record(5) +
@@ -208,7 +219,7 @@ TEST(DocumentReader, ReadsAHandWrittenDocument) {
       Record(4, Word(1)) + Text(10, "YTpiOmM=") + Record(5) + End;
   ASSERT_TRUE(ReadDocumentFrom(owner, document));
   EXPECT_EQ(Describe(owner), (QStringList{"1 / folder- / Shut / Shut /  /  / - / 3 / 2 / 5 / 0",
-                                          "2 / page / Inside / Inside / http://h/ /  / - / 3 / 2 / 5 / 0",
+                                          "2 / page / Café / Café / http://h/ /  / - / 3 / 2 / 5 / 0",
                                           "1 / page / Untitled / Untitled / http://x/ /  / - / 1 / 4 / 2 / 1",
                                           "1 / page / Untitled / Untitled /  /  / a|b:c / 3 / 2 / 5 / 0"}));
   EXPECT_TRUE(home.Dialogs().Shown.empty());
