@@ -1,7 +1,6 @@
 #include "mainwindow/mainform.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QCloseEvent>
 #include <QLabel>
 #include <QMenu>
@@ -256,12 +255,6 @@ void TForm1::BringEditDialogToFront(TmyOutlineItem* Item) {
     dialog->raise();
     dialog->activateWindow();
   }
-}
-
-bool TForm1::EditDialogOpen() const {
-  for (QWidget* window : QApplication::topLevelWidgets())
-    if (qobject_cast<TMyEditDialog*>(window) && window->isVisible()) return true;
-  return false;
 }
 
 void TForm1::CaptionChanged() {

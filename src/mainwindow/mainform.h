@@ -51,7 +51,6 @@ class TForm1 : public QMainWindow, public TItemOwner {
   void RepaintOutline() override;
   void EditItem(TmyOutlineItem* Item) override;
   void BringEditDialogToFront(TmyOutlineItem* Item) override;
-  bool EditDialogOpen() const override;
 
   // The controls, each with its name as objectName.
   QFrame* StretchyPanel;
