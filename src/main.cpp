@@ -12,9 +12,12 @@ int main(int argc, char* argv[]) {
       qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
     qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  if (QApplication::platformName() != QLatin1String("offscreen")) InstallDialogs(std::make_unique<TWidgetDialogs>());
+  if (QApplication::platformName() != QLatin1String("offscreen"))
+    InstallDialogs(std::make_unique<TWidgetDialogs>());
   return RunPagemole(QApplication::arguments().mid(1), [] {
     auto form = std::make_unique<TForm1>();
+    // The program ends with its main window, whatever other windows are still open.
+    QObject::connect(form.get(), &TForm1::Finished, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
     form->show();
     return std::unique_ptr<QObject>(std::move(form));
   });

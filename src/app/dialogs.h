@@ -31,6 +31,8 @@ class TUserDialogs {
   virtual QString OpenFileName(const TFileDialogSpec& Spec) = 0;
   virtual QString SaveFileName(const TFileDialogSpec& Spec) = 0;
   virtual void ShowLatestChanges() = 0;
+  // False where nobody can see them: windows that only inform, like the splash, are then left out.
+  virtual bool ShowsInformingWindows() const { return true; }
   virtual TCursorShape Cursor() const = 0;
   virtual void SetCursor(TCursorShape Shape) = 0;
 };
@@ -46,6 +48,7 @@ class TConsoleDialogs : public TUserDialogs {
   QString OpenFileName(const TFileDialogSpec& Spec) override;
   QString SaveFileName(const TFileDialogSpec& Spec) override;
   void ShowLatestChanges() override {}
+  bool ShowsInformingWindows() const override { return false; }
   TCursorShape Cursor() const override { return Shape; }
   void SetCursor(TCursorShape NewShape) override { Shape = NewShape; }
 

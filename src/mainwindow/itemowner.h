@@ -56,7 +56,6 @@ class TItemOwner {
   int IdleScanPos = 0;         // the outline line the per-line pass examines next
   bool RetrievingAll = false;  // retrieve all is running
   bool StopRequested = false;  // stop all is running
-  int PopupItemIndex = 0;      // the line the popup menu was opened on
   // The per-line pass: turns the eyes and queues the item of one line when its interval has run out.
   void HandleIdle();
   void UpdateBtnClick();  // retrieve all

@@ -1,0 +1,103 @@
+// The main menu, the outline's popup menu and the rule that enables the popup's entries.
+#include <QMenuBar>
+
+#include "mainwindow/mainform.h"
+#include "retrieval/schedulr.h"
+
+namespace {
+
+template <typename TSlot>
+QAction* Entry(QMenu* Menu, const QString& Text, const char* Name, const QKeySequence& Shortcut,
+               TSlot&& Slot) {
+  QAction* action = Menu->addAction(Text);
+  action->setObjectName(QLatin1String(Name));
+  action->setShortcut(Shortcut);
+  QObject::connect(action, &QAction::triggered, Menu, std::forward<TSlot>(Slot));
+  return action;
+}
+
+QMenu* TopMenu(QMenuBar* Bar, const QString& Text, const char* Name) {
+  QMenu* menu = Bar->addMenu(Text);
+  menu->setObjectName(QLatin1String(Name));
+  return menu;
+}
+
+}  // namespace
+
+void TForm1::CreateMenus() {
+  QMenuBar* bar = menuBar();
+  File1 = TopMenu(bar, "&File", "File1");
+  New1 = Entry(File1, "&New", "New1", QKeySequence("Ctrl+N"), [this] { New1Click(); });
+  Open1 = Entry(File1, "&Open...", "Open1", QKeySequence("Ctrl+O"), [this] { Open1Click(); });
+  Save1 = Entry(File1, "&Save", "Save1", QKeySequence("Ctrl+S"), [this] { Save1Click(); });
+  SaveAs1 = Entry(File1, "Sa&ve as...", "SaveAs1", {}, [this] { SaveAs1Click(); });
+  File1->addSeparator();
+  Import1 = Entry(File1, "&Import...", "Import1", {}, [this] { Import1Click(); });
+  Export1 = Entry(File1, "&Export...", "Export1", {}, [this] { Export1Click(); });
+  File1->addSeparator();
+  Exit1 = Entry(File1, "E&xit", "Exit1", QKeySequence("Ctrl+X"), [this] { close(); });
+
+  Edit1 = TopMenu(bar, "&Edit", "Edit1");
+  MnuDelete = Entry(Edit1, "&Delete", "MnuDelete", QKeySequence("Ctrl+D"), [this] { MnuDeleteClick(); });
+  // The Delete key deletes too, wherever the focus is in the window.
+  MnuDelete->setShortcuts({QKeySequence("Ctrl+D"), QKeySequence(Qt::Key_Delete)});
+  EditThisItem1 = Entry(Edit1, "&Edit this Item", "EditThisItem1", {}, [this] { EditSelectedItem(); });
+  Edit1->addSeparator();
+  CreateNewFolder1 = Entry(Edit1, "Create New &Folder", "CreateNewFolder1", QKeySequence("Ctrl+F"),
+                           [this] { NewFolderBtnClick(); });
+  CreateNewItem1 = Entry(Edit1, "Create New &Item", "CreateNewItem1", QKeySequence("Ctrl+I"),
+                         [this] { NewItemBtnClick(); });
+
+  Options1 = TopMenu(bar, "&Options", "Options1");
+  MnuOutlineTools =
+      Entry(Options1, "&Outline Tools", "MnuOutlineTools", {}, [this] { OutlineTools1Click(); });
+  MnuAutoRetrieval = Entry(Options1, "&Automatic Retrieval", "MnuAutoRetrieval", {}, [this] {
+    // The check mark mirrors the owner's state; the command decides what it becomes.
+    MnuAutoRetrieval->setChecked(AutoRetrieval());
+    MnuAutoRetrievalClick();
+  });
+  MnuStayOnTop = Entry(Options1, "Stay On &Top", "MnuStayOnTop", {}, [this] { StayOnTop1Click(); });
+  for (QAction* checked : {MnuOutlineTools, MnuAutoRetrieval, MnuStayOnTop}) checked->setCheckable(true);
+  Options1->addSeparator();
+  Preferences1 = Entry(Options1, "&Preferences...", "Preferences1", QKeySequence("Ctrl+R"), [] {});
+
+  Help1 = TopMenu(bar, "&Help", "Help1");
+  About1 = Entry(Help1, "&About...", "About1", {}, [this] { About1Click(); });
+  ShowChangeHistory1 = Entry(Help1, "Show Change &History...", "ShowChangeHistory1", {},
+                             [this] { ShowChangeHistory1Click(); });
+}
+
+void TForm1::CreatePopupMenu() {
+  OutlinePopupMenu = new QMenu(this);
+  OutlinePopupMenu->setObjectName("OutlinePopupMenu");
+  QMenu* menu = OutlinePopupMenu;
+  PopupRetrieve1 = Entry(menu, "Retrieve", "PopupRetrieve1", {}, [this] { PopupRetrieve1Click(); });
+  PopupSendToBrowser1 = Entry(menu, "Load into Browser", "PopupSendToBrowser1", {}, [] {});
+  PopupStopRetrieving1 =
+      Entry(menu, "Stop Retrieving", "PopupStopRetrieving1", {}, [this] { PopupStopRetrieving1Click(); });
+  PopupEditThisItem1 =
+      Entry(menu, "Edit this Item", "PopupEditThisItem1", {}, [this] { EditSelectedItem(); });
+  PopupShowThisItem1 =
+      Entry(menu, "Show this Item", "PopupShowThisItem1", {}, [this] { ShowSelectedItem(); });
+  menu->addSeparator();
+  RetrieveUntilChanged1 = Entry(menu, "Retrieve Until Changed", "RetrieveUntilChanged1", {},
+                                [this] { RetrieveUntilChanged1Click(); });
+}
+
+void TForm1::OutlinePopupMenuPopup() {
+  for (QAction* action : {PopupRetrieve1, RetrieveUntilChanged1, PopupStopRetrieving1})
+    action->setEnabled(false);
+  if (PopupItemIndex <= 0 || PopupItemIndex > Outline1.ItemCount()) return;
+  const TmyOutlineItem* item = Outline1.Data(PopupItemIndex);
+  if (!item) return;
+  if (item->IsFolder) {
+    PopupRetrieve1->setEnabled(Outline1.HasChildren(PopupItemIndex));
+  } else {
+    RetrieveUntilChanged1->setEnabled(!Scheduler || !Scheduler->IsUntilChanged(item));
+    if (item->Retrieving)
+      PopupStopRetrieving1->setEnabled(true);
+    else
+      PopupRetrieve1->setEnabled(!item->Path.isEmpty());
+  }
+  PopupSendToBrowser1->setEnabled(!item->IsFolder);
+}

@@ -1,0 +1,5 @@
+#pragma once
+// Places a window in the middle of its screen.
+class QWidget;
+
+void CentreOnScreen(QWidget* Window);

@@ -1,0 +1,394 @@
+#include "mainwindow/mainform.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QFile>
+#include <QFontInfo>
+#include <QLabel>
+#include <QMenu>
+#include <QTest>
+#include <QToolButton>
+
+#include "app/inifile.h"
+#include "app/settings.h"
+#include "cache/cacheindex.h"
+#include "mainwindow/outlinecontrol.h"
+#include "model/kestitem.h"
+#include "testsupport.h"
+#include "viewers/asplash.h"
+
+namespace {
+
+// A home with its cache index, as start-up leaves it, for the window to load.
+struct TFormHome : TTestHome {
+  TFormHome() : TTestHome(false) { EnsureCacheIndex(); }
+};
+
+void WriteWindowsSection(const QStringList& Lines) {
+  WriteFileBytes(SettingsFileName(), ("[Windows]\n" + Lines.join('\n') + '\n').toUtf8());
+}
+
+int AddPage(TForm1& Form, const QString& Title, const QString& Path, int After = 0) {
+  auto item = std::make_unique<TmyKestrineItem>(&Form);
+  item->Title = Title;
+  item->Path = Path;
+  return Form.Outline1.Add(After, Title, std::move(item));
+}
+
+int AddFolder(TForm1& Form, const QString& Title) {
+  auto item = std::make_unique<TmyFolderItem>(&Form);
+  item->Title = Title;
+  return Form.Outline1.Add(0, Title, std::move(item));
+}
+
+QPoint RowCentre(TForm1& Form, int Line) {
+  const auto& rows = Form.OutlineControl->RowWalk();
+  return rows.RowRect(rows.RowOfLine(Line), Form.OutlineControl->viewport()->width()).center();
+}
+
+TEST(MainForm, ControlsHaveTheirNamesSizesAndFonts) {
+  TFormHome home;
+  TForm1 form;
+  form.show();
+  const struct {
+    const char* Name;
+    int Width, Height;  // 0: any
+  } controls[] = {{"StretchyPanel", 0, 53},   {"Panel2", 0, 25},           {"Panel1", 28, 0},
+                  {"SubCaptionPanel", 0, 27}, {"OutlineToolPanel", 33, 0}, {"StatusPanel", 0, 18},
+                  {"Outline1", 0, 0},         {"workArea", 0, 0},          {"CaptionPanel", 0, 0}};
+  for (const auto& c : controls) {
+    auto* widget = form.findChild<QWidget*>(c.Name);
+    ASSERT_NE(widget, nullptr) << c.Name;
+    if (c.Width) {
+      EXPECT_EQ(widget->width(), c.Width) << c.Name;
+    }
+    if (c.Height) {
+      EXPECT_EQ(widget->height(), c.Height) << c.Name;
+    }
+  }
+  const struct {
+    const char* Name;
+    int X, Y;
+    const char* Hint;
+  } buttons[] = {{"UpdateBtn", 5, 1, "Retrieve all items"},
+                 {"StopAllBtn", 29, 1, "Stop all retrieving"},
+                 {"SendToBrowserBtn", 61, 1, "Load item into browser"},
+                 {"GetFromBrowserBtn", 85, 1, "Grab item from browser"},
+                 {"NewFolderBtn", 4, 24, "Add New Folder"},
+                 {"NewItemBtn", 4, 48, "Add New Item"},
+                 {"OutPromoteBtn", 4, 80, "Move item out"},
+                 {"OutDemoteBtn", 4, 104, "Move item in"},
+                 {"OutUpBtn", 4, 128, "Move item up"},
+                 {"OutDnBtn", 4, 152, "Move item down"}};
+  for (const auto& b : buttons) {
+    auto* button = form.findChild<QToolButton*>(b.Name);
+    ASSERT_NE(button, nullptr) << b.Name;
+    EXPECT_EQ(button->geometry(), QRect(b.X, b.Y, 25, 25)) << b.Name;
+    EXPECT_EQ(button->toolTip(), b.Hint) << b.Name;
+  }
+  EXPECT_FALSE(form.StopAllBtn->isEnabled());
+  EXPECT_EQ(form.CaptionPanel->text(), " Ready");
+  EXPECT_EQ(form.CaptionPanel->toolTip(), "Retrieval Status");
+  EXPECT_EQ(QFontInfo(form.CaptionPanel->font()).family(), "Liberation Sans");
+  EXPECT_EQ(form.CaptionPanel->font().pixelSize(), 11);
+  EXPECT_EQ(form.StatusPanel->font().pixelSize(), 11);
+  EXPECT_EQ(form.windowTitle(), "Pagemole");
+  for (const char* hidden :
+       {"RotateImage0", "RotateImage1", "RotateImage2", "RotateImage3", "RotateImage4", "SleepyImage"})
+    EXPECT_FALSE(form.findChild<QLabel*>(hidden)->isVisible()) << hidden;
+}
+
+TEST(MainForm, MenuEntriesHaveTheirTextsAndShortcuts) {
+  TFormHome home;
+  TForm1 form;
+  const struct {
+    const char* Name;
+    const char* Text;
+    const char* Shortcut;
+  } entries[] = {{"New1", "&New", "Ctrl+N"},
+                 {"Open1", "&Open...", "Ctrl+O"},
+                 {"Save1", "&Save", "Ctrl+S"},
+                 {"SaveAs1", "Sa&ve as...", ""},
+                 {"Import1", "&Import...", ""},
+                 {"Export1", "&Export...", ""},
+                 {"Exit1", "E&xit", "Ctrl+X"},
+                 {"MnuDelete", "&Delete", "Ctrl+D"},
+                 {"EditThisItem1", "&Edit this Item", ""},
+                 {"CreateNewFolder1", "Create New &Folder", "Ctrl+F"},
+                 {"CreateNewItem1", "Create New &Item", "Ctrl+I"},
+                 {"MnuOutlineTools", "&Outline Tools", ""},
+                 {"MnuAutoRetrieval", "&Automatic Retrieval", ""},
+                 {"MnuStayOnTop", "Stay On &Top", ""},
+                 {"Preferences1", "&Preferences...", "Ctrl+R"},
+                 {"About1", "&About...", ""},
+                 {"ShowChangeHistory1", "Show Change &History...", ""}};
+  for (const auto& e : entries) {
+    auto* action = form.findChild<QAction*>(e.Name);
+    ASSERT_NE(action, nullptr) << e.Name;
+    EXPECT_EQ(action->text(), e.Text);
+    EXPECT_EQ(action->shortcut(), QKeySequence(e.Shortcut)) << e.Name;
+  }
+  QStringList popup;
+  for (const QAction* action : form.OutlinePopupMenu->actions())
+    popup << (action->isSeparator() ? "-" : action->text());
+  EXPECT_EQ(popup, QStringList({"Retrieve", "Load into Browser", "Stop Retrieving", "Edit this Item",
+                                "Show this Item", "-", "Retrieve Until Changed"}));
+  EXPECT_FALSE(form.Save1->isEnabled());
+}
+
+TEST(MainForm, WindowBoundsComeFromTheSettingsFile) {
+  const struct {
+    QStringList Lines;
+    QRect Expected;
+  } cases[] = {{{}, QRect(43, 160, 314, 348)},
+               {{"mainX=-1000", "mainY=5", "mainW=400", "mainH=300"}, QRect(43, 160, 314, 348)},
+               {{"mainX=100", "mainY=120", "mainW=400", "mainH=300"}, QRect(100, 120, 400, 300)}};
+  for (const auto& c : cases) {
+    TFormHome home;
+    if (!c.Lines.isEmpty()) WriteWindowsSection(c.Lines);
+    TForm1 form;
+    EXPECT_EQ(QRect(form.pos(), form.size()), c.Expected) << c.Lines.join(' ').toStdString();
+  }
+}
+
+TEST(MainForm, ClosingWritesTheBoundsAndTheCacheIndex) {
+  TFormHome home;
+  {
+    TForm1 form;
+    form.show();
+    form.move(70, 90);
+    form.resize(420, 380);
+    Cache->SetValue("Probe", "kept");
+    form.close();
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(Cache, nullptr);
+  }
+  TIniFile ini(SettingsFileName());
+  EXPECT_EQ(ini.ReadInteger("Windows", "mainX", 0), 70);
+  EXPECT_EQ(ini.ReadInteger("Windows", "mainY", 0), 90);
+  EXPECT_EQ(ini.ReadInteger("Windows", "mainW", 0), 420);
+  EXPECT_EQ(ini.ReadInteger("Windows", "mainH", 0), 380);
+  EXPECT_TRUE(ReadFileBytes(CacheIndexFileName()).contains("Probe"));
+  TForm1 again;
+  EXPECT_EQ(QRect(again.pos(), again.size()), QRect(70, 90, 420, 380));
+}
+
+TEST(MainForm, ItemSizesGiveEvenItemHeights) {
+  TFormHome home;
+  TForm1 form;
+  ASSERT_EQ(form.OutlineControl->logicalDpiY(), 96);
+  const int heights[] = {14, 14, 16, 18, 22, 26};
+  for (int options = 0; options <= 5; ++options) {
+    form.SetMyOutlineOptions(options);
+    EXPECT_EQ(form.OutlineControl->ItemHeight(), heights[options]) << options;
+    EXPECT_EQ(form.GetMyOutlineOptions(), options);
+  }
+  form.SetMyOutlineOptions(6);
+  EXPECT_EQ(form.GetMyOutlineOptions(), 5);
+  EXPECT_EQ(form.OutlineControl->ItemHeight(), 26);
+  EXPECT_EQ(QFontInfo(form.OutlineControl->font()).family(), "Liberation Sans");
+}
+
+TEST(MainForm, CloseWithChangesFollowsTheAnswer) {
+  const struct {
+    TAnswer Answer;
+    bool Closes;
+  } cases[] = {{TAnswer::Cancel, false}, {TAnswer::No, true}, {TAnswer::Yes, true}};
+  for (const auto& c : cases) {
+    TFormHome home;
+    TForm1 form;
+    form.show();
+    AddPage(form, "Kept", "http://127.0.0.1/");
+    form.SetModified(true);
+    home.Dialogs().Answers.push_back(c.Answer);  // Yes: the Save-as dialog is then cancelled
+    form.close();
+    EXPECT_EQ(home.Dialogs().Texts("yesnocancel"),
+              QStringList{"Do you want to save your changes before you quit?"});
+    EXPECT_EQ(!form.isVisible(), c.Closes);
+    EXPECT_EQ(form.Outline1.ItemCount(), 1);
+    EXPECT_EQ(QDir(home.Path()).entryList({"*.pmo", "*.PMO"}), QStringList());
+  }
+}
+
+TEST(MainForm, OpenAndSaveAsCheckTheExtension) {
+  TFormHome home;
+  TForm1 form;
+  AddPage(form, "Page", "http://127.0.0.1/a.html");
+  home.Dialogs().FileNames = {home.Path("LIST")};
+  form.SaveAs1Click();
+  EXPECT_EQ(form.CurrentFileName, home.Path("LIST.pmo"));
+  EXPECT_TRUE(QFile::exists(home.Path("LIST.pmo")));
+  EXPECT_FALSE(form.Save1->isEnabled());
+
+  home.Dialogs().FileNames = {home.Path("notes.txt")};
+  form.Open1Click();
+  EXPECT_TRUE(home.Dialogs().Texts("message").last().endsWith(
+      "Can only open Pagemole (.PMO) files or import HTML bookmark (.HTM) files."));
+  EXPECT_EQ(form.Outline1.ItemCount(), 1);
+
+  home.Dialogs().FileNames = {home.Path("list.txt")};
+  form.SaveAs1Click();
+  EXPECT_TRUE(home.Dialogs().Texts("message").last().endsWith(
+      "Can only save as Pagemole (.PMO) files or export HTML bookmark (.HTM) files."));
+  EXPECT_EQ(form.CurrentFileName, home.Path("LIST.pmo"));
+  EXPECT_FALSE(QFile::exists(home.Path("list.txt")));
+
+  form.New1Click();
+  EXPECT_EQ(form.Outline1.ItemCount(), 0);
+  EXPECT_TRUE(form.CurrentFileName.isEmpty());
+  QFile::copy(home.Path("LIST.pmo"), home.Path("list.PMOX"));
+  for (const char* name : {"LIST.pmo", "list.PMOX"}) {
+    home.Dialogs().FileNames = {home.Path(name)};
+    form.Open1Click();
+    ASSERT_EQ(form.Outline1.ItemCount(), 1) << name;
+    EXPECT_EQ(form.Outline1.Data(1)->Path, "http://127.0.0.1/a.html");
+    EXPECT_EQ(form.CurrentFileName, home.Path(name));
+    EXPECT_FALSE(form.Modified());
+  }
+  EXPECT_EQ(home.Dialogs().Texts("yesnocancel"), QStringList());
+}
+
+TEST(MainForm, ImportedBookmarksCountAsAChange) {
+  TFormHome home;
+  TForm1 form;
+  AddPage(form, "Exported", "http://127.0.0.1/x.html");
+  home.Dialogs().FileNames = {home.Path("marks")};
+  form.Export1Click();
+  ASSERT_TRUE(QFile::exists(home.Path("marks.htm")));
+  home.Dialogs().FileNames = {home.Path("marks.htm")};
+  form.Import1Click();
+  EXPECT_EQ(form.Outline1.ItemCount(), 2);
+  EXPECT_TRUE(form.Modified());
+  EXPECT_TRUE(form.Save1->isEnabled());
+  home.Dialogs().Answers = {TAnswer::Cancel};
+  form.New1Click();
+  EXPECT_EQ(home.Dialogs().Texts("yesnocancel"),
+            QStringList{"Do you want to save your changes before closing this file?"});
+  EXPECT_EQ(form.Outline1.ItemCount(), 2);
+}
+
+TEST(MainForm, AFailedSaveKeepsTheChangesAndTheWindow) {
+  TFormHome home;
+  TForm1 form;
+  form.show();
+  AddPage(form, "Page", "http://127.0.0.1/");
+  form.SetModified(true);
+  form.CurrentFileName = home.Path("missing-folder/doc.pmo");
+  home.Dialogs().Answers = {TAnswer::Yes, TAnswer::Yes};
+  form.New1Click();
+  EXPECT_EQ(form.Outline1.ItemCount(), 1);
+  form.close();
+  EXPECT_TRUE(form.isVisible());
+  EXPECT_TRUE(form.Modified());
+}
+
+TEST(MainForm, TheDeleteKeyDeletesWithoutCountingAsAChange) {
+  TFormHome home;
+  TForm1 form;
+  form.show();
+  QApplication::setActiveWindow(&form);
+  AddPage(form, "First", "http://127.0.0.1/1");
+  AddPage(form, "Second", "http://127.0.0.1/2");
+  QTest::mouseClick(form.OutlineControl->viewport(), Qt::LeftButton, {}, RowCentre(form, 1));
+  EXPECT_EQ(form.Outline1.SelectedItem(), 1);
+  home.Dialogs().Answers = {TAnswer::Ok};
+  QTest::keyClick(form.OutlineControl, Qt::Key_Delete);
+  ASSERT_EQ(form.Outline1.ItemCount(), 1);
+  EXPECT_EQ(form.Outline1.Text(1), "Second");
+  EXPECT_FALSE(form.Modified());
+  form.close();
+  EXPECT_FALSE(form.isVisible());
+  EXPECT_EQ(home.Dialogs().Texts("yesnocancel"), QStringList());
+}
+
+TEST(MainForm, ThePopupEnablesWhatTheLineAllows) {
+  TFormHome home;
+  TForm1 form;
+  form.show();
+  const int page = AddPage(form, "Page", "http://127.0.0.1/p");
+  const int folder = AddFolder(form, "Folder");
+  form.Outline1.LevelPlusOne(AddPage(form, "Empty path", "", folder));
+  form.Outline1.Expand(folder);
+  const struct {
+    QPoint At;
+    int Line;
+    bool Retrieve, UntilChanged, Browser;
+  } cases[] = {{RowCentre(form, page), page, true, true, true},
+               {RowCentre(form, folder), folder, true, false, false},
+               {RowCentre(form, folder + 1), folder + 1, false, true, true},
+               {QPoint(20, form.OutlineControl->viewport()->height() - 3), 0, false, false, true}};
+  for (const auto& c : cases) {
+    QTest::mouseClick(form.OutlineControl->viewport(), Qt::RightButton, {}, c.At);
+    EXPECT_EQ(form.PopupItemIndex, c.Line);
+    EXPECT_TRUE(form.OutlinePopupMenu->isVisible());
+    EXPECT_EQ(form.PopupRetrieve1->isEnabled(), c.Retrieve) << c.Line;
+    EXPECT_EQ(form.RetrieveUntilChanged1->isEnabled(), c.UntilChanged) << c.Line;
+    EXPECT_FALSE(form.PopupStopRetrieving1->isEnabled());
+    EXPECT_EQ(form.PopupSendToBrowser1->isEnabled(), c.Browser) << c.Line;
+    form.OutlinePopupMenu->close();
+  }
+}
+
+TEST(MainForm, OutlineToolsAndStayOnTopFollowTheirCheckMarks) {
+  TFormHome home;
+  Settings.ShowTools = true;
+  TForm1 form;
+  form.show();
+  EXPECT_TRUE(form.OutlineToolPanel->isVisible());
+  EXPECT_TRUE(form.MnuOutlineTools->isChecked());
+  form.MnuOutlineTools->trigger();
+  EXPECT_FALSE(form.OutlineToolPanel->isVisible());
+  EXPECT_FALSE(ReadFileBytes(SettingsFileName()).contains("ShowTools"));
+  form.MnuStayOnTop->trigger();
+  EXPECT_TRUE(form.windowFlags() & Qt::WindowStaysOnTopHint);
+  EXPECT_TRUE(form.isVisible());
+  form.MnuStayOnTop->trigger();
+  EXPECT_FALSE(form.windowFlags() & Qt::WindowStaysOnTopHint);
+}
+
+TEST(MainForm, TheEyesShowTheFrameOrTheSleepyFace) {
+  TFormHome home;
+  TForm1 form;
+  const auto shown = [&] { return form.RotatingImage->pixmap().toImage(); };
+  EXPECT_EQ(shown(), form.RotateImages[0]->pixmap().toImage());
+  form.SetRotateImage(0);  // automatic retrieval is off
+  EXPECT_EQ(shown(), form.SleepyImage->pixmap().toImage());
+  form.RotateImage();
+  EXPECT_EQ(shown(), form.RotateImages[1]->pixmap().toImage());
+  form.MnuAutoRetrieval->trigger();
+  EXPECT_TRUE(form.AutoRetrieval());
+  EXPECT_TRUE(form.MnuAutoRetrieval->isChecked());
+  form.SetRotateImage(0);
+  EXPECT_EQ(shown(), form.RotateImages[0]->pixmap().toImage());
+  form.MnuAutoRetrieval->trigger();
+  EXPECT_FALSE(form.AutoRetrieval());
+  EXPECT_FALSE(form.MnuAutoRetrieval->isChecked());
+}
+
+TEST(MainForm, TheSplashStaysItsTimeAndNeverInBatchMode) {
+  {
+    TFormHome home;
+    TForm1 form;
+    ASSERT_NE(SplashForm, nullptr);
+    EXPECT_TRUE(SplashForm->isVisible());
+    form.show();
+    QCoreApplication::processEvents();
+    EXPECT_NE(SplashForm, nullptr);  // not yet 1600 ms
+    home.Clock().AdvanceSeconds(1.7);
+    form.FreeSplashWhenDue();
+    EXPECT_EQ(SplashForm, nullptr);
+  }
+  {
+    TFormHome home;
+    CommandLine = {"updateall"};
+    TForm1 form;
+    EXPECT_EQ(SplashForm, nullptr);
+    form.show();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(form.isMinimized());
+    EXPECT_TRUE(BatchStarted);
+  }
+}
+
+}  // namespace

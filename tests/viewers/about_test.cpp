@@ -1,0 +1,79 @@
+#include "viewers/about.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QTest>
+
+#include "app/settings.h"
+#include "testsupport.h"
+#include "viewers/asplash.h"
+
+namespace {
+
+void ClickTab(QTabBar* Tabs, int Index) {
+  QTest::mouseClick(Tabs, Qt::LeftButton, {}, Tabs->tabRect(Index).center());
+}
+
+TEST(AboutBox, ShowsProductVersionAndComments) {
+  TTestHome home;
+  TAboutBox box;
+  EXPECT_EQ(box.windowTitle(), "About");
+  EXPECT_EQ(box.size(), QSize(367, 279));
+  EXPECT_EQ(box.ProductName->text(), "Pagemole");
+  EXPECT_EQ(box.Version->text(), "version A51");
+  EXPECT_EQ(box.Comments->text(), "A freeware tool for automatically checking web pages.");
+  ASSERT_EQ(box.TabSet1->count(), 3);
+  EXPECT_EQ(box.TabSet1->tabText(0), "General");
+  EXPECT_EQ(box.TabSet1->tabText(1), "QuickTips");
+  EXPECT_EQ(box.TabSet1->tabText(2), "Feedback/Support");
+  EXPECT_TRUE(box.Memo1->toPlainText().contains(Settings.SupportEmail));
+}
+
+TEST(AboutBox, TabsChooseThePages) {
+  TTestHome home;
+  TAboutBox box;
+  box.show();
+  EXPECT_TRUE(box.ProductName->isVisible());
+  ClickTab(box.TabSet1, 1);
+  EXPECT_EQ(box.Notebook1->currentIndex(), 1);
+  auto* legend = box.findChild<QLabel*>("new");
+  ASSERT_NE(legend, nullptr);
+  EXPECT_TRUE(legend->isVisible());
+  EXPECT_FALSE(legend->pixmap().isNull());
+  EXPECT_EQ(box.Label1->text(), "Understanding Pagemole's Symbols");
+  ClickTab(box.TabSet1, 0);
+  EXPECT_TRUE(box.ProductName->isVisible());
+  EXPECT_TRUE(box.Version->isVisible());
+}
+
+TEST(AboutBox, HistoryAndTheIconOpenTheirBoxes) {
+  TTestHome home;
+  TAboutBox box;
+  box.show();
+  QTest::mouseClick(box.History, Qt::LeftButton);
+  QTest::mouseClick(box.ProgramIcon, Qt::LeftButton);
+  ASSERT_EQ(home.Dialogs().Shown.size(), 2u);
+  EXPECT_EQ(home.Dialogs().Shown[0].Kind, "latest");
+  EXPECT_EQ(home.Dialogs().Shown[1].Kind, "message");
+  EXPECT_EQ(home.Dialogs().Shown[1].Text, AuthorCredit());
+  QTest::mouseClick(box.OKButton, Qt::LeftButton);
+  EXPECT_EQ(box.result(), QDialog::Accepted);
+}
+
+TEST(Splash, IsABorderlessBoxWithTheNameAndTwoTips) {
+  TTestHome home;
+  TAlphaSplash splash;
+  EXPECT_EQ(splash.size(), QSize(241, 269));
+  EXPECT_TRUE(splash.windowFlags() & Qt::FramelessWindowHint);
+  QStringList texts;
+  for (const QLabel* label : splash.findChildren<QLabel*>())
+    if (!label->text().isEmpty()) texts << label->text();
+  EXPECT_EQ(texts, QStringList({"Pagemole", "Try right-clicking items.", "See About... for more info."}));
+}
+
+}  // namespace

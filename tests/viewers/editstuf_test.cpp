@@ -1,0 +1,202 @@
+#include "viewers/editstuf.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTest>
+#include <QTimer>
+
+#include "model/kestitem.h"
+#include "testsupport.h"
+
+namespace {
+
+// An owner with one line carrying the item, and the dialog open on it.
+struct TEditFixture {
+  TTestHome Home;
+  TFakeOwner Owner;
+  TmyOutlineItem* Item;
+  int Line;
+  TMyEditDialog Dialog;
+
+  explicit TEditFixture(bool Folder = false) {
+    std::unique_ptr<TmyOutlineItem> item;
+    if (Folder)
+      item = std::make_unique<TmyFolderItem>(&Owner);
+    else
+      item = std::make_unique<TmyKestrineItem>(&Owner);
+    Item = item.get();
+    Item->Title = "Old title";
+    if (!Folder) Item->Path = "http://127.0.0.1/page.html";
+    Line = Owner.Outline1.Add(0, Item->Title, std::move(item));
+  }
+  void Open() {
+    Dialog.SetupItem(Item);
+    Dialog.show();
+    QApplication::setActiveWindow(&Dialog);
+  }
+  void Click(QWidget* Widget) { QTest::mouseClick(Widget, Qt::LeftButton); }
+};
+
+TEST(EditDialog, ANewPageItemOpensWithParentSettingsFiveMinutes) {
+  TEditFixture f;
+  f.Open();
+  EXPECT_TRUE(f.Dialog.radioParents->isChecked());
+  EXPECT_EQ(f.Dialog.retrieveScaleCombo->currentText(), "Minutes");
+  EXPECT_EQ(f.Dialog.retrieveQuantSpin->value(), 5);
+  EXPECT_EQ(f.Dialog.windowTitle(), "Edit Outline Item");
+  EXPECT_EQ(f.Dialog.PathEdit->text(), "http://127.0.0.1/page.html");
+  EXPECT_TRUE(f.Item->EditWindowOpen);
+  EXPECT_EQ(f.Dialog.TitleEdit->selectedText(), "Old title");
+}
+
+TEST(EditDialog, RetrieveModesLoadAndSaveAsTheRadioButtonsSay) {
+  const struct {
+    quint8 Mode;
+    const char* Checked;
+    quint8 Saved;
+  } cases[] = {{0, "radioDont", 0}, {2, "radioDont", 0}, {1, "radioEvery", 1}, {3, "radioParents", 3}};
+  for (const auto& c : cases) {
+    TEditFixture f;
+    f.Item->RetrieveMode = c.Mode;
+    f.Open();
+    EXPECT_TRUE(f.Dialog.findChild<QRadioButton*>(c.Checked)->isChecked()) << int(c.Mode);
+    f.Click(f.Dialog.OKBtn);
+    EXPECT_EQ(f.Item->RetrieveMode, c.Saved) << int(c.Mode);
+    EXPECT_FALSE(f.Item->EditWindowOpen);
+  }
+}
+
+TEST(EditDialog, ChoosingTheCountOrItsUnitMeansRetrieveEvery) {
+  for (const char* name : {"retrieveScaleCombo", "retrieveQuantSpin"}) {
+    TEditFixture f;
+    f.Item->RetrieveMode = 0;
+    f.Open();
+    f.Dialog.TabbedNotebook1->setCurrentIndex(1);
+    auto* target = f.Dialog.findChild<QWidget*>(name);
+    QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(5, target->height() / 2));
+    EXPECT_TRUE(f.Dialog.radioEvery->isChecked()) << name;
+    QTest::keyClick(target, Qt::Key_Escape);
+  }
+}
+
+TEST(EditDialog, OkWritesEveryFieldBackAndRenamesTheLine) {
+  TEditFixture f;
+  f.Open();
+  f.Dialog.TitleEdit->setText("New title");
+  f.Dialog.AccessName->setText("alice");
+  f.Dialog.Accesspassword->setText("secret");
+  f.Dialog.radioEvery->setChecked(true);
+  f.Dialog.retrieveScaleCombo->setCurrentIndex(2);
+  f.Dialog.retrieveQuantSpin->setValue(90);
+  f.Dialog.IgnoreTimeCheck->setChecked(true);
+  f.Click(f.Dialog.OKBtn);
+  EXPECT_EQ(f.Dialog.result(), QDialog::Accepted);
+  EXPECT_EQ(f.Item->Title, "New title");
+  EXPECT_EQ(f.Owner.Outline1.Text(f.Line), "New title");
+  ASSERT_TRUE(f.Item->Access);
+  EXPECT_EQ(f.Item->Access->UserName, "alice");
+  EXPECT_EQ(f.Item->Access->Password, "secret");
+  EXPECT_EQ(f.Item->RetrieveMode, 1);
+  EXPECT_EQ(f.Item->RetrieveScale, 3);
+  EXPECT_EQ(f.Item->RetrieveCount, 90);
+  EXPECT_EQ(f.Item->IgnoreTimeText, 1);
+  EXPECT_TRUE(f.Owner.Modified());
+}
+
+TEST(EditDialog, APasswordWithoutUserNameKeepsNoCredentials) {
+  TEditFixture f;
+  f.Item->SetAccess("bob", "old");
+  f.Open();
+  EXPECT_EQ(f.Dialog.AccessName->text(), "bob");
+  EXPECT_EQ(f.Dialog.Accesspassword->echoMode(), QLineEdit::Password);
+  f.Dialog.AccessName->clear();
+  f.Click(f.Dialog.OKBtn);
+  EXPECT_FALSE(f.Item->Access);
+}
+
+TEST(EditDialog, OnlyAChangedPathForgetsTheStoredCopy) {
+  const struct {
+    const char* NewPath;
+    bool CopyKept;
+  } cases[] = {{"http://127.0.0.1/page.html", true}, {"http://127.0.0.1/PAGE.html", false}};
+  for (const auto& c : cases) {
+    TEditFixture f;
+    f.Item->Data = "HTTP/1.0 200 OK\r\n\r\nhello";
+    f.Item->LastRetrieved = 45000.0;
+    f.Open();
+    f.Dialog.PathEdit->setText(c.NewPath);
+    f.Click(f.Dialog.OKBtn);
+    EXPECT_EQ(f.Item->Path, c.NewPath);
+    EXPECT_EQ(!f.Item->Data.isEmpty(), c.CopyKept) << c.NewPath;
+    EXPECT_EQ(f.Item->LastRetrieved == Never, !c.CopyKept) << c.NewPath;
+  }
+}
+
+TEST(EditDialog, AFolderHasNoPathAndNoAccess) {
+  TEditFixture f(true);
+  f.Open();
+  EXPECT_EQ(f.Dialog.windowTitle(), "Edit Folder");
+  EXPECT_FALSE(f.Dialog.PathEdit->isEnabled());
+  EXPECT_TRUE(f.Dialog.PathEdit->text().isEmpty());
+  EXPECT_FALSE(f.Dialog.findChild<QGroupBox*>("AccessGroup")->isVisible());
+  QTest::keyClicks(f.Dialog.TitleEdit, "Folder A");
+  f.Click(f.Dialog.OKBtn);
+  EXPECT_EQ(f.Item->Title, "Folder A");
+  EXPECT_EQ(f.Owner.Outline1.Text(f.Line), "Folder A");
+  EXPECT_TRUE(f.Item->Path.isEmpty());
+}
+
+TEST(EditDialog, CancelLeavesTheItemAndTheDocumentAlone) {
+  TEditFixture f;
+  f.Open();
+  f.Dialog.TitleEdit->setText("Changed");
+  f.Dialog.PathEdit->setText("http://elsewhere/");
+  f.Dialog.AccessName->setText("carol");
+  f.Dialog.radioDont->setChecked(true);
+  f.Dialog.IgnoreTimeCheck->setChecked(true);
+  f.Click(f.Dialog.CancelBtn);
+  EXPECT_EQ(f.Dialog.result(), QDialog::Rejected);
+  EXPECT_EQ(f.Item->Title, "Old title");
+  EXPECT_EQ(f.Item->Path, "http://127.0.0.1/page.html");
+  EXPECT_FALSE(f.Item->Access);
+  EXPECT_EQ(f.Item->RetrieveMode, 3);
+  EXPECT_EQ(f.Item->IgnoreTimeText, 0);
+  EXPECT_FALSE(f.Owner.Modified());
+  EXPECT_FALSE(f.Item->EditWindowOpen);
+}
+
+TEST(EditDialog, EditItemRunsTheModalDialogAndOpensOnlyOnePerItem) {
+  TEditFixture f;
+  bool secondOpened = true;
+  QTimer::singleShot(0, [&] {
+    auto* open = OpenEditDialog(f.Item);
+    ASSERT_NE(open, nullptr);
+    const int before = QApplication::topLevelWidgets().size();
+    EditItem(f.Item, &f.Owner, nullptr);
+    secondOpened = QApplication::topLevelWidgets().size() != before;
+    open->TitleEdit->setText("From the modal dialog");
+    QTest::mouseClick(open->OKBtn, Qt::LeftButton);
+  });
+  EditItem(f.Item, &f.Owner, nullptr);
+  EXPECT_FALSE(secondOpened);
+  EXPECT_EQ(f.Item->Title, "From the modal dialog");
+  EXPECT_EQ(OpenEditDialog(f.Item), nullptr);
+}
+
+TEST(EditDialog, NoItemIsReported) {
+  TTestHome home;
+  TMyEditDialog dialog;
+  EXPECT_FALSE(dialog.SetupItem(nullptr));
+  ASSERT_EQ(home.Dialogs().Texts().size(), 1);
+  EXPECT_TRUE(
+      home.Dialogs().Texts().first().endsWith("ERROR - should not get nil object in creating edit window."));
+}
+
+}  // namespace
