@@ -72,8 +72,8 @@ void LoadStartupFile(TItemOwner* Form) {
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     const QString extension = dot < 0 ? QString() : name.mid(dot).left(4).toUpper();
     if (extension == QLatin1String(".PMO") && QFileInfo::exists(name)) {
-      ReadDocument(Form, name);
-      Form->CurrentFileName = name;
+      // A document read only in part stays untitled, so Save cannot write the part over the whole.
+      if (ReadDocument(Form, name)) Form->CurrentFileName = name;
     } else if (extension == QLatin1String(".HTM") && QFileInfo::exists(name)) {
       ImportBookmarks(Form, name);
     }

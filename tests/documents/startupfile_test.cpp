@@ -48,3 +48,21 @@ TEST(StartupFile, NothingWithoutAFormOrAPath) {
   EXPECT_FALSE(LoadingStartupFile);
   EXPECT_TRUE(home.Dialogs().Shown.empty());
 }
+
+TEST(StartupFile, ADocumentReadOnlyInPartStaysUntitled) {
+  TTestHome home;
+  {
+    TFakeOwner writer;
+    AddFolder(writer, 1, "F");
+    AddPage(writer, 2, "P", "http://p/");
+    ASSERT_TRUE(WriteDocument(&writer, home.Path("outline.pmo")));
+  }
+  QFile file(home.Path("outline.pmo"));
+  ASSERT_TRUE(file.resize(file.size() - 10));
+
+  Settings.LoadPath = home.Path("outline.pmo");
+  TRecordingOwner owner;
+  LoadStartupFile(&owner);
+  EXPECT_TRUE(owner.CurrentFileName.isEmpty());
+  EXPECT_TRUE(home.Dialogs().Texts().join('|').contains("Error in reading in file."));
+}
