@@ -59,7 +59,7 @@ for n in 100 1000; do
     ours+=("$(TMPDIR="$work" QT_QPA_PLATFORM=offscreen "$driver" retrieve "$base" "$n")")
     ours_tmpfs+=("$(TMPDIR=/dev/shm QT_QPA_PLATFORM=offscreen "$driver" retrieve "$base" "$n")")
     start=$(date +%s%N)
-    curl -s -S --http1.0 --parallel --parallel-max 10 -K "$urls"
+    curl -s -S --no-progress-meter --http1.0 --parallel --parallel-max 10 -K "$urls"
     theirs+=("$(awk -v a="$start" -v b="$(date +%s%N)" 'BEGIN {printf "%.3f", (b - a) / 1e9}')")
   done
   m_ours=$(printf '%s\n' "${ours[@]}" | median)

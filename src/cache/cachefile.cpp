@@ -2,9 +2,8 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
-
 #include <algorithm>
+#include <cstdio>
 
 #include "app/datetime.h"
 #include "app/messages.h"
@@ -17,7 +16,9 @@ namespace {
 // The program never writes a larger copy; one placed there by other means is refused, not read.
 constexpr qint64 LargestCacheFile = 50000;
 
-TDateTime FileTime(const QFileInfo& Info) { return QDateTimeToDateTime(Info.lastModified()); }
+TDateTime FileTime(const QFileInfo& Info) {
+  return QDateTimeToDateTime(Info.lastModified());
+}
 
 }  // namespace
 
@@ -71,13 +72,23 @@ void LoadCacheFile(TmyOutlineItem* Item) {
 
 void WriteCacheFile(TmyOutlineItem* Item) {
   if (Item->CacheID == 0 || Item->Data.isEmpty() || Item->DataSize <= 0) return;
-  // A new file replaces the old one only once it is complete, so a full disk keeps the older copy.
-  QSaveFile file(CacheFileName(Item));
-  qint64 written = -1;
-  if (!file.open(QIODevice::WriteOnly))
+  // A new copy replaces the old one only once it is complete, so a full disk keeps the older copy. Unlike
+  // a document, a page copy can always be retrieved again, so it skips the flush to disk that would cost
+  // a disk round trip for every page of a retrieve all. One program runs per cache folder, so a fixed
+  // name beside the copy is free for the new one.
+  const QString name = CacheFileName(Item);
+  QFile file(name + QStringLiteral(".new"));
+  bool stored = false;
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
     ReportMessage("Error trying to create a cache file.");
-  else
-    written = file.write(Item->Data.constData(), std::min<qint64>(Item->DataSize, Item->Data.size()));
-  if (written != Item->DataSize || !file.commit()) ReportMessage("File error. The disk may be full.");
+  } else {
+    const qint64 size = std::min<qint64>(Item->DataSize, Item->Data.size());
+    stored = file.write(Item->Data.constData(), size) == Item->DataSize && file.flush();
+    file.close();
+    stored = stored && std::rename(QFile::encodeName(file.fileName()).constData(),
+                                   QFile::encodeName(name).constData()) == 0;
+    if (!stored) file.remove();
+  }
+  if (!stored) ReportMessage("File error. The disk may be full.");
   Cache->UpdateCacheIndexItem(Item);
 }

@@ -1,10 +1,12 @@
+#include "cache/cachefile.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFileInfo>
 
 #include "app/messages.h"
 #include "app/settings.h"
-#include "cache/cachefile.h"
 #include "cache/cacheindex.h"
 #include "model/kestitem.h"
 #include "testsupport.h"
@@ -71,6 +73,8 @@ TEST(CacheFile, AFailedWriteKeepsTheOldFileAndStillUpdatesTheIndex) {
   WriteCacheFile(item.get());
   EXPECT_EQ(home.Dialogs().Texts("message"), QStringList{"File error. The disk may be full."});
   EXPECT_EQ(ReadFileBytes(CacheFileName(item.get())), "old copy");
+  EXPECT_EQ(QDir(CacheDir).entryList({"*.cac*"}, QDir::Files),
+            QStringList{QFileInfo(CacheFileName(item.get())).fileName()});
   EXPECT_EQ(Cache->GetCacheIndexPath(item->CacheID), "http://p/");
 }
 
