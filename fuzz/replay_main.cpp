@@ -22,7 +22,8 @@ int main(int argc, char* argv[]) {
       QFile file(name);
       if (!file.open(QIODevice::ReadOnly)) continue;
       const QByteArray bytes = file.readAll();
-      LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(bytes.constData()), static_cast<size_t>(bytes.size()));
+      LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(bytes.constData()),
+                             static_cast<size_t>(bytes.size()));
       ++inputs;
     }
   }

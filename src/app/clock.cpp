@@ -24,7 +24,9 @@ std::unique_ptr<TClock>& Installed() {
 
 }  // namespace
 
-TClock& Clock() { return *Installed(); }
+TClock& Clock() {
+  return *Installed();
+}
 
 std::unique_ptr<TClock> InstallClock(std::unique_ptr<TClock> Clock) {
   Installed().swap(Clock);

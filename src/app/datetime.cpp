@@ -10,7 +10,9 @@ namespace {
 const QDate Epoch(1899, 12, 30);
 constexpr double MsecsPerDay = 86400000.0;
 
-QString DateFormat() { return QLocale::system().dateFormat(QLocale::ShortFormat); }
+QString DateFormat() {
+  return QLocale::system().dateFormat(QLocale::ShortFormat);
+}
 
 // The long time format may end in a time-zone name, which would not read back under another zone.
 QString TimeFormat() {
@@ -38,15 +40,20 @@ QDateTime DateTimeToQDateTime(TDateTime Value) {
   return QDateTime(date, QTime::fromMSecsSinceStartOfDay(static_cast<int>(msecs)), Qt::UTC);
 }
 
-TDateTime Now() { return Clock().Now(); }
+TDateTime Now() {
+  return Clock().Now();
+}
 
-int YearOf(TDateTime Value) { return DateTimeToQDateTime(Value).date().year(); }
+int YearOf(TDateTime Value) {
+  return DateTimeToQDateTime(Value).date().year();
+}
 
 QString DateTimeToText(TDateTime Value) {
   const QDateTime value = DateTimeToQDateTime(Value);
   const QLocale locale = QLocale::system();
   QString text = locale.toString(value.date(), DateFormat());
-  if (value.time().msecsSinceStartOfDay() != 0) text += QLatin1Char(' ') + locale.toString(value.time(), TimeFormat());
+  if (value.time().msecsSinceStartOfDay() != 0)
+    text += QLatin1Char(' ') + locale.toString(value.time(), TimeFormat());
   return text;
 }
 

@@ -16,7 +16,9 @@ void ToStderr(const QString& Text) {
 
 }  // namespace
 
-TUserDialogs& Dialogs() { return *Installed(); }
+TUserDialogs& Dialogs() {
+  return *Installed();
+}
 
 std::unique_ptr<TUserDialogs> InstallDialogs(std::unique_ptr<TUserDialogs> Dialogs) {
   Installed().swap(Dialogs);
@@ -27,7 +29,9 @@ void TConsoleDialogs::MessageBox(const QString& Text, const QString& Caption) {
   ToStderr(Caption.isEmpty() ? Text : Caption + ": " + Text);
 }
 
-void TConsoleDialogs::Information(const QString& Text) { ToStderr(Text); }
+void TConsoleDialogs::Information(const QString& Text) {
+  ToStderr(Text);
+}
 
 TAnswer TConsoleDialogs::ConfirmYesNoCancel(const QString& Text) {
   ToStderr(Text + " (no one to answer: Cancel)");
@@ -39,5 +43,9 @@ TAnswer TConsoleDialogs::ConfirmOkCancel(const QString& Text, const QString&) {
   return TAnswer::Cancel;
 }
 
-QString TConsoleDialogs::OpenFileName(const TFileDialogSpec&) { return {}; }
-QString TConsoleDialogs::SaveFileName(const TFileDialogSpec&) { return {}; }
+QString TConsoleDialogs::OpenFileName(const TFileDialogSpec&) {
+  return {};
+}
+QString TConsoleDialogs::SaveFileName(const TFileDialogSpec&) {
+  return {};
+}

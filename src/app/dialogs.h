@@ -10,10 +10,10 @@ enum class TAnswer { Yes, No, Cancel, Ok };
 
 struct TFileDialogSpec {
   QString Title;
-  QString Filter;        // "Description|*.EXT" pairs, as the menus name them
-  QString FileName;      // initial file name
+  QString Filter;    // "Description|*.EXT" pairs, as the menus name them
+  QString FileName;  // initial file name
   QString InitialDir;
-  QString DefaultExt;    // added when the chosen name has none (save dialogs)
+  QString DefaultExt;  // added when the chosen name has none (save dialogs)
   bool MustExist = false;
   bool ExecutablesOnly = false;  // show executable files whatever their name
 };

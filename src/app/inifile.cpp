@@ -2,7 +2,6 @@
 
 #include <QFile>
 #include <QSaveFile>
-
 #include <limits>
 
 namespace {
@@ -14,14 +13,18 @@ QString SectionName(const QString& Line) {
   return close < 0 ? QString() : line.mid(1, close - 1).trimmed();
 }
 
-bool IsSectionLine(const QString& Line) { return Line.trimmed().startsWith(QLatin1Char('[')); }
+bool IsSectionLine(const QString& Line) {
+  return Line.trimmed().startsWith(QLatin1Char('['));
+}
 
 QString KeyOf(const QString& Line) {
   const qsizetype eq = Line.indexOf(QLatin1Char('='));
   return eq < 0 ? QString() : Line.left(eq).trimmed();
 }
 
-QString ValueOf(const QString& Line) { return Line.mid(Line.indexOf(QLatin1Char('=')) + 1).trimmed(); }
+QString ValueOf(const QString& Line) {
+  return Line.mid(Line.indexOf(QLatin1Char('=')) + 1).trimmed();
+}
 
 }  // namespace
 
@@ -42,7 +45,8 @@ qsizetype TIniFile::FindKey(const QString& Section, const QString& Key, qsizetyp
       if (inSection) return -1;
       inSection = SectionName(Lines[i]).compare(Section, Qt::CaseInsensitive) == 0;
       if (inSection && SectionLine) *SectionLine = i;
-    } else if (inSection && KeyOf(Lines[i]).compare(Key, Qt::CaseInsensitive) == 0 && !KeyOf(Lines[i]).isEmpty()) {
+    } else if (inSection && KeyOf(Lines[i]).compare(Key, Qt::CaseInsensitive) == 0 &&
+               !KeyOf(Lines[i]).isEmpty()) {
       return i;
     }
   }

@@ -19,7 +19,9 @@ QStringList CommandLine;
 
 namespace {
 
-QString HomeOverride() { return qEnvironmentVariable("PAGEMOLE_HOME"); }
+QString HomeOverride() {
+  return qEnvironmentVariable("PAGEMOLE_HOME");
+}
 
 QString XdgFolder(QStandardPaths::StandardLocation Location) {
   return QStandardPaths::writableLocation(Location) + QStringLiteral("/pagemole");
@@ -37,9 +39,13 @@ QString DataFolder() {
   return home.isEmpty() ? XdgFolder(QStandardPaths::GenericDataLocation) : home;
 }
 
-QString SettingsFileName() { return SettingsFolder() + QStringLiteral("/pagemole.ini"); }
+QString SettingsFileName() {
+  return SettingsFolder() + QStringLiteral("/pagemole.ini");
+}
 
-QString DefaultCacheDir() { return DataFolder() + QStringLiteral("/pm_cache"); }
+QString DefaultCacheDir() {
+  return DataFolder() + QStringLiteral("/pm_cache");
+}
 
 QString FirstRunMessage() {
   return QStringLiteral(
@@ -63,7 +69,9 @@ void ShowFirstRunMessage() {
   TIniFile(SettingsFileName()).WriteInteger("Registration", "AlreadySetup", 1);
 }
 
-void ShowLatestChanges() { Dialogs().ShowLatestChanges(); }
+void ShowLatestChanges() {
+  Dialogs().ShowLatestChanges();
+}
 
 bool IsBatchMode() {
   return !CommandLine.isEmpty() && (CommandLine.first() == "updateall" || CommandLine.first() == "UPDATEALL");
@@ -93,7 +101,8 @@ void LoadSettings() {
   if (stamp.isEmpty()) {
     NewStampID();
   } else if (stamp.size() < 8) {
-    ReportMessage("The program ID for this machine (" + stamp + ") appears damaged. A new one will be generated.");
+    ReportMessage("The program ID for this machine (" + stamp +
+                  ") appears damaged. A new one will be generated.");
     NewStampID();
   }
 

@@ -29,8 +29,8 @@ struct TSettings {
 };
 
 extern TSettings Settings;
-extern QString CacheDir;     // the cache folder, no trailing separator
-extern QString StampID;      // this installation's stamp, at most 8 letters
+extern QString CacheDir;  // the cache folder, no trailing separator
+extern QString StampID;   // this installation's stamp, at most 8 letters
 extern QString LastInstalled;
 extern bool BatchStarted;
 extern bool LoadingStartupFile;

@@ -27,9 +27,12 @@ struct TInstanceLock::TImpl {
 
 TInstanceLock::TInstanceLock() : Impl(std::make_unique<TImpl>()) {}
 TInstanceLock::~TInstanceLock() = default;
-bool TInstanceLock::Locked() const { return Impl->Held; }
+bool TInstanceLock::Locked() const {
+  return Impl->Held;
+}
 
-int RunPagemole(const QStringList& Arguments, const std::function<std::unique_ptr<QObject>()>& CreateMainForm) {
+int RunPagemole(const QStringList& Arguments,
+                const std::function<std::unique_ptr<QObject>()>& CreateMainForm) {
   // Step 1, seeding the random numbers, is QRandomGenerator's own; the Base64 tables are constants.
   CommandLine = Arguments;
   BatchStarted = false;

@@ -9,7 +9,8 @@ class TItemOwner;
 
 // Runs the start-up sequence: one instance per home folder, settings, cache index, the main window made
 // by CreateMainForm, then the event loop. Returns the program's exit code.
-int RunPagemole(const QStringList& Arguments, const std::function<std::unique_ptr<QObject>()>& CreateMainForm);
+int RunPagemole(const QStringList& Arguments,
+                const std::function<std::unique_ptr<QObject>()>& CreateMainForm);
 
 // Holds the single-instance lock of the home folder for as long as it lives. A lock left by a process
 // that has died is taken over.

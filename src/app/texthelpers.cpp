@@ -16,15 +16,25 @@ constexpr auto Decode = DecodeTable();
 
 }  // namespace
 
-QString ShortStr(const QString& S) { return S.left(ShortStringMax); }
+QString ShortStr(const QString& S) {
+  return S.left(ShortStringMax);
+}
 
-QString LeftStr(const QString& S, int N) { return S.left(N < 0 ? 0 : N); }
+QString LeftStr(const QString& S, int N) {
+  return S.left(N < 0 ? 0 : N);
+}
 
-QString RightStr(const QString& S, int N) { return N >= S.size() ? S : S.right(N < 0 ? 0 : N); }
+QString RightStr(const QString& S, int N) {
+  return N >= S.size() ? S : S.right(N < 0 ? 0 : N);
+}
 
-int StrLength(const QString& S) { return static_cast<int>(ShortStr(S).size()); }
+int StrLength(const QString& S) {
+  return static_cast<int>(ShortStr(S).size());
+}
 
-QString Spaces(int N) { return QString(qBound(0, N, ShortStringMax), QLatin1Char(' ')); }
+QString Spaces(int N) {
+  return QString(qBound(0, N, ShortStringMax), QLatin1Char(' '));
+}
 
 QByteArray Base64Encode(const QByteArray& Text) {
   QByteArray out;

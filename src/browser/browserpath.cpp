@@ -9,7 +9,8 @@
 #include "app/settings.h"
 
 QString BrowserFolderOnPath() {
-  for (const char* name : {"x-www-browser", "firefox", "firefox-esr", "chromium", "google-chrome", "epiphany"}) {
+  for (const char* name :
+       {"x-www-browser", "firefox", "firefox-esr", "chromium", "google-chrome", "epiphany"}) {
     const QString found = QStandardPaths::findExecutable(QString::fromLatin1(name));
     if (!found.isEmpty()) return QFileInfo(found).absolutePath();
   }

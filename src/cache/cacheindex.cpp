@@ -30,11 +30,14 @@ QString ValueOf(const QString& Line) {
 
 }  // namespace
 
-QString CacheIndexFileName() { return CacheDir + QStringLiteral("/index.txt"); }
+QString CacheIndexFileName() {
+  return CacheDir + QStringLiteral("/index.txt");
+}
 
 void EnsureCacheIndex() {
   if (QFileInfo::exists(CacheIndexFileName())) return;
-  if (!QFileInfo(CacheDir).isDir() && !QDir().mkdir(CacheDir)) ReportMessage("ERROR while creating cache path.");
+  if (!QFileInfo(CacheDir).isDir() && !QDir().mkdir(CacheDir))
+    ReportMessage("ERROR while creating cache path.");
   QSaveFile file(CacheIndexFileName());
   if (!file.open(QIODevice::WriteOnly)) {
     ReportMessage("Error  with file handle while trying to create a cache file.");
@@ -69,7 +72,8 @@ TmyCache::~TmyCache() {
   SetValue(LastIDKey, QString::number(LastID));
   QSaveFile file(CacheIndexFileName());
   bool written = file.open(QIODevice::WriteOnly);
-  for (qsizetype i = 0; written && i < Index.size(); ++i) written = file.write((Index[i] + "\r\n").toUtf8()) >= 0;
+  for (qsizetype i = 0; written && i < Index.size(); ++i)
+    written = file.write((Index[i] + "\r\n").toUtf8()) >= 0;
   if (!written || !file.commit()) ReportMessage("Error in middle of destroying cache.");
 }
 
@@ -96,7 +100,9 @@ qint32 TmyCache::NewCacheID() {
   return LastID;
 }
 
-void TmyCache::ReturnCacheID() { --LastID; }
+void TmyCache::ReturnCacheID() {
+  --LastID;
+}
 
 void TmyCache::RaiseLastID(qint32 ID) {
   if (ID > LastID) LastID = ID;
@@ -137,6 +143,6 @@ void TmyCache::UpdateCacheIndexItem(TmyOutlineItem* Item) {
   if (Item->Path.isEmpty()) return;
   // Lines are kept whole: a cut could fall inside the path and lose the item's copy at the next start.
   SetValue(QString::number(Item->CacheID), DateTimeToText(Item->LastChanged) + QLatin1Char('|') +
-                                               DateTimeToText(Item->LastSeen) + QLatin1Char('|') + Item->Path +
-                                               QLatin1Char('|') + Item->Title);
+                                               DateTimeToText(Item->LastSeen) + QLatin1Char('|') +
+                                               Item->Path + QLatin1Char('|') + Item->Title);
 }

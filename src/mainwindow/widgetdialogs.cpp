@@ -39,7 +39,8 @@ QStringList QtNameFilters(const QString& Filter) {
   QStringList filters;
   for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
     QStringList patterns;
-    for (const QString& pattern : parts[i + 1].split(QLatin1Char(';'))) patterns << AnyCase(pattern.trimmed());
+    for (const QString& pattern : parts[i + 1].split(QLatin1Char(';')))
+      patterns << AnyCase(pattern.trimmed());
     filters << parts[i] + " (" + patterns.join(QLatin1Char(' ')) + ")";
   }
   return filters;
@@ -67,15 +68,19 @@ TAnswer TWidgetDialogs::ConfirmYesNoCancel(const QString& Text) {
 }
 
 TAnswer TWidgetDialogs::ConfirmOkCancel(const QString& Text, const QString& Caption) {
-  return QMessageBox::question(QApplication::activeWindow(), Caption, Text, QMessageBox::Ok | QMessageBox::Cancel) ==
-                 QMessageBox::Ok
+  return QMessageBox::question(QApplication::activeWindow(), Caption, Text,
+                               QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok
              ? TAnswer::Ok
              : TAnswer::Cancel;
 }
 
-QString TWidgetDialogs::OpenFileName(const TFileDialogSpec& Spec) { return RunFileDialog(Spec, QFileDialog::AcceptOpen); }
+QString TWidgetDialogs::OpenFileName(const TFileDialogSpec& Spec) {
+  return RunFileDialog(Spec, QFileDialog::AcceptOpen);
+}
 
-QString TWidgetDialogs::SaveFileName(const TFileDialogSpec& Spec) { return RunFileDialog(Spec, QFileDialog::AcceptSave); }
+QString TWidgetDialogs::SaveFileName(const TFileDialogSpec& Spec) {
+  return RunFileDialog(Spec, QFileDialog::AcceptSave);
+}
 
 void TWidgetDialogs::ShowLatestChanges() {
   TTextShow dialog;

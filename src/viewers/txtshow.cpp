@@ -18,8 +18,7 @@ const TRelease Releases[] = {
     {"A51",
      {"*Much Requested Feature* - Retrieve Until Changed (right-click an item).",
       "Items that fail to retrieve now show a question mark in the outline.",
-      "The status line shows the comment of the selected item.",
-      "Faster loading of large outlines."}},
+      "The status line shows the comment of the selected item.", "Faster loading of large outlines."}},
     {"A50", {"Fixed a crash when deleting a folder that was being retrieved."}},
     {"A49",
      {"*Major Feature* - Added batch mode. Run \"pagemole.exe updateall\" to havePagemole launch minimized, "
@@ -31,8 +30,7 @@ const TRelease Releases[] = {
       "The Delete key deletes the selected item."}},
     {"A47",
      {"*Major Feature* - Proxy server support (see Options|Preferences|Proxies).",
-      "Updates open data windows after retrieval (unless unchecked).",
-      "Search in the received data window.",
+      "Updates open data windows after retrieval (unless unchecked).", "Search in the received data window.",
       "\"Goto Change\" jumps to the first change in a page.",
       "Six item sizes, from Tiny to Gigantic (Options|Preferences|Outline).",
       "Confirmation before deleting items and folders can be switched off."}},
@@ -46,23 +44,19 @@ const TRelease Releases[] = {
     {"A43",
      {"\"Sleepy\" face shows that automatic retrieval is off. (See Help|About|QuickTips.)",
       "Items can be dragged to a new place in the outline.",
-      "Stop All also switches automatic retrieval off.",
-      "Fixed the outline lines of collapsed folders."}},
+      "Stop All also switches automatic retrieval off.", "Fixed the outline lines of collapsed folders."}},
     {"A42",
      {"*Major Feature* - Automatic retrieval at intervals set per item, per folder or for everything.",
-      "Plain text view of retrieved pages.",
-      "Right-click menu on outline items.",
+      "Plain text view of retrieved pages.", "Right-click menu on outline items.",
       "Items show a red frame until their new data has been seen.",
       "A blue square marks items that changed in their last retrieval.",
       "Outline tools to move items in, out, up and down."}},
     {"A41",
-     {"Added this dialog, the \"latest changes\" dialog.",
-      "Load an item into the browser with one click.",
+     {"Added this dialog, the \"latest changes\" dialog.", "Load an item into the browser with one click.",
       "Grab the page shown in the browser as a new item."}},
     {"A40",
      {"Renamed file \"kestrine.exe\" back to \"pagemole.exe\".",
-      "A startup file can be opened at every start (Options|Preferences|Startup).",
-      "Comments for items."}},
+      "A startup file can be opened at every start (Options|Preferences|Startup).", "Comments for items."}},
     {"A39",
      {"Import and export of Netscape bookmark files.",
       "The cache keeps the last copy of every page between runs."}},
@@ -106,4 +100,6 @@ TTextShow::TTextShow(QWidget* Parent) : QDialog(Parent) {
   FormCreate();
 }
 
-void TTextShow::FormCreate() { theMemo->setPlainText(LatestChangesLines().join('\n')); }
+void TTextShow::FormCreate() {
+  theMemo->setPlainText(LatestChangesLines().join('\n'));
+}

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "app/datetime.h"
+
+#include <gtest/gtest.h>
 
 TEST(DateTime, CountsDaysFromTheEpochOfTheFormat) {
   EXPECT_EQ(QDateTimeToDateTime(QDateTime(QDate(1899, 12, 30), QTime(0, 0), Qt::UTC)), 0.0);

@@ -1,6 +1,7 @@
+#include "app/inifile.h"
+
 #include <gtest/gtest.h>
 
-#include "app/inifile.h"
 #include "testsupport.h"
 
 TEST(IniFile, ReadsLikeAPrivateProfile) {

@@ -1,7 +1,8 @@
+#include "app/settings.h"
+
 #include <gtest/gtest.h>
 
 #include "app/inifile.h"
-#include "app/settings.h"
 #include "testsupport.h"
 
 namespace {
@@ -74,8 +75,9 @@ TEST(LoadSettings, ADamagedStampIsReplaced) {
   WriteSettled(home, "");
   TIniFile(SettingsFileName()).WriteString("Registration", "StampID", "ABC");
   LoadSettings();
-  EXPECT_EQ(home.Dialogs().Texts("message"),
-            QStringList{"The program ID for this machine (ABC) appears damaged. A new one will be generated."});
+  EXPECT_EQ(
+      home.Dialogs().Texts("message"),
+      QStringList{"The program ID for this machine (ABC) appears damaged. A new one will be generated."});
   EXPECT_EQ(StampID.size(), 8);
   EXPECT_NE(StampID, "ABC");
 }
@@ -85,8 +87,8 @@ TEST(IsBatchMode, TakesOnlyTheExactFirstArgument) {
     QStringList Args;
     bool Batch;
   } cases[] = {
-      {{"updateall"}, true}, {{"UPDATEALL", "x"}, true}, {{"UpdateAll"}, false},
-      {{"x", "updateall"}, false}, {{}, false},
+      {{"updateall"}, true}, {{"UPDATEALL", "x"}, true}, {{"UpdateAll"}, false}, {{"x", "updateall"}, false},
+      {{}, false},
   };
   for (const auto& c : cases) {
     CommandLine = c.Args;

@@ -1,9 +1,10 @@
+#include "app/startup.h"
+
 #include <gtest/gtest.h>
 
 #include <QFile>
 
 #include "app/settings.h"
-#include "app/startup.h"
 #include "testsupport.h"
 
 TEST(InstanceLock, OnlyOneHolderPerHomeFolder) {
@@ -21,7 +22,8 @@ TEST(InstanceLock, OnlyOneHolderPerHomeFolder) {
 TEST(InstanceLock, ALockLeftByADeadProcessIsTakenOver) {
   TTestHome home(false);
   // What a crashed instance leaves: a lock file naming a process that no longer runs.
-  WriteFileBytes(home.Path("pagemole.lock"), "2147483646\npagemole\n" + QSysInfo::machineHostName().toUtf8() + "\n");
+  WriteFileBytes(home.Path("pagemole.lock"),
+                 "2147483646\npagemole\n" + QSysInfo::machineHostName().toUtf8() + "\n");
   TInstanceLock lock;
   EXPECT_TRUE(lock.Locked());
 }

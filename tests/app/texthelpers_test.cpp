@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "app/texthelpers.h"
+
+#include <gtest/gtest.h>
 
 TEST(ShortStrings, CutAndPad) {
   EXPECT_EQ(RightStr("abc", 5), "abc");

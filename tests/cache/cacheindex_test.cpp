@@ -1,15 +1,18 @@
+#include "cache/cacheindex.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
 
 #include "app/datetime.h"
 #include "app/settings.h"
-#include "cache/cacheindex.h"
 #include "model/kestitem.h"
 #include "testsupport.h"
 
 namespace {
-QString IndexText() { return QString::fromUtf8(ReadFileBytes(CacheIndexFileName())); }
+QString IndexText() {
+  return QString::fromUtf8(ReadFileBytes(CacheIndexFileName()));
+}
 
 std::unique_ptr<TmyKestrineItem> PageItem(const QString& Path, const QString& Title) {
   auto item = std::make_unique<TmyKestrineItem>(nullptr);
@@ -109,7 +112,8 @@ TEST(CacheIndex, LongLinesKeepTheirWholePathAndTitle) {
 TEST(CacheIndex, ItemDatesComeFromTheirLine) {
   TTestHome home;
   auto item = PageItem("http://p/", "T");
-  Cache->SetValue(QString::number(item->CacheID), DateTimeToText(45000.0) + "|" + DateTimeToText(44999.25) + "|x|y");
+  Cache->SetValue(QString::number(item->CacheID),
+                  DateTimeToText(45000.0) + "|" + DateTimeToText(44999.25) + "|x|y");
   Cache->GetCacheIndexItem(item.get());
   EXPECT_EQ(item->LastChanged, 45000.0);
   EXPECT_NEAR(item->LastSeen, 44999.25, 1e-6);

@@ -1,8 +1,9 @@
+#include "model/kestitem.h"
+
 #include <gtest/gtest.h>
 
 #include "app/messages.h"
 #include "cache/cacheindex.h"
-#include "model/kestitem.h"
 #include "testsupport.h"
 
 TEST(OutlineItem, StartsAsTheTableSays) {
@@ -12,7 +13,8 @@ TEST(OutlineItem, StartsAsTheTableSays) {
   EXPECT_EQ(page.RetrieveMode, 3);
   EXPECT_EQ(page.RetrieveScale, 2);
   EXPECT_EQ(page.RetrieveCount, 5);
-  for (TDateTime t : {page.LastRetrieved, page.RetrievalStarted, page.LastChanged, page.LastSeen}) EXPECT_EQ(t, Never);
+  for (TDateTime t : {page.LastRetrieved, page.RetrievalStarted, page.LastChanged, page.LastSeen})
+    EXPECT_EQ(t, Never);
   EXPECT_EQ(page.CacheID, 1000001);
   EXPECT_TRUE(page.CacheLoaded);
   const qint32 last = Cache->LastID;

@@ -23,7 +23,9 @@ void TScriptedDialogs::MessageBox(const QString& Text, const QString& Caption) {
   Record("message", Text, Caption);
 }
 
-void TScriptedDialogs::Information(const QString& Text) { Record("information", Text); }
+void TScriptedDialogs::Information(const QString& Text) {
+  Record("information", Text);
+}
 
 TAnswer TScriptedDialogs::ConfirmYesNoCancel(const QString& Text) {
   Record("yesnocancel", Text);
@@ -57,7 +59,9 @@ QString TScriptedDialogs::SaveFileName(const TFileDialogSpec& Spec) {
   return name;
 }
 
-void TScriptedDialogs::ShowLatestChanges() { Record("latest", QString()); }
+void TScriptedDialogs::ShowLatestChanges() {
+  Record("latest", QString());
+}
 
 QStringList TScriptedDialogs::Texts(const QString& Kind) const {
   QStringList texts;
@@ -99,7 +103,9 @@ TTestHome::~TTestHome() {
     qputenv("PAGEMOLE_HOME", OldHome);
 }
 
-QString TTestHome::Path(const QString& Name) const { return Name.isEmpty() ? Dir.path() : Dir.filePath(Name); }
+QString TTestHome::Path(const QString& Name) const {
+  return Name.isEmpty() ? Dir.path() : Dir.filePath(Name);
+}
 
 QByteArray ReadFileBytes(const QString& FileName) {
   QFile file(FileName);

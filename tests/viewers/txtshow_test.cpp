@@ -1,19 +1,20 @@
+#include "viewers/txtshow.h"
+
 #include <gtest/gtest.h>
 
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 
-#include "viewers/txtshow.h"
-
 TEST(LatestChanges, ListsEveryReleaseNewestFirst) {
   const QStringList lines = LatestChangesLines();
   EXPECT_EQ(lines.size(), 55);
   EXPECT_EQ(lines.count(QString()), 14);
   EXPECT_EQ(lines.first(), "A51 - *Much Requested Feature* - Retrieve Until Changed (right-click an item).");
-  EXPECT_EQ(lines.last(),
-            "A37 - *Major Feature* - Added the Pagemole file format (*.PMO), which stores more info than *.HTM "
-            "files.");
+  EXPECT_EQ(
+      lines.last(),
+      "A37 - *Major Feature* - Added the Pagemole file format (*.PMO), which stores more info than *.HTM "
+      "files.");
   EXPECT_TRUE(lines.contains("A41 - Added this dialog, the \"latest changes\" dialog."));
   // Groups of 4, 1, 3, 2, 6, 1, 2, 2, 4, 6, 3, 3, 2, 1 and 1 notes, one release each.
   QList<int> groups{0};
