@@ -67,7 +67,8 @@ TSaveResult TForm1::SaveAs1Click() {
   if (name.isEmpty()) return TSaveResult::Cancelled;
   if (DocumentExtension(name) != DocumentExt) {
     ReportMessage("Can only save as Pagemole (.PMO) files or export HTML bookmark (.HTM) files.");
-    return TSaveResult::Cancelled;
+    // Nothing was written although the user asked for it: closing, New and Open must not go on.
+    return TSaveResult::Failed;
   }
   CurrentFileName = name;
   return WriteCurrentFile();

@@ -14,8 +14,8 @@ class QToolButton;
 class TAlphaSplash;
 class TOutlineControl;
 
-// What a save came to. A write that failed keeps the changes counted as unsaved, so nothing that
-// follows the save (closing, New, Open) throws them away.
+// What a save came to. A write that failed, or a name that was refused, keeps the changes counted as
+// unsaved, so nothing that follows the save (closing, New, Open) throws them away.
 enum class TSaveResult { Written, Cancelled, Failed };
 
 class TForm1 : public QMainWindow, public TItemOwner {

@@ -283,6 +283,23 @@ TEST(MainForm, AFailedSaveKeepsTheChangesAndTheWindow) {
   EXPECT_TRUE(form.Modified());
 }
 
+TEST(MainForm, ARefusedSaveAsNameKeepsTheChangesAndTheWindow) {
+  TFormHome home;
+  TForm1 form;
+  form.show();
+  AddPage(form, "Page", "http://127.0.0.1/");
+  form.SetModified(true);
+  // The user wants the changes kept but names a file that cannot be a document.
+  home.Dialogs().Answers = {TAnswer::Yes, TAnswer::Yes};
+  home.Dialogs().FileNames = {home.Path("notes.txt"), home.Path("notes.txt")};
+  form.New1Click();
+  EXPECT_EQ(form.Outline1.ItemCount(), 1);
+  form.close();
+  EXPECT_TRUE(form.isVisible());
+  EXPECT_TRUE(form.Modified());
+  EXPECT_EQ(home.Dialogs().Texts("message").size(), 2);
+}
+
 TEST(MainForm, TheDeleteKeyDeletesWithoutCountingAsAChange) {
   TFormHome home;
   TForm1 form;
