@@ -45,6 +45,13 @@ QToolButton* GlyphButton(QWidget* Parent, const char* Name, TButtonGlyph Glyph, 
   return button;
 }
 
+// A panel caption that is cut at the panel's edge, as long paths and status texts are, instead of
+// widening the whole window to fit.
+QLabel* CutCaption(QLabel* Label) {
+  Label->setSizePolicy(QSizePolicy::Ignored, Label->sizePolicy().verticalPolicy());
+  return Label;
+}
+
 // A picture that the window keeps out of sight, for the visible image to show.
 QLabel* HiddenPicture(QWidget* Parent, const QString& Name, int Frame) {
   auto* picture = Named(new QLabel(Parent), Name);
@@ -77,7 +84,7 @@ void TForm1::CreateLayout() {
   RotatingImage = Named(new QLabel(Panel1), QStringLiteral("RotatingImage"));
   RotatingImage->setGeometry(3, 4, 16, 16);
   RotatingImage->setToolTip(QStringLiteral("The eyes spin while Pagemole accesses the Internet"));
-  CaptionPanel = Named(new QLabel(Caption(), Panel2), QStringLiteral("CaptionPanel"));
+  CaptionPanel = CutCaption(Named(new QLabel(Caption(), Panel2), QStringLiteral("CaptionPanel")));
   CaptionPanel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   CaptionPanel->setFont(ArialPixels(11));
   CaptionPanel->setToolTip(QStringLiteral("Retrieval Status"));
@@ -125,7 +132,7 @@ void TForm1::CreateLayout() {
   middle->addWidget(OutlineToolPanel);
   middle->addWidget(workArea, 1);
 
-  StatusPanel = Named(new QLabel(StatusText(), central), QStringLiteral("StatusPanel"));
+  StatusPanel = CutCaption(Named(new QLabel(StatusText(), central), QStringLiteral("StatusPanel")));
   StatusPanel->setFixedHeight(18);
   StatusPanel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
   StatusPanel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);

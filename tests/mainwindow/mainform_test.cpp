@@ -99,6 +99,21 @@ TEST(MainForm, ControlsHaveTheirNamesSizesAndFonts) {
     EXPECT_FALSE(form.findChild<QLabel*>(hidden)->isVisible()) << hidden;
 }
 
+TEST(MainForm, LongCaptionsAndStatusLinesLeaveTheWindowItsSize) {
+  TFormHome home;
+  TForm1 form;
+  form.show();
+  QCoreApplication::processEvents();
+  const QSize size = form.size();
+  // A path of 255 characters is a short string at its longest.
+  const QString path = "http://127.0.0.1/" + QString(238, QLatin1Char('p'));
+  form.SetStatusText("(not retrieved)    " + path);
+  form.SetCaption(" Retrieve until changed: " + path);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(form.size(), size);
+  EXPECT_LE(form.minimumSizeHint().width(), size.width());
+}
+
 TEST(MainForm, MenuEntriesHaveTheirTextsAndShortcuts) {
   TFormHome home;
   TForm1 form;
