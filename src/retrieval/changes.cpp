@@ -27,7 +27,7 @@ class TTimeTextRuns {
     for (; Seen < Q; ++Seen)
       if (!IsTimeTextChar(New[Seen + 1])) LastStop = Seen + 1;
     // Looking back from Q over K bytes meets LastStop only when it lies within them.
-    if (Q - LastStop < K && New[LastStop] != ' ') return false;
+    if (LastStop >= 0 && Q - LastStop < K && New[LastStop] != ' ') return false;
     if (NextStop < Q)
       for (NextStop = Q; NextStop < New.size() && IsTimeTextChar(New[NextStop]);) ++NextStop;
     if (NextStop - Q >= K) return true;
