@@ -15,6 +15,32 @@ qsizetype FindHeaderEnd(const QByteArray& Copy) {
   return crlf >= 0 ? crlf : FindInCopy(Copy, "\n\n");
 }
 
+// The ends of the runs of time text around the differing bytes of one walk. Each byte is looked at
+// once from behind and once from ahead for the whole walk; looking afresh at every difference costs a
+// look back and forth per byte, which a page of digits that differs throughout turns into seconds.
+class TTimeTextRuns {
+ public:
+  explicit TTimeTextRuns(const QByteArray& ANew) : New(ANew) {}
+
+  // Q never decreases from one call to the next.
+  bool IsTimeText(qsizetype Q, qsizetype K) {
+    for (; Seen < Q; ++Seen)
+      if (!IsTimeTextChar(New[Seen + 1])) LastStop = Seen + 1;
+    // Looking back from Q over K bytes meets LastStop only when it lies within them.
+    if (LastStop >= 0 && Q - LastStop < K && New[LastStop] != ' ') return false;
+    if (NextStop < Q)
+      for (NextStop = Q; NextStop < New.size() && IsTimeTextChar(New[NextStop]);) ++NextStop;
+    if (NextStop - Q >= K) return true;
+    return NextStop < New.size() && New[NextStop] == ' ';
+  }
+
+ private:
+  const QByteArray& New;
+  qsizetype Seen = -1;      // the bytes up to here have been looked at from behind
+  qsizetype LastStop = -1;  // the last of them that is no time text (a blank included)
+  qsizetype NextStop = -1;  // the first byte from the latest Q on that is no time text, or the end
+};
+
 }  // namespace
 
 qsizetype FindInCopy(const QByteArray& Copy, const char* Text) {
@@ -34,18 +60,7 @@ qsizetype FindDateLineEnd(const QByteArray& New) {
 }
 
 bool IsTimeText(const QByteArray& New, qsizetype Q, qsizetype K) {
-  for (qsizetype i = 0; i < K; ++i) {
-    const char c = New.at(Q - i);
-    if (c == ' ') break;
-    if (!IsTimeTextChar(c)) return false;
-  }
-  for (qsizetype i = 0; i < K; ++i) {
-    if (Q + i >= New.size()) return false;
-    const char c = New.at(Q + i);
-    if (c == ' ') return true;
-    if (!IsTimeTextChar(c)) return false;
-  }
-  return true;
+  return TTimeTextRuns(New).IsTimeText(Q, K);
 }
 
 TChange CompareCopies(const QByteArray& New, const QByteArray& Old, bool IgnoreHeaderChanges,
@@ -64,11 +79,13 @@ TChange CompareCopies(const QByteArray& New, const QByteArray& Old, bool IgnoreH
       }
     }
   }
+  TTimeTextRuns timeText(New);
   for (qsizetype k = 0; k < lengthNew; ++k) {
     const qsizetype q = startNew + k;
     if (k >= lengthOld) return {true, static_cast<qint32>(q)};
     if (New.at(q) == Old.at(startOld + k)) continue;
-    if (q > protectedEnd && !(IgnoreTimeText && IsTimeText(New, q, k))) return {true, static_cast<qint32>(q)};
+    if (q > protectedEnd && !(IgnoreTimeText && timeText.IsTimeText(q, k)))
+      return {true, static_cast<qint32>(q)};
   }
   return {};
 }
