@@ -116,12 +116,7 @@ TEST(BookmarkImport, LongTitlesAndURLsAreCutWhereTheItemStoresThem) {
 
 TEST(BookmarkImport, CacheIDsFollowTheIndex) {
   TTestHome home;
-  TmyKestrineItem cached(nullptr);
-  cached.Path = "http://same/";
-  cached.CacheID = 1400000;
-  cached.Data = "HTTP/1.0 200 OK\r\n\r\nhello";
-  cached.DataSize = static_cast<qint32>(cached.Data.size());
-  WriteCacheFile(&cached);
+  const qint32 cachedSize = StoreCachedCopy(1400000, "http://same/");
   Cache->LastID = 1000000;
   WriteFileBytes(home.Path("b.htm"),
                  "<DL><p>\n"
@@ -136,7 +131,7 @@ TEST(BookmarkImport, CacheIDsFollowTheIndex) {
   ASSERT_TRUE(ImportBookmarks(&owner, home.Path("b.htm")));
   ASSERT_EQ(owner.Outline1.ItemCount(), 5);
   EXPECT_EQ(owner.Outline1.Data(1)->CacheID, 1400000);
-  EXPECT_EQ(owner.Outline1.Data(1)->DataSize, cached.DataSize);
+  EXPECT_EQ(owner.Outline1.Data(1)->DataSize, cachedSize);
   EXPECT_EQ(owner.Outline1.Data(2)->CacheID, 1400001);
   EXPECT_EQ(owner.Outline1.Data(3)->CacheID, 1400002);
   EXPECT_EQ(owner.Outline1.Data(4)->CacheID, 1400003);

@@ -227,12 +227,7 @@ TEST(DocumentReader, ReadsAHandWrittenDocument) {
 
 TEST(DocumentReader, TheCacheIDRuleOfThisInstallation) {
   TTestHome home;
-  TmyKestrineItem cached(nullptr);
-  cached.Path = "http://same/";
-  cached.CacheID = 1400000;
-  cached.Data = "HTTP/1.0 200 OK\r\n\r\nhello";
-  cached.DataSize = static_cast<qint32>(cached.Data.size());
-  WriteCacheFile(&cached);
+  const qint32 cachedSize = StoreCachedCopy(1400000, "http://same/");
   Cache->LastID = 1000000;
 
   TFakeOwner owner;
@@ -247,7 +242,7 @@ TEST(DocumentReader, TheCacheIDRuleOfThisInstallation) {
                                           Page(1, "unknown", "http://new/", 1300000) + End));
   const TmyOutlineItem* same = owner.Outline1.Data(2);
   EXPECT_EQ(same->CacheID, 1400000);
-  EXPECT_EQ(same->DataSize, cached.DataSize);
+  EXPECT_EQ(same->DataSize, cachedSize);
   EXPECT_FALSE(same->CacheLoaded);
   // The other path keeps the id it drew, which the first page's id had raised the counter past.
   EXPECT_EQ(owner.Outline1.Data(3)->CacheID, 1400001);

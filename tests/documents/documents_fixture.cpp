@@ -2,6 +2,7 @@
 
 #include <csignal>
 
+#include "cache/cachefile.h"
 #include "documents/outlineload.h"
 
 namespace {
@@ -26,6 +27,16 @@ TmyOutlineItem& AddPage(TItemOwner& Owner, int Level, const QString& Title, cons
   page->Title = Title;
   page->Path = Path;
   return Append(Owner, Level, std::move(page));
+}
+
+qint32 StoreCachedCopy(qint32 ID, const QString& Path) {
+  TmyKestrineItem cached(nullptr);
+  cached.Path = Path;
+  cached.CacheID = ID;
+  cached.Data = "HTTP/1.0 200 OK\r\n\r\nhello";
+  cached.DataSize = static_cast<qint32>(cached.Data.size());
+  WriteCacheFile(&cached);
+  return cached.DataSize;
 }
 
 QStringList Describe(const TItemOwner& Owner) {

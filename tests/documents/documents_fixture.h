@@ -20,6 +20,9 @@ class TRecordingOwner : public TFakeOwner {
 TmyOutlineItem& AddFolder(TItemOwner& Owner, int Level, const QString& Title, bool Expanded = false);
 TmyOutlineItem& AddPage(TItemOwner& Owner, int Level, const QString& Title, const QString& Path);
 
+// Stores a small copy of Path under ID in the cache, as an earlier run would have; returns its size.
+qint32 StoreCachedCopy(qint32 ID, const QString& Path);
+
 // One line per outline line with everything a document keeps of it.
 QStringList Describe(const TItemOwner& Owner);
 
