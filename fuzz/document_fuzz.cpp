@@ -6,7 +6,7 @@
 #include "app/settings.h"
 #include "cache/cacheindex.h"
 #include "documents/docfile.h"
-#include "mainwindow/itemowner.h"
+#include "outline/itemowner.h"
 
 namespace {
 

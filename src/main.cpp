@@ -1,7 +1,7 @@
 // The program: installs the widget seams, runs the start-up sequence and the event loop.
 #include <QApplication>
 
-#include "app/startup.h"
+#include "startup/startup.h"
 #include "mainwindow/mainform.h"
 #include "mainwindow/widgetdialogs.h"
 

@@ -13,7 +13,7 @@
 #include "cache/cacheindex.h"
 #include "documents/bookmarks.h"
 #include "documents/docfile.h"
-#include "mainwindow/itemowner.h"
+#include "outline/itemowner.h"
 
 namespace {
 

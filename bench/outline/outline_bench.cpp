@@ -12,7 +12,7 @@
 
 #include "app/settings.h"
 #include "cache/cacheindex.h"
-#include "mainwindow/itemowner.h"
+#include "outline/itemowner.h"
 #include "mainwindow/outlinecontrol.h"
 
 namespace {

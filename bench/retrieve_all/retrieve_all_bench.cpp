@@ -14,7 +14,7 @@
 #include "app/dialogs.h"
 #include "app/settings.h"
 #include "cache/cacheindex.h"
-#include "mainwindow/itemowner.h"
+#include "outline/itemowner.h"
 #include "model/kestitem.h"
 
 namespace {

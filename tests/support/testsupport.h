@@ -8,7 +8,7 @@
 
 #include "app/clock.h"
 #include "app/dialogs.h"
-#include "mainwindow/itemowner.h"
+#include "outline/itemowner.h"
 
 class TScriptedDialogs : public TUserDialogs {
  public:

@@ -1,0 +1,106 @@
+#include <QtEndian>
+
+#include "app/messages.h"
+#include "app/settings.h"
+#include "app/texthelpers.h"
+#include "documents/docfile.h"
+#include "documents/docformat.h"
+#include "documents/fileio.h"
+#include "documents/outlineload.h"
+#include "outline/itemowner.h"
+
+namespace {
+
+// Base64 turns 3 bytes into 4 characters, so this much text still fits a short string once encoded.
+constexpr qsizetype LargestCredentialsText = ShortStringMax / 4 * 3;
+
+void PutByte(QByteArray& Out, quint8 Value) {
+  Out.append(static_cast<char>(Value));
+}
+
+void PutWord(QByteArray& Out, quint16 Value) {
+  char bytes[2];
+  qToLittleEndian(Value, bytes);
+  Out.append(bytes, 2);
+}
+
+void PutLong(QByteArray& Out, qint32 Value) {
+  char bytes[4];
+  qToLittleEndian(Value, bytes);
+  Out.append(bytes, 4);
+}
+
+void PutRecordHeader(QByteArray& Out, TDocumentTag Tag, quint16 Length) {
+  PutWord(Out, Tag);
+  PutWord(Out, Length);
+}
+
+void PutShortStringRecord(QByteArray& Out, TDocumentTag Tag, const QByteArray& Bytes) {
+  PutRecordHeader(Out, Tag, static_cast<quint16>(Bytes.size() + 1));
+  PutByte(Out, static_cast<quint8>(Bytes.size()));
+  Out.append(Bytes);
+}
+
+QByteArray Header() {
+  QByteArray out(DocumentSignature);
+  PutWord(out, DocumentVersion);
+  PutByte(out, 0);
+  const QByteArray stamp = StampID.toLatin1().left(StampLength);
+  PutByte(out, static_cast<quint8>(stamp.size()));
+  out.append(stamp.leftJustified(StampLength, '\0'));
+  PutLong(out, 0);
+  return out;
+}
+
+QByteArray ItemRecords(const TmyOutlineItem& Item, int Level, bool Expanded) {
+  QByteArray out;
+  PutRecordHeader(out, Item.IsFolder ? FolderBeginsTag : PageBeginsTag, 2);
+  PutWord(out, static_cast<quint16>(Level));
+  if (Item.IsFolder) PutByte(out, Expanded ? 1 : 0);
+  if (!Item.Title.isEmpty()) PutShortStringRecord(out, TitleTag, ShortStringBytes(Item.Title));
+  if (!Item.Path.isEmpty()) PutShortStringRecord(out, PathTag, ShortStringBytes(Item.Path));
+  if (!Item.Comment.isEmpty()) PutShortStringRecord(out, CommentTag, ShortStringBytes(Item.Comment));
+  PutRecordHeader(out, CacheIDTag, 4);
+  PutLong(out, Item.IsFolder ? 0 : Item.CacheID);
+  if (Item.Access) {
+    const QString credentials = Item.Access->UserName + QLatin1Char(':') + Item.Access->Password;
+    PutShortStringRecord(out, CredentialsTag,
+                         Base64Encode(ShortStringBytes(credentials, LargestCredentialsText)));
+  }
+  if (Item.IgnoreTimeText == 1) PutRecordHeader(out, IgnoreTimeTextTag, 0);
+  PutRecordHeader(out, RetrievalSettingsTag, 4);
+  PutByte(out, Item.RetrieveMode);
+  PutByte(out, Item.RetrieveScale);
+  PutWord(out, static_cast<quint16>(Item.RetrieveCount));
+  PutRecordHeader(out, Item.IsFolder ? FolderEndsTag : PageEndsTag, 0);
+  return out;
+}
+
+}  // namespace
+
+void WriteDocumentTo(TItemOwner& Form, QIODevice& Device) {
+  const TOutlineTree& outline = Form.Outline1;
+  WriteBytes(Device, Header());
+  for (int index = 1; index <= outline.ItemCount(); ++index) {
+    WriteBytes(Device, ItemRecords(*outline.Data(index), outline.Level(index), outline.Expanded(index)));
+    ShowProgress(Form, QStringLiteral("Writing: "), index);
+  }
+  QByteArray end;
+  PutRecordHeader(end, EndOfDocumentTag, 0);
+  WriteBytes(Device, end);
+}
+
+bool WriteDocument(TItemOwner* Form, const QString& FileName) {
+  if (!Form) return false;
+  try {
+    ReplaceFile(FileName, [Form](QIODevice& Device) { WriteDocumentTo(*Form, Device); });
+  } catch (const TWriteFailure& Failure) {
+    ReportMessage("Error \"" + QString::fromStdString(Failure.what()) + "\" in writing to file.");
+    return false;
+  } catch (const std::exception&) {
+    ReportMessage("Error in opening file.");
+    return false;
+  }
+  Form->SetStatusText(QStringLiteral("Done writing file."));
+  return true;
+}

@@ -1,0 +1,75 @@
+#include "model/kestitem.h"
+
+#include "app/messages.h"
+#include "cache/cacheindex.h"
+#include "outline/itemowner.h"
+#include "retrieval/schedulr.h"
+
+namespace {
+
+constexpr int AccessFieldMax = 30;
+
+}  // namespace
+
+TmyOutlineItem::TmyOutlineItem(TItemOwner* AOwner) : CacheID(Cache->NewCacheID()), FOwner(AOwner) {}
+
+TmyOutlineItem::~TmyOutlineItem() {
+  StopRetrieving();
+  // Its caller takes it off the queue as well; a line deleted some other way must not leave the
+  // scheduler holding a dangling item.
+  if (FOwner && FOwner->Scheduler) FOwner->Scheduler->Forget(this);
+}
+
+TmyFolderItem::TmyFolderItem(TItemOwner* AOwner) : TmyOutlineItem(AOwner) {
+  IsFolder = true;
+  Cache->ReturnCacheID();
+  CacheID = 0;
+}
+
+void TmyOutlineItem::SetAccess(const QString& UserName, const QString& Password) {
+  if (UserName.isEmpty()) {
+    Access.reset();
+    return;
+  }
+  if (!Access) Access = std::make_unique<TAccess>();
+  Access->UserName = UserName.left(AccessFieldMax);
+  Access->Password = Password.left(AccessFieldMax);
+}
+
+void TmyOutlineItem::SetPath(const QString& NewPath) {
+  if (NewPath == Path) return;
+  Path = NewPath;
+  Data.clear();
+  DataSize = 0;
+  CacheLoaded = true;
+  Changed = false;
+  LastRetrieved = Never;
+  RetrievalStarted = Never;
+  LastSeen = Never;
+  LastChanged = Never;
+}
+
+void TmyOutlineItem::SetRetrieving(bool Flag) {
+  if (Flag == Retrieving) {
+    ReportMessage(Flag ? "ERROR - Retrieving flag already true." : "ERROR - Retrieving flag already false.");
+    return;
+  }
+  Retrieving = Flag;
+  if (!FOwner) return;
+  if (Flag)
+    FOwner->PushFormRetrievalLevel();
+  else
+    FOwner->PopFormRetrievalLevel();
+  FOwner->RepaintOutline();
+}
+
+void TmyOutlineItem::StopRetrieving() {
+  if (!Retrieving || Disconnecting) return;
+  try {
+    if (FOwner && FOwner->Scheduler) FOwner->Scheduler->RemoveUntilChanged(this);
+    ResultCode = 2;
+    SockDisconnect();
+  } catch (const std::exception&) {
+    ReportMessage("ERROR while trying SockDisconnect inside StopRetrieving.");
+  }
+}
