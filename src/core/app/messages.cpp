@@ -1,5 +1,7 @@
 #include "app/messages.h"
 
+#include <exception>
+
 #include "app/dialogs.h"
 #include "app/settings.h"
 #include "app/texthelpers.h"
@@ -42,4 +44,15 @@ void ReportMessage(const QString& Text) {
   TUserDialogs& dialogs = Dialogs();
   const TOpenMessage open(dialogs);
   dialogs.MessageBox(shown, ApplicationTitle);
+}
+
+bool Guarded(const QString& Message, const std::function<void()>& Step, const std::function<void()>& OnFailure) {
+  try {
+    Step();
+    return true;
+  } catch (const std::exception&) {
+    ReportMessage(Message);
+  }
+  if (OnFailure) OnFailure();
+  return false;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The one routine that shows the program's messages to the user.
 #include <QString>
+#include <functional>
 
 // Raised while a ReportMessage text is on screen; the scheduler starts nothing meanwhile.
 extern qint16 ModalMessageCount;
@@ -10,3 +11,9 @@ extern qint16 ModalMessageCount;
 void ReportMessage(const QString& Text);
 // The text ReportMessage would show.
 QString MessageWithRequest(const QString& Text);
+
+// Runs one step of the program; a failure (any std::exception) shows the step's fixed message through
+// ReportMessage and then runs OnFailure, if given, to leave the step's state as the failure needs it.
+// Returns false when the step failed.
+bool Guarded(const QString& Message, const std::function<void()>& Step,
+             const std::function<void()>& OnFailure = {});

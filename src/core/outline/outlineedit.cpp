@@ -1,6 +1,5 @@
 // The user's work on the outline: selection texts, keys, creating, moving, deleting and dragging lines.
 #include <algorithm>
-#include <exception>
 
 #include "app/datetime.h"
 #include "app/dialogs.h"
@@ -12,16 +11,6 @@
 #include "outline/outlineview.h"
 
 namespace {
-
-// Runs one step; a failure is reported with the step's fixed message and the step ends there.
-template <typename TStep>
-void Guarded(const char* Message, TStep&& Step) {
-  try {
-    Step();
-  } catch (const std::exception&) {
-    ReportMessage(QString::fromLatin1(Message));
-  }
-}
 
 // Where a drag or drop point stands among the rows.
 struct TDropPoint {

@@ -63,3 +63,15 @@ TEST(ReportMessage, ClosesTheCountWhenTheBoxFails) {
   EXPECT_EQ(ModalMessageCount, 0);
   InstallDialogs(std::move(old));
 }
+
+TEST(Guarded, ShowsTheStepsMessageAndRunsItsFailureStepOnlyWhenTheStepFails) {
+  TTestHome home;
+  int failures = 0;
+  EXPECT_TRUE(Guarded("Error in step A.", [] {}, [&] { ++failures; }));
+  EXPECT_FALSE(Guarded("Error in step B for " + QString("http://x/"), [] { throw std::runtime_error("x"); },
+                       [&] { ++failures; }));
+  EXPECT_FALSE(Guarded("Note: no failure step.", [] { throw std::bad_alloc(); }));
+  EXPECT_EQ(failures, 1);
+  EXPECT_EQ(home.Dialogs().Texts("message"),
+            QStringList({Request + "Error in step B for http://x/", "Note: no failure step."}));
+}
