@@ -6,7 +6,7 @@
 #include "app/settings.h"
 #include "cache/cacheindex.h"
 #include "documents/docfile.h"
-#include "outline/itemowner.h"
+#include "outline/outlineowner.h"
 
 namespace {
 
@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   static const bool ready = (SetUpOnce(), true);
   (void)ready;
   Cache->LastID = 1000000;
-  TItemOwner owner;
+  TOutlineOwner owner;
   ReadDocumentFrom(owner, QByteArrayView(reinterpret_cast<const char*>(Data), static_cast<qsizetype>(Size)));
   return 0;
 }

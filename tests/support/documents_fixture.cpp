@@ -6,7 +6,7 @@
 #include "documents/outlineload.h"
 
 namespace {
-TmyOutlineItem& Append(TItemOwner& Owner, int Level, std::unique_ptr<TmyOutlineItem> Item) {
+TmyOutlineItem& Append(TOutlineOwner& Owner, int Level, std::unique_ptr<TmyOutlineItem> Item) {
   TmyOutlineItem& added = *Item;
   const QString title = Item->Title;
   AppendLine(Owner.Outline1, title, std::move(Item), Level);
@@ -14,7 +14,7 @@ TmyOutlineItem& Append(TItemOwner& Owner, int Level, std::unique_ptr<TmyOutlineI
 }
 }  // namespace
 
-TmyOutlineItem& AddFolder(TItemOwner& Owner, int Level, const QString& Title, bool Expanded) {
+TmyOutlineItem& AddFolder(TOutlineOwner& Owner, int Level, const QString& Title, bool Expanded) {
   auto folder = std::make_unique<TmyFolderItem>(&Owner);
   folder->Title = Title;
   TmyOutlineItem& added = Append(Owner, Level, std::move(folder));
@@ -22,7 +22,7 @@ TmyOutlineItem& AddFolder(TItemOwner& Owner, int Level, const QString& Title, bo
   return added;
 }
 
-TmyOutlineItem& AddPage(TItemOwner& Owner, int Level, const QString& Title, const QString& Path) {
+TmyOutlineItem& AddPage(TOutlineOwner& Owner, int Level, const QString& Title, const QString& Path) {
   auto page = std::make_unique<TmyKestrineItem>(&Owner);
   page->Title = Title;
   page->Path = Path;
@@ -39,7 +39,7 @@ qint32 StoreCachedCopy(qint32 ID, const QString& Path) {
   return cached.DataSize;
 }
 
-QStringList Describe(const TItemOwner& Owner) {
+QStringList Describe(const TOutlineOwner& Owner) {
   QStringList lines;
   const TOutlineTree& outline = Owner.Outline1;
   for (int i = 1; i <= outline.ItemCount(); ++i) {

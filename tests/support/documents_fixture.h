@@ -17,14 +17,14 @@ class TRecordingOwner : public TFakeOwner {
 };
 
 // Appends a folder or a page item at Level and returns it.
-TmyOutlineItem& AddFolder(TItemOwner& Owner, int Level, const QString& Title, bool Expanded = false);
-TmyOutlineItem& AddPage(TItemOwner& Owner, int Level, const QString& Title, const QString& Path);
+TmyOutlineItem& AddFolder(TOutlineOwner& Owner, int Level, const QString& Title, bool Expanded = false);
+TmyOutlineItem& AddPage(TOutlineOwner& Owner, int Level, const QString& Title, const QString& Path);
 
 // Stores a small copy of Path under ID in the cache, as an earlier run would have; returns its size.
 qint32 StoreCachedCopy(qint32 ID, const QString& Path);
 
 // One line per outline line with everything a document keeps of it.
-QStringList Describe(const TItemOwner& Owner);
+QStringList Describe(const TOutlineOwner& Owner);
 
 // Takes Limit bytes, then refuses every write as a full disk does.
 class TFillingDevice : public QIODevice {

@@ -1,6 +1,6 @@
 #include "outline_fixture.h"
 
-void BuildOutline(TItemOwner& Owner, const QStringList& Lines) {
+void BuildOutline(TOutlineOwner& Owner, const QStringList& Lines) {
   std::vector<int> expand;
   for (const QString& entry : Lines) {
     const int colon = entry.lastIndexOf(':');
@@ -23,7 +23,7 @@ void BuildOutline(TItemOwner& Owner, const QStringList& Lines) {
   for (int index : expand) Owner.Outline1.Expand(index);
 }
 
-QString DumpOutline(const TItemOwner& Owner) {
+QString DumpOutline(const TOutlineOwner& Owner) {
   QStringList parts;
   const TOutlineTree& tree = Owner.Outline1;
   for (int k = 1; k <= tree.ItemCount(); ++k) {
@@ -35,7 +35,7 @@ QString DumpOutline(const TItemOwner& Owner) {
   return parts.join(' ');
 }
 
-int LineOf(const TItemOwner& Owner, const QString& Title) {
+int LineOf(const TOutlineOwner& Owner, const QString& Title) {
   for (int k = 1; k <= Owner.Outline1.ItemCount(); ++k)
     if (Owner.Outline1.Data(k) && Owner.Outline1.Data(k)->Title == Title) return k;
   return 0;

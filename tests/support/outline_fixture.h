@@ -6,7 +6,7 @@
 #include <ostream>
 #include <vector>
 
-#include "outline/itemowner.h"
+#include "outline/outlineowner.h"
 #include "testsupport.h"
 
 // Readable texts in the failures of these tests.
@@ -14,7 +14,7 @@ inline void PrintTo(const QString& Text, std::ostream* Out) {
   *Out << '"' << Text.toStdString() << '"';
 }
 
-class TOutlineOwner : public TFakeOwner {
+class TCommandsOwner : public TFakeOwner {
  public:
   void EditItem(TmyOutlineItem* Item) override { Requests << "edit " + Item->Title; }
   void ShowItemWindow(TmyOutlineItem* Item) override { Requests << "show " + Item->Title; }
@@ -27,8 +27,8 @@ class TOutlineOwner : public TFakeOwner {
 
 // Each entry is "title:level"; a title ending in "/" is a folder (the slash is not part of the title).
 // Folders listed with a "+" after the level are expanded: "Docs/:1+".
-void BuildOutline(TItemOwner& Owner, const QStringList& Lines);
+void BuildOutline(TOutlineOwner& Owner, const QStringList& Lines);
 // "title:level" of every line in order, folders marked with "/", like the description above without "+".
-QString DumpOutline(const TItemOwner& Owner);
+QString DumpOutline(const TOutlineOwner& Owner);
 // The line whose item has this title, 0 when none.
-int LineOf(const TItemOwner& Owner, const QString& Title);
+int LineOf(const TOutlineOwner& Owner, const QString& Title);

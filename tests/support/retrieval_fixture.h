@@ -4,6 +4,7 @@
 
 #include "app/settings.h"
 #include "model/kestitem.h"
+#include "retrieval/retrieve.h"
 #include "retrieval/schedulr.h"
 #include "server_fixture.h"
 #include "testsupport.h"

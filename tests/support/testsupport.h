@@ -8,7 +8,7 @@
 
 #include "app/clock.h"
 #include "app/dialogs.h"
-#include "outline/itemowner.h"
+#include "outline/outlineowner.h"
 
 class TScriptedDialogs : public TUserDialogs {
  public:
@@ -55,8 +55,8 @@ class TFakeClock : public TClock {
   uint32_t Ticks = 1000;
 };
 
-// Records what items report; the state itself lives in TItemOwner.
-class TFakeOwner : public TItemOwner {
+// Records what items report; the state itself lives in TOutlineOwner.
+class TFakeOwner : public TOutlineOwner {
  public:
   void RepaintOutline() override { ++OutlineRepaints; }
   int OutlineRepaints = 0;

@@ -46,12 +46,13 @@ void ReportMessage(const QString& Text) {
   dialogs.MessageBox(shown, ApplicationTitle);
 }
 
-bool Guarded(const QString& Message, const std::function<void()>& Step, const std::function<void()>& OnFailure) {
+bool Guarded(const QString& Message, const std::function<void()>& Step,
+             const std::function<void()>& OnFailure) {
   try {
     Step();
     return true;
   } catch (const std::exception&) {
-    ReportMessage(Message);
+    if (!Message.isEmpty()) ReportMessage(Message);
   }
   if (OnFailure) OnFailure();
   return false;

@@ -13,7 +13,8 @@ void ReportMessage(const QString& Text);
 QString MessageWithRequest(const QString& Text);
 
 // Runs one step of the program; a failure (any std::exception) shows the step's fixed message through
-// ReportMessage and then runs OnFailure, if given, to leave the step's state as the failure needs it.
-// Returns false when the step failed.
+// ReportMessage (none when the message is empty: the failure step says it its own way) and then runs
+// OnFailure, if given, to leave the step's state as the failure needs it. Returns false when the step
+// failed.
 bool Guarded(const QString& Message, const std::function<void()>& Step,
              const std::function<void()>& OnFailure = {});

@@ -3,7 +3,7 @@
 #include "documents/bookmarks.h"
 #include "documents/fileio.h"
 #include "documents/outlineload.h"
-#include "outline/itemowner.h"
+#include "outline/outlineowner.h"
 
 namespace {
 
@@ -31,7 +31,7 @@ void WriteLine(QIODevice& Device, const QString& Line) {
   WriteBytes(Device, Line.toUtf8() + "\r\n");
 }
 
-void WriteBookmarksTo(TItemOwner& Form, QIODevice& Device) {
+void WriteBookmarksTo(TOutlineOwner& Form, QIODevice& Device) {
   for (const char* line : HeaderLines) WriteLine(Device, QString::fromLatin1(line));
   const TOutlineTree& outline = Form.Outline1;
   for (int index = 1; index <= outline.ItemCount(); ++index) {
@@ -51,7 +51,7 @@ void WriteBookmarksTo(TItemOwner& Form, QIODevice& Device) {
 
 }  // namespace
 
-bool ExportBookmarks(TItemOwner* Form, const QString& FileName) {
+bool ExportBookmarks(TOutlineOwner* Form, const QString& FileName) {
   if (!Form) {
     ReportMessage("Serious Error - Bad Window while Exporting to HTML.");
     return false;

@@ -8,7 +8,7 @@
 #include "documents/bookmarks.h"
 #include "documents/fileio.h"
 #include "documents/outlineload.h"
-#include "outline/itemowner.h"
+#include "outline/outlineowner.h"
 
 namespace {
 
@@ -47,7 +47,7 @@ QString CacheIDText(const QString& Line) {
 }
 
 struct TBookmarkImport {
-  TItemOwner& Form;
+  TOutlineOwner& Form;
   int Depth = 0;
   int Lines = 0;
 
@@ -91,7 +91,7 @@ struct TBookmarkImport {
 
 }  // namespace
 
-bool ImportBookmarks(TItemOwner* Form, const QString& FileName) {
+bool ImportBookmarks(TOutlineOwner* Form, const QString& FileName) {
   if (!Form) return false;
   QFile file(FileName);
   if (!file.open(QIODevice::ReadOnly)) return false;

@@ -4,11 +4,11 @@
 // item's cache id in an ISUNIQUE_ID attribute so a file brought back finds its cached copies again.
 #include <QString>
 
-class TItemOwner;
+class TOutlineOwner;
 
 // Appends the file's entries below the lines already in Form's outline and marks the document modified.
 // False when there is no Form or the file cannot be opened or read; that failure shows no message.
-bool ImportBookmarks(TItemOwner* Form, const QString& FileName);
+bool ImportBookmarks(TOutlineOwner* Form, const QString& FileName);
 // Writes Form's whole outline to FileName, replacing the file only once the new one is complete. Reports
 // its own errors; true when the whole file was written.
-bool ExportBookmarks(TItemOwner* Form, const QString& FileName);
+bool ExportBookmarks(TOutlineOwner* Form, const QString& FileName);

@@ -11,7 +11,7 @@
 #include "documents/docformat.h"
 #include "documents/fileio.h"
 #include "documents/outlineload.h"
-#include "outline/itemowner.h"
+#include "outline/outlineowner.h"
 
 namespace {
 
@@ -57,9 +57,9 @@ struct TPendingItem {
 };
 
 struct TDocumentReader {
-  TDocumentReader(TItemOwner& AForm, QByteArrayView Bytes) : Form(AForm), In(Bytes) {}
+  TDocumentReader(TOutlineOwner& AForm, QByteArrayView Bytes) : Form(AForm), In(Bytes) {}
 
-  TItemOwner& Form;
+  TOutlineOwner& Form;
   TDocumentCursor In;
   bool SameInstallation = false;
   TPendingItem Pending;
@@ -159,7 +159,7 @@ struct TDocumentReader {
 
 }  // namespace
 
-bool ReadDocumentFrom(TItemOwner& Form, QByteArrayView Bytes) {
+bool ReadDocumentFrom(TOutlineOwner& Form, QByteArrayView Bytes) {
   TDocumentReader reader(Form, Bytes);
   try {
     reader.ReadHeader();
@@ -176,7 +176,7 @@ bool ReadDocumentFrom(TItemOwner& Form, QByteArrayView Bytes) {
   return true;
 }
 
-bool ReadDocument(TItemOwner* Form, const QString& FileName) {
+bool ReadDocument(TOutlineOwner* Form, const QString& FileName) {
   if (!Form) return false;
   QFile file(FileName);
   QByteArray bytes;

@@ -7,7 +7,7 @@
 #include "documents/docformat.h"
 #include "documents/fileio.h"
 #include "documents/outlineload.h"
-#include "outline/itemowner.h"
+#include "outline/outlineowner.h"
 
 namespace {
 
@@ -78,7 +78,7 @@ QByteArray ItemRecords(const TmyOutlineItem& Item, int Level, bool Expanded) {
 
 }  // namespace
 
-void WriteDocumentTo(TItemOwner& Form, QIODevice& Device) {
+void WriteDocumentTo(TOutlineOwner& Form, QIODevice& Device) {
   const TOutlineTree& outline = Form.Outline1;
   WriteBytes(Device, Header());
   for (int index = 1; index <= outline.ItemCount(); ++index) {
@@ -90,7 +90,7 @@ void WriteDocumentTo(TItemOwner& Form, QIODevice& Device) {
   WriteBytes(Device, end);
 }
 
-bool WriteDocument(TItemOwner* Form, const QString& FileName) {
+bool WriteDocument(TOutlineOwner* Form, const QString& FileName) {
   if (!Form) return false;
   try {
     ReplaceFile(FileName, [Form](QIODevice& Device) { WriteDocumentTo(*Form, Device); });

@@ -4,7 +4,7 @@
 
 #include "cache/cachefile.h"
 #include "cache/cacheindex.h"
-#include "outline/itemowner.h"
+#include "outline/outlineowner.h"
 
 namespace {
 
@@ -40,7 +40,7 @@ void AdoptStoredCacheID(TmyOutlineItem* Item, qint32 StoredID) {
   Cache->RaiseLastID(Item->CacheID);
 }
 
-void ShowProgress(TItemOwner& Form, const QString& Verb, int Count) {
+void ShowProgress(TOutlineOwner& Form, const QString& Verb, int Count) {
   if (Count % 20 != 0) return;
   Form.SetStatusText(Verb + QString::number(Count) + QStringLiteral(" items"));
   Form.RepaintStatusPanel();

@@ -4,7 +4,7 @@
 #include <QString>
 #include <memory>
 
-class TItemOwner;
+class TOutlineOwner;
 class TOutlineTree;
 class TmyOutlineItem;
 
@@ -22,4 +22,4 @@ int AppendLine(TOutlineTree& Outline, const QString& Text, std::unique_ptr<TmyOu
 void AdoptStoredCacheID(TmyOutlineItem* Item, qint32 StoredID);
 
 // After every 20th of Count: Verb, the count and " items" in the status panel, repainted at once.
-void ShowProgress(TItemOwner& Form, const QString& Verb, int Count);
+void ShowProgress(TOutlineOwner& Form, const QString& Verb, int Count);

@@ -1,9 +1,7 @@
 #include "model/kestitem.h"
 
 #include "app/messages.h"
-#include "cache/cacheindex.h"
-#include "outline/itemowner.h"
-#include "retrieval/schedulr.h"
+#include "model/itemowner.h"
 
 namespace {
 
@@ -11,19 +9,22 @@ constexpr int AccessFieldMax = 30;
 
 }  // namespace
 
-TmyOutlineItem::TmyOutlineItem(TItemOwner* AOwner) : CacheID(Cache->NewCacheID()), FOwner(AOwner) {}
+// The cache id is drawn by whoever makes the item, as the item's kind and its origin say.
+TmyOutlineItem::TmyOutlineItem(TItemOwner* AOwner) : FOwner(AOwner) {}
 
 TmyOutlineItem::~TmyOutlineItem() {
   StopRetrieving();
   // Its caller takes it off the queue as well; a line deleted some other way must not leave the
   // scheduler holding a dangling item.
-  if (FOwner && FOwner->Scheduler) FOwner->Scheduler->Forget(this);
+  if (FOwner) FOwner->ItemDestroyed(this);
 }
 
 TmyFolderItem::TmyFolderItem(TItemOwner* AOwner) : TmyOutlineItem(AOwner) {
   IsFolder = true;
-  Cache->ReturnCacheID();
-  CacheID = 0;
+}
+
+TmyScheduler* TmyOutlineItem::Scheduler() const {
+  return FOwner ? FOwner->GetScheduler() : nullptr;
 }
 
 void TmyOutlineItem::SetAccess(const QString& UserName, const QString& Password) {
@@ -64,12 +65,9 @@ void TmyOutlineItem::SetRetrieving(bool Flag) {
 }
 
 void TmyOutlineItem::StopRetrieving() {
-  if (!Retrieving || Disconnecting) return;
-  try {
-    if (FOwner && FOwner->Scheduler) FOwner->Scheduler->RemoveUntilChanged(this);
-    ResultCode = 2;
-    SockDisconnect();
-  } catch (const std::exception&) {
-    ReportMessage("ERROR while trying SockDisconnect inside StopRetrieving.");
-  }
+  if (Retrieval) Retrieval->StopRetrieving();
+}
+
+void ShowRetrievalStatus(const QString& Text, const TmyOutlineItem* Item) {
+  if (Item && Item->Owner()) Item->Owner()->SetCaption(QLatin1Char(' ') + Text);
 }

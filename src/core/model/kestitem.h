@@ -7,7 +7,16 @@
 #include "app/datetime.h"
 
 class TItemOwner;
-class TClientSocket;
+class TmyScheduler;
+
+// An item's running retrieval (its socket and receive buffer) as the item sees it; the retrieval code
+// implements it.
+class TRunningRetrieval {
+ public:
+  virtual ~TRunningRetrieval() = default;
+  // Ends the retrieval under way, if any, as stopped by the user.
+  virtual void StopRetrieving() = 0;
+};
 
 // Credentials for a page; each string at most 30 characters.
 struct TAccess {
@@ -23,6 +32,8 @@ class TmyOutlineItem {
   TmyOutlineItem& operator=(const TmyOutlineItem&) = delete;
 
   TItemOwner* Owner() const { return FOwner; }
+  // The owner's scheduler; none without an owner or while it is not running.
+  TmyScheduler* Scheduler() const;
 
   // An empty user name drops the record, password and all.
   void SetAccess(const QString& UserName, const QString& Password);
@@ -32,17 +43,7 @@ class TmyOutlineItem {
   // Ends a retrieval under way as stopped by the user.
   void StopRetrieving();
 
-  // Retrieval: starts it, and the handlers of the lent socket's events that carry it to its end.
-  void RetrieveItem();
-  void SockConnect();
-  void SockRead();
-  // Ends the retrieval: stores a complete response, gives the socket back, and queues an item that is
-  // retrieved until it changes once more.
-  void SockDisconnect();
-  void SocketInfo(int Code);
-
   // Fields, in the order the program has always kept them.
-  qint32 ReadBufferSize = 0;
   TDateTime LastRetrieved = Never;
   TDateTime RetrievalStarted = Never;
   QString Title = QStringLiteral("Untitled");
@@ -52,8 +53,6 @@ class TmyOutlineItem {
   QByteArray Data;  // the stored copy: the whole last stored response; empty when there is none
   qint32 DataSize = 0;
   qint32 BytesRead = 0;
-  TClientSocket* Socket = nullptr;  // lent by the scheduler's pool, not owned
-  QByteArray ReadBuffer;
   bool Changed = false;
   bool EditWindowOpen = false;
   QString Comment;
@@ -69,13 +68,11 @@ class TmyOutlineItem {
   qint16 RetrieveCount = 5;
   qint16 ResultCode = 0;
   qint32 IgnoreTimeText = 0;
+  // Made by the first retrieval and kept for the next; it goes with the item.
+  std::unique_ptr<TRunningRetrieval> Retrieval;
 
  private:
-  void OpenFailed();
-  QString SocketHostText() const;
-
   TItemOwner* FOwner;
-  bool Disconnecting = false;  // a box shown while ending must not end the retrieval a second time
 };
 
 class TmyFolderItem : public TmyOutlineItem {

@@ -1,32 +1,12 @@
 #include "outline/autoretrieval.h"
 
-#include <cmath>
-
 #include "app/clock.h"
 #include "app/dialogs.h"
 #include "app/messages.h"
 #include "app/settings.h"
-#include "outline/itemowner.h"
+#include "outline/outlineowner.h"
+#include "retrieval/interval.h"
 #include "retrieval/schedulr.h"
-
-namespace {
-
-double UnitInDays(int Unit) {
-  switch (Unit) {
-    case 1:
-      return 1.0 / 86400;
-    case 2:
-      return 1.0 / 1440;
-    case 3:
-      return 1.0 / 24;
-    case 4:
-      return 1.0;
-    default:
-      return 0;
-  }
-}
-
-}  // namespace
 
 TInterval ResolveInterval(const TOutlineTree& Outline, int Line, bool AutoRetrievalOn) {
   // Walked upwards rather than recursively: a deep outline costs no stack.
@@ -40,26 +20,17 @@ TInterval ResolveInterval(const TOutlineTree& Outline, int Line, bool AutoRetrie
   }
 }
 
-bool IsDue(TDateTime LastRetrieved, int Count, int Unit) {
-  const double elapsed = Clock().Now() - LastRetrieved;
-  const double unit = UnitInDays(Unit);
-  if (!(elapsed > 0) || unit == 0) return false;
-  // Date-times near today carry about a microsecond of rounding; a millisecond of slack keeps whole
-  // units whole.
-  return std::floor((elapsed + 1.0 / 86400000) / unit) >= Count;
-}
-
-void TItemOwner::CreateScheduler() {
+void TOutlineOwner::CreateScheduler() {
   Scheduler = std::make_unique<TmyScheduler>(this);
 }
 
-void TItemOwner::DestroyScheduler() {
+void TOutlineOwner::DestroyScheduler() {
   for (int line = 1; line <= Outline1.ItemCount(); ++line)
     if (TmyOutlineItem* item = Outline1.Data(line)) item->StopRetrieving();
   Scheduler.reset();
 }
 
-void TItemOwner::HandleIdle() {
+void TOutlineOwner::HandleIdle() {
   if (GetFormRetrievalLevel() > 0)
     RotateImage();
   else
@@ -86,7 +57,7 @@ void TItemOwner::HandleIdle() {
   ShowRetrievalStatus("Soon to be retrieved: " + item->Path, item);
 }
 
-void TItemOwner::UpdateBtnClick() {
+void TOutlineOwner::UpdateBtnClick() {
   if (RetrievingAll || !Scheduler) return;
   RetrievingAll = true;
   StopRequested = false;
@@ -102,7 +73,7 @@ void TItemOwner::UpdateBtnClick() {
   RetrievingAll = false;
 }
 
-void TItemOwner::StopAllBtnClick() {
+void TOutlineOwner::StopAllBtnClick() {
   SetAutoRetrieval(false);
   StopRequested = true;
   {
@@ -116,7 +87,7 @@ void TItemOwner::StopAllBtnClick() {
   StopRequested = false;
 }
 
-void TItemOwner::RetrieveAllChildren(int Index) {
+void TOutlineOwner::RetrieveAllChildren(int Index) {
   if (!Scheduler || Index <= 0 || Index > Outline1.ItemCount() || StopRequested) return;
   // The last child's own subtree comes after it, so it is walked in turn; a loop, not a recursion.
   for (;;) {
@@ -135,7 +106,7 @@ void TItemOwner::RetrieveAllChildren(int Index) {
 
 namespace {
 
-TmyOutlineItem* PopupItem(const TItemOwner& Owner) {
+TmyOutlineItem* PopupItem(const TOutlineOwner& Owner) {
   if (Owner.PopupItemIndex <= 0 || Owner.PopupItemIndex > Owner.Outline1.ItemCount() || !Owner.Scheduler)
     return nullptr;
   return Owner.Outline1.Data(Owner.PopupItemIndex);
@@ -143,7 +114,7 @@ TmyOutlineItem* PopupItem(const TItemOwner& Owner) {
 
 }  // namespace
 
-void TItemOwner::PopupRetrieve1Click() {
+void TOutlineOwner::PopupRetrieve1Click() {
   TmyOutlineItem* item = PopupItem(*this);
   if (!item) return;
   if (item->IsFolder) {
@@ -156,14 +127,14 @@ void TItemOwner::PopupRetrieve1Click() {
   ShowRetrievalStatus("Next to be retrieved: " + item->Path, item);
 }
 
-void TItemOwner::PopupStopRetrieving1Click() {
+void TOutlineOwner::PopupStopRetrieving1Click() {
   TmyOutlineItem* item = PopupItem(*this);
   if (!item) return;
   const THourGlass hourGlass;
   item->StopRetrieving();
 }
 
-void TItemOwner::MnuAutoRetrievalClick() {
+void TOutlineOwner::MnuAutoRetrievalClick() {
   SetAutoRetrieval(!AutoRetrieval());
   if (AutoRetrieval())
     SetCaption(QStringLiteral("Automatic Retrieval turned on."));
@@ -171,7 +142,7 @@ void TItemOwner::MnuAutoRetrievalClick() {
     StopAllBtnClick();
 }
 
-void TItemOwner::RetrieveUntilChanged1Click() {
+void TOutlineOwner::RetrieveUntilChanged1Click() {
   TmyOutlineItem* item = PopupItem(*this);
   if (!item) return;
   if (item->IsFolder) {

@@ -1,7 +1,6 @@
 #pragma once
-// Automatic retrieval: the interval an item is retrieved at, and whether it is due.
-#include "app/datetime.h"
-
+// Automatic retrieval over the outline: the interval an item takes from its folders. The pass over the
+// lines and the retrieval commands are the outline owner's (outline/outlineowner.h).
 class TOutlineTree;
 
 struct TInterval {
@@ -12,5 +11,3 @@ struct TInterval {
 
 // The interval that the item of line Line takes from its folders, or the global one at the top level.
 TInterval ResolveInterval(const TOutlineTree& Outline, int Line, bool AutoRetrievalOn);
-// Whole units elapsed since LastRetrieved reach Count; never while the clock lies before it.
-bool IsDue(TDateTime LastRetrieved, int Count, int Unit);

@@ -6,7 +6,8 @@
 #include "app/messages.h"
 #include "app/settings.h"
 #include "app/texthelpers.h"
-#include "outline/itemowner.h"
+#include "cache/cacheindex.h"
+#include "outline/outlineowner.h"
 #include "outline/outlinerows.h"
 #include "outline/outlineview.h"
 
@@ -44,7 +45,7 @@ bool UpperHalf(const TOutlineRows& Rows, const TDropPoint& P, int Y, int Bottom)
 
 }  // namespace
 
-void TItemOwner::Outline1Click() {
+void TOutlineOwner::Outline1Click() {
   Guarded("Error in mouse click routine.", [&] {
     const int selected = Outline1.SelectedItem();
     if (selected <= 0) {
@@ -68,7 +69,7 @@ void TItemOwner::Outline1Click() {
   });
 }
 
-void TItemOwner::Outline1DblClick() {
+void TOutlineOwner::Outline1DblClick() {
   Guarded("Error in handling double click.", [&] {
     if (OutlineView && OutlineView->Dragging()) OutlineView->CancelDrag();
     const int selected = Outline1.SelectedItem();
@@ -99,7 +100,7 @@ void TItemOwner::Outline1DblClick() {
   });
 }
 
-bool TItemOwner::Outline1KeyDown(int Key) {
+bool TOutlineOwner::Outline1KeyDown(int Key) {
   if (Key != Qt::Key_Left && Key != Qt::Key_Right) return false;
   const int selected = Outline1.SelectedItem();
   const TmyOutlineItem* item = selected > 0 ? Outline1.Data(selected) : nullptr;
@@ -123,14 +124,14 @@ bool TItemOwner::Outline1KeyDown(int Key) {
   return true;
 }
 
-void TItemOwner::Outline1MouseDown(Qt::MouseButton Button, int Index) {
+void TOutlineOwner::Outline1MouseDown(Qt::MouseButton Button, int Index) {
   if (Button != Qt::RightButton) return;
   PopupItemIndex = Index;
   // A click beside every row leaves the selection where it was.
   if (Index > 0) Outline1.SetSelectedItem(Index);
 }
 
-void TItemOwner::Outline1MouseUp() {
+void TOutlineOwner::Outline1MouseUp() {
   Guarded("Error in outline mouse-up routine.", [&] {
     if (OutlineView && DropLinePos != -1) OutlineView->DrawHilighting(false);
     DropLinePos = -1;
@@ -138,21 +139,21 @@ void TItemOwner::Outline1MouseUp() {
   });
 }
 
-int TItemOwner::BottomDragPosition(const TOutlineRows& Rows, QPoint Point) {
+int TOutlineOwner::BottomDragPosition(const TOutlineRows& Rows, QPoint Point) {
   int bottom = Point.y() + Rows.ItemHeight();
   Guarded("Error in BottomDragPosition",
           [&] { bottom = BottomOfTarget(Rows, Point, LocateDropPoint(Rows, Point).Target); });
   return bottom;
 }
 
-int TItemOwner::BottomDropPosition(const TOutlineRows& Rows, QPoint Point) {
+int TOutlineOwner::BottomDropPosition(const TOutlineRows& Rows, QPoint Point) {
   const TDropPoint p = LocateDropPoint(Rows, Point);
   int bottom = p.Clamped.y() + Rows.ItemHeight();
   Guarded("Error in BottomDropPosition", [&] { bottom = BottomOfTarget(Rows, p.Clamped, p.Target); });
   return bottom;
 }
 
-int TItemOwner::UpdateLastDragPosition(const TOutlineRows& Rows, QPoint Point, bool UpperHalf) {
+int TOutlineOwner::UpdateLastDragPosition(const TOutlineRows& Rows, QPoint Point, bool UpperHalf) {
   const TDropPoint p = LocateDropPoint(Rows, Point);
   const int y = p.Clamped.y();
   int position = y;
@@ -172,7 +173,7 @@ int TItemOwner::UpdateLastDragPosition(const TOutlineRows& Rows, QPoint Point, b
   return position;
 }
 
-void TItemOwner::Outline1DragOver(const TOutlineRows& Rows, QPoint Point) {
+void TOutlineOwner::Outline1DragOver(const TOutlineRows& Rows, QPoint Point) {
   Guarded("Error in drag-over routine.", [&] {
     const TDropPoint p = LocateDropPoint(Rows, Point);
     int position = 0;
@@ -196,7 +197,7 @@ void TItemOwner::Outline1DragOver(const TOutlineRows& Rows, QPoint Point) {
   });
 }
 
-void TItemOwner::Outline1DragDrop(const TOutlineRows& Rows, QPoint Point) {
+void TOutlineOwner::Outline1DragDrop(const TOutlineRows& Rows, QPoint Point) {
   Guarded("Error somewhere in outline drop.", [&] {
     if (OutlineView && DropLinePos != -1) OutlineView->DrawHilighting(false);
     DropLinePos = -1;
@@ -233,19 +234,21 @@ void TItemOwner::Outline1DragDrop(const TOutlineRows& Rows, QPoint Point) {
   });
 }
 
-void TItemOwner::NewFolderBtnClick() {
+void TOutlineOwner::NewFolderBtnClick() {
   SetModified(true);
   auto folder = std::make_unique<TmyFolderItem>(this);
+  DrawCacheID(folder.get());
   folder->Title = QStringLiteral("Untitled");
   TmyOutlineItem* item = folder.get();
   Outline1.Add(Outline1.SelectedItem(), item->Title, std::move(folder));
   EditItem(item);
 }
 
-void TItemOwner::NewItemBtnClick() {
+void TOutlineOwner::NewItemBtnClick() {
   SetModified(true);
   const int selected = Outline1.SelectedItem();
   auto page = std::make_unique<TmyKestrineItem>(this);
+  DrawCacheID(page.get());
   page->Title = QStringLiteral("Untitled");
   TmyOutlineItem* item = page.get();
   const int added = Outline1.Add(selected, item->Title, std::move(page));
@@ -253,7 +256,7 @@ void TItemOwner::NewItemBtnClick() {
   EditItem(item);
 }
 
-void TItemOwner::PlaceNewItem(int Selected, int NewIndex, TmyOutlineItem* Item) {
+void TOutlineOwner::PlaceNewItem(int Selected, int NewIndex, TmyOutlineItem* Item) {
   if (NewIndex == Selected + 1) {
     Outline1.SetSelectedItem(NewIndex);
     return;
@@ -269,7 +272,7 @@ void TItemOwner::PlaceNewItem(int Selected, int NewIndex, TmyOutlineItem* Item) 
   }
 }
 
-void TItemOwner::OutPromoteBtnClick() {
+void TOutlineOwner::OutPromoteBtnClick() {
   Guarded("ERROR - Improper outline promote operation.", [&] {
     const int selected = Outline1.SelectedItem();
     if (selected <= 0 || Outline1.Level(selected) <= 1) return;
@@ -278,7 +281,7 @@ void TItemOwner::OutPromoteBtnClick() {
   });
 }
 
-void TItemOwner::OutDemoteBtnClick() {
+void TOutlineOwner::OutDemoteBtnClick() {
   Guarded("ERROR - Improper outline demote operation.", [&] {
     const int selected = Outline1.SelectedItem();
     if (selected <= 1) return;
@@ -289,7 +292,7 @@ void TItemOwner::OutDemoteBtnClick() {
   });
 }
 
-void TItemOwner::OutUpBtnClick() {
+void TOutlineOwner::OutUpBtnClick() {
   Guarded("ERROR - Improper outline up operation.", [&] {
     const int selected = Outline1.SelectedItem();
     if (selected <= 0) return;
@@ -300,7 +303,7 @@ void TItemOwner::OutUpBtnClick() {
   });
 }
 
-void TItemOwner::OutDnBtnClick() {
+void TOutlineOwner::OutDnBtnClick() {
   Guarded("ERROR - Improper outline down operation.", [&] {
     const int selected = Outline1.SelectedItem();
     if (selected <= 0) return;
@@ -311,26 +314,26 @@ void TItemOwner::OutDnBtnClick() {
   });
 }
 
-int TItemOwner::FindPrevSameLevel(int Index) const {
+int TOutlineOwner::FindPrevSameLevel(int Index) const {
   const int level = Outline1.Level(Index);
   for (int k = Index - 1; k >= 1; --k)
     if (Outline1.Level(k) == level) return k;
   return -1;
 }
 
-int TItemOwner::FindPrevVisible(int Index) const {
+int TOutlineOwner::FindPrevVisible(int Index) const {
   const std::vector<int>& visible = Outline1.VisibleLines();
   const auto after = std::lower_bound(visible.begin(), visible.end(), Index);
   return after == visible.begin() ? -1 : *(after - 1);
 }
 
-int TItemOwner::FindNextVisible(int Index) const {
+int TOutlineOwner::FindNextVisible(int Index) const {
   const std::vector<int>& visible = Outline1.VisibleLines();
   const auto next = std::upper_bound(visible.begin(), visible.end(), Index);
   return next == visible.end() ? -1 : *next;
 }
 
-void TItemOwner::MnuDeleteClick() {
+void TOutlineOwner::MnuDeleteClick() {
   const int selected = Outline1.SelectedItem();
   if (selected <= 0) return;
   Guarded("Error while trying to delete outline item(s)", [&] {
@@ -361,7 +364,7 @@ void TItemOwner::MnuDeleteClick() {
   });
 }
 
-void TItemOwner::DeleteFolderItems(int Index) {
+void TOutlineOwner::DeleteFolderItems(int Index) {
   const int level = Outline1.Level(Index);
   for (int k = Index; k == Index || (k <= Outline1.ItemCount() && Outline1.Level(k) > level); ++k) {
     TmyOutlineItem* item = Outline1.Data(k);
@@ -375,7 +378,7 @@ void TItemOwner::DeleteFolderItems(int Index) {
   }
 }
 
-void TItemOwner::EditSelectedItem() {
+void TOutlineOwner::EditSelectedItem() {
   const int selected = Outline1.SelectedItem();
   if (selected <= 0) return;
   if (TmyOutlineItem* item = Outline1.Data(selected))
@@ -384,7 +387,7 @@ void TItemOwner::EditSelectedItem() {
     ReportMessage("ERROR - selected item does not point to an object!");
 }
 
-void TItemOwner::ShowSelectedItem() {
+void TOutlineOwner::ShowSelectedItem() {
   const int selected = Outline1.SelectedItem();
   if (selected <= 0) return;
   if (TmyOutlineItem* item = Outline1.Data(selected))

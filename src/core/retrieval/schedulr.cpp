@@ -5,9 +5,10 @@
 #include "app/clock.h"
 #include "app/messages.h"
 #include "app/settings.h"
-#include "outline/itemowner.h"
+#include "model/itemowner.h"
 #include "model/kestitem.h"
 #include "retrieval/clientsocket.h"
+#include "retrieval/retrieve.h"
 
 namespace {
 
@@ -62,7 +63,7 @@ void TmyScheduler::AddUntilChanged(TmyOutlineItem* Item) {
   }
   if (IsUntilChanged(Item)) return;
   UntilChanged.push_back(Item);
-  Item->RetrieveItem();
+  RetrieveItem(Item);
 }
 
 void TmyScheduler::RemoveUntilChanged(const TmyOutlineItem* Item) {
@@ -144,7 +145,7 @@ void TmyScheduler::Idle() {
   if (MayStartNow() && !TClientSocket::BlockingCallInProgress()) {
     TmyOutlineItem* item = Queue.front();
     Queue.pop_front();
-    item->RetrieveItem();
+    RetrieveItem(item);
   }
   InIdle = false;
   ScheduleNext();

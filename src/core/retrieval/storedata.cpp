@@ -1,26 +1,16 @@
 #include "retrieval/storedata.h"
 
 #include <algorithm>
-#include <new>
-#include <stdexcept>
 
 #include "app/datetime.h"
 #include "app/dialogs.h"
 #include "app/messages.h"
 #include "app/settings.h"
 #include "cache/cachefile.h"
-#include "outline/itemowner.h"
+#include "model/itemowner.h"
 #include "model/kestitem.h"
+#include "retrieval/schedulr.h"
 #include "views/changes.h"
-
-namespace {
-
-bool IsUntilChanged(const TmyOutlineItem* Item) {
-  const TItemOwner* owner = Item->Owner();
-  return owner && owner->Scheduler && owner->Scheduler->IsUntilChanged(Item);
-}
-
-}  // namespace
 
 void StoreData(const QByteArray& Received, qint32 Count, TmyOutlineItem* Item) {
   if (Count <= 0) {
@@ -28,16 +18,16 @@ void StoreData(const QByteArray& Received, qint32 Count, TmyOutlineItem* Item) {
     return;
   }
   QByteArray copy;
-  try {
-    copy = QByteArray(Received.constData(), std::min<qint32>(Count, static_cast<qint32>(Received.size())));
-  } catch (const std::bad_alloc&) {
-    ReportMessage(
-        "ERROR - Could not get memory to store the information. Try closing other programs or windows.");
+  if (!Guarded(
+          "ERROR - Could not get memory to store the information. Try closing other programs or windows.",
+          [&] {
+            copy = QByteArray(Received.constData(),
+                              std::min<qint32>(Count, static_cast<qint32>(Received.size())));
+          }))
     return;
-  }
   const TDateTime ended = Item->LastRetrieved;
   bool foundChangeUntilChanged = false;
-  try {
+  Guarded("ERROR - Could not compare data to previous data.", [&] {
     EnsureCacheLoaded(Item);
     TChange change{true, Item->ChangePos};
     if (!Item->Data.isEmpty())
@@ -48,30 +38,22 @@ void StoreData(const QByteArray& Received, qint32 Count, TmyOutlineItem* Item) {
       Item->LastChanged = ended;
       Item->ChangePos = change.ChangePos;
       TItemOwner* owner = Item->Owner();
-      if (owner && owner->StatusItem == Item)
+      if (owner && owner->GetStatusItem() == Item)
         owner->SetStatusText("Last Change: " + DateTimeToText(Item->LastChanged) + "    " + Item->Path);
-      if (IsUntilChanged(Item)) {
-        Item->Owner()->Scheduler->RemoveUntilChanged(Item);
+      if (TmyScheduler* scheduler = Item->Scheduler(); scheduler && scheduler->IsUntilChanged(Item)) {
+        scheduler->RemoveUntilChanged(Item);
         foundChangeUntilChanged = true;
       }
     } else {
       Item->ChangePos = 0;
     }
-  } catch (const std::exception&) {
-    ReportMessage("ERROR - Could not compare data to previous data.");
-  }
+  });
   // Loading the previous copy set the cache file's date; the automatic intervals count from this
   // retrieval, changed or not.
   Item->LastRetrieved = ended;
   Item->Data = copy;
   Item->DataSize = static_cast<qint32>(copy.size());
-  if (Item->Changed) {
-    try {
-      WriteCacheFile(Item);
-    } catch (const std::exception&) {
-      ReportMessage("Error in writing to a cache file.");
-    }
-  }
+  if (Item->Changed) Guarded("Error in writing to a cache file.", [&] { WriteCacheFile(Item); });
   // The notice waits on the user, so it comes once the item holds its new copy.
   if (foundChangeUntilChanged) Dialogs().Information("Item \"" + Item->Title + "\" has changed.");
 }

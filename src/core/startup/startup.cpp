@@ -12,7 +12,7 @@
 #include "cache/cacheindex.h"
 #include "documents/bookmarks.h"
 #include "documents/docfile.h"
-#include "outline/itemowner.h"
+#include "outline/outlineowner.h"
 
 struct TInstanceLock::TImpl {
   TImpl() : Lock(SettingsFolder() + QStringLiteral("/pagemole.lock")) {
@@ -68,7 +68,7 @@ int RunPagemole(const QStringList& Arguments,
   return 0;
 }
 
-void LoadStartupFile(TItemOwner* Form) {
+void LoadStartupFile(TOutlineOwner* Form) {
   LoadingStartupFile = true;
   if (Form && !Settings.LoadPath.isEmpty()) {
     const QString name = Settings.LoadPath;

@@ -5,7 +5,7 @@
 #include <functional>
 #include <memory>
 
-class TItemOwner;
+class TOutlineOwner;
 
 // Runs the start-up sequence: one instance per home folder, settings, cache index, the main window made
 // by CreateMainForm, then the event loop. Returns the program's exit code.
@@ -26,4 +26,4 @@ class TInstanceLock {
 };
 
 // Opens the file named by the LoadPath setting: a document or a bookmark file.
-void LoadStartupFile(TItemOwner* Form);
+void LoadStartupFile(TOutlineOwner* Form);

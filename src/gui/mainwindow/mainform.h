@@ -4,7 +4,7 @@
 #include <QMainWindow>
 
 #include "app/datetime.h"
-#include "outline/itemowner.h"
+#include "outline/outlineowner.h"
 
 class QAction;
 class QFrame;
@@ -18,7 +18,7 @@ class TOutlineControl;
 // unsaved, so nothing that follows the save (closing, New, Open) throws them away.
 enum class TSaveResult { Written, Cancelled, Failed };
 
-class TForm1 : public QMainWindow, public TItemOwner {
+class TForm1 : public QMainWindow, public TOutlineOwner {
   Q_OBJECT
  public:
   explicit TForm1(QWidget* Parent = nullptr);

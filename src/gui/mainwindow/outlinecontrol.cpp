@@ -8,8 +8,8 @@
 #include <QScrollBar>
 #include <QStyleOptionFocusRect>
 
-#include "outline/itemowner.h"
 #include "mainwindow/outlinedraw.h"
+#include "outline/outlineowner.h"
 
 namespace {
 
@@ -17,7 +17,7 @@ const QString LineMimeType = QStringLiteral("application/x-pagemole-outline-line
 
 }  // namespace
 
-TOutlineControl::TOutlineControl(TItemOwner* Owner, QWidget* Parent)
+TOutlineControl::TOutlineControl(TOutlineOwner* Owner, QWidget* Parent)
     : QAbstractScrollArea(Parent), Owner(Owner), Rows(Owner->Outline1) {
   setObjectName(QStringLiteral("Outline1"));
   setFocusPolicy(Qt::StrongFocus);

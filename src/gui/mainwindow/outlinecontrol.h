@@ -10,14 +10,14 @@
 #include "outline/outlinerows.h"
 #include "outline/outlineview.h"
 
-class TItemOwner;
+class TOutlineOwner;
 class QDrag;
 class QMimeData;
 
 class TOutlineControl : public QAbstractScrollArea, public TOutlineView {
   Q_OBJECT
  public:
-  TOutlineControl(TItemOwner* Owner, QWidget* Parent);
+  TOutlineControl(TOutlineOwner* Owner, QWidget* Parent);
   ~TOutlineControl() override;
 
   void SetItemHeight(int Height);
@@ -68,7 +68,7 @@ class TOutlineControl : public QAbstractScrollArea, public TOutlineView {
   void StartDrag();
   void PaintDropLines(class QPainter& Painter);
 
-  TItemOwner* Owner;
+  TOutlineOwner* Owner;
   TOutlineRows Rows;
   bool LayoutPending = false;
   bool LeftPressed = false;

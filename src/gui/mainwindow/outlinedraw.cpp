@@ -6,9 +6,9 @@
 #include <exception>
 
 #include "app/messages.h"
-#include "outline/itemowner.h"
-#include "outline/outlinerows.h"
 #include "mainwindow/statepictures.h"
+#include "outline/outlineowner.h"
+#include "outline/outlinerows.h"
 
 qint16 IconHeight = 12;
 
@@ -56,8 +56,8 @@ int CharacterHeight(const QFont& Font, int DotsPerInch) {
   return qRound(Font.pointSizeF() * DotsPerInch / 72.0);
 }
 
-void Outline1DrawItem(TItemOwner& Owner, const TOutlineRows& Rows, TOutlineCanvas& Canvas, const QRect& Rect,
-                      bool Selected) {
+void Outline1DrawItem(TOutlineOwner& Owner, const TOutlineRows& Rows, TOutlineCanvas& Canvas,
+                      const QRect& Rect, bool Selected) {
   try {
     const TOutlineTree& tree = Rows.Outline();
     const int index = Rows.ItemAtPoint(Rect.topLeft() + QPoint(1, 1));

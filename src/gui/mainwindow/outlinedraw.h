@@ -7,7 +7,7 @@
 #include <QString>
 
 class QPainter;
-class TItemOwner;
+class TOutlineOwner;
 class TOutlineRows;
 class TOutlineTree;
 class TmyOutlineItem;
@@ -25,8 +25,8 @@ struct TOutlineCanvas {
 int CharacterHeight(const QFont& Font, int DotsPerInch);
 
 // Draws the row whose rectangle this is; the line is found from the row's top left point.
-void Outline1DrawItem(TItemOwner& Owner, const TOutlineRows& Rows, TOutlineCanvas& Canvas, const QRect& Rect,
-                      bool Selected);
+void Outline1DrawItem(TOutlineOwner& Owner, const TOutlineRows& Rows, TOutlineCanvas& Canvas,
+                      const QRect& Rect, bool Selected);
 void DrawOutline1Tree(TOutlineCanvas& Canvas, const QRect& Rect, const TOutlineTree& Tree, int Index);
 void DrawOutline1Image(TOutlineCanvas& Canvas, QRect R, const TOutlineTree& Tree, int Index,
                        const TmyOutlineItem* Item);

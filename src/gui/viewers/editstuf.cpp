@@ -17,8 +17,8 @@
 #include <stdexcept>
 
 #include "app/messages.h"
-#include "outline/itemowner.h"
 #include "model/kestitem.h"
+#include "outline/outlineowner.h"
 
 namespace {
 
@@ -142,7 +142,7 @@ bool TMyEditDialog::SetupItem(TmyOutlineItem* AItem) {
     ReportMessage("ERROR - should not get nil object in creating edit window.");
     return false;
   }
-  if (!Owner) Owner = Item->Owner();
+  if (!Owner) Owner = dynamic_cast<TOutlineOwner*>(Item->Owner());
   IgnoreTimeCheck->setChecked(Item->IgnoreTimeText == 1);
   Item->EditWindowOpen = true;
   try {
@@ -227,7 +227,7 @@ TMyEditDialog* OpenEditDialog(const TmyOutlineItem* Item) {
   return nullptr;
 }
 
-void EditItem(TmyOutlineItem* Item, TItemOwner* Owner, QWidget* Parent) {
+void EditItem(TmyOutlineItem* Item, TOutlineOwner* Owner, QWidget* Parent) {
   try {
     if (Item && Item->EditWindowOpen) {
       if (TMyEditDialog* open = OpenEditDialog(Item)) {

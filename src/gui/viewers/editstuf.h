@@ -11,7 +11,7 @@ class QPushButton;
 class QRadioButton;
 class QSpinBox;
 class QTabWidget;
-class TItemOwner;
+class TOutlineOwner;
 class TmyOutlineItem;
 
 class TMyEditDialog : public QDialog {
@@ -29,7 +29,7 @@ class TMyEditDialog : public QDialog {
   void done(int Result) override;
 
   TmyOutlineItem* Item = nullptr;  // not owned
-  TItemOwner* Owner = nullptr;     // the window whose outline shows the item
+  TOutlineOwner* Owner = nullptr;  // the window whose outline shows the item
 
   QTabWidget* TabbedNotebook1;
   QLineEdit* TitleEdit;
@@ -58,6 +58,6 @@ class TMyEditDialog : public QDialog {
 };
 
 // Opens the modal edit dialog for the item, or brings the one already open to the front.
-void EditItem(TmyOutlineItem* Item, TItemOwner* Owner, QWidget* Parent);
+void EditItem(TmyOutlineItem* Item, TOutlineOwner* Owner, QWidget* Parent);
 // The edit dialog open for the item, if any.
 TMyEditDialog* OpenEditDialog(const TmyOutlineItem* Item);

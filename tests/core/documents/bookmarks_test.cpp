@@ -12,7 +12,7 @@
 namespace {
 
 // One line per outline line: level, kind, title and, for page items, the URL.
-QStringList Entries(const TItemOwner& Owner) {
+QStringList Entries(const TOutlineOwner& Owner) {
   QStringList lines;
   for (int i = 1; i <= Owner.Outline1.ItemCount(); ++i) {
     const TmyOutlineItem& item = *Owner.Outline1.Data(i);

@@ -43,13 +43,13 @@ QByteArray Page(quint16 Level, const QByteArray& Title, const QByteArray& Path =
 }
 const QByteArray End = Record(1);
 
-QStringList Titles(const TItemOwner& Owner) {
+QStringList Titles(const TOutlineOwner& Owner) {
   QStringList titles;
   for (int i = 1; i <= Owner.Outline1.ItemCount(); ++i) titles << Owner.Outline1.Text(i);
   return titles;
 }
 
-QByteArray Written(TItemOwner& Owner) {
+QByteArray Written(TOutlineOwner& Owner) {
   TFillingDevice device(1 << 30);
   WriteDocumentTo(Owner, device);
   return device.Written;

@@ -18,7 +18,7 @@ class OutlineEditTest : public testing::Test {
   TmyOutlineItem* Item(const QString& Title) { return Owner.Outline1.Data(LineOf(Owner, Title)); }
 
   TTestHome Home;
-  TOutlineOwner Owner;
+  TCommandsOwner Owner;
 };
 
 TEST_F(OutlineEditTest, ClickPutsTheSelectedLineIntoTheStatusLine) {
@@ -108,7 +108,7 @@ TEST_F(OutlineEditTest, NewItemComesRightAfterTheSelectedLine) {
       {{"A:1", "B:1"}, "B", "A:1 B:1 Untitled:1"},
   };
   for (const auto& c : cases) {
-    TOutlineOwner owner;
+    TCommandsOwner owner;
     BuildOutline(owner, c.Outline);
     owner.Outline1.SetSelectedItem(LineOf(owner, c.Selected));
     owner.NewItemBtnClick();
@@ -124,23 +124,23 @@ TEST_F(OutlineEditTest, MovesOutInUpAndDown) {
   const QStringList outline = {"F/:1+", "A:2", "B:2", "P:1", "G/:1", "C:2", "Q:1"};
   const struct {
     const char* Selected;
-    void (TItemOwner::*Command)();
+    void (TOutlineOwner::*Command)();
     const char* Expected;  // nullptr: nothing changes and Modified stays false
   } cases[] = {
-      {"B", &TItemOwner::OutPromoteBtnClick, "F/:1 A:2 B:1 P:1 G/:1 C:2 Q:1"},
-      {"P", &TItemOwner::OutPromoteBtnClick, nullptr},
-      {"Q", &TItemOwner::OutDemoteBtnClick, "F/:1 A:2 B:2 P:1 G/:1 C:2 Q:2"},
-      {"G", &TItemOwner::OutDemoteBtnClick, nullptr},  // the line before at its level is a page item
-      {"B", &TItemOwner::OutDemoteBtnClick, nullptr},
-      {"A", &TItemOwner::OutUpBtnClick, "A:1 F/:1 B:2 P:1 G/:1 C:2 Q:1"},
-      {"P", &TItemOwner::OutUpBtnClick, "F/:1 A:2 P:2 B:2 G/:1 C:2 Q:1"},
-      {"F", &TItemOwner::OutUpBtnClick, nullptr},
-      {"P", &TItemOwner::OutDnBtnClick, "F/:1 A:2 B:2 G/:1 C:2 P:1 Q:1"},
-      {"B", &TItemOwner::OutDnBtnClick, "F/:1 A:2 P:2 B:2 G/:1 C:2 Q:1"},
-      {"Q", &TItemOwner::OutDnBtnClick, nullptr},
+      {"B", &TOutlineOwner::OutPromoteBtnClick, "F/:1 A:2 B:1 P:1 G/:1 C:2 Q:1"},
+      {"P", &TOutlineOwner::OutPromoteBtnClick, nullptr},
+      {"Q", &TOutlineOwner::OutDemoteBtnClick, "F/:1 A:2 B:2 P:1 G/:1 C:2 Q:2"},
+      {"G", &TOutlineOwner::OutDemoteBtnClick, nullptr},  // the line before at its level is a page item
+      {"B", &TOutlineOwner::OutDemoteBtnClick, nullptr},
+      {"A", &TOutlineOwner::OutUpBtnClick, "A:1 F/:1 B:2 P:1 G/:1 C:2 Q:1"},
+      {"P", &TOutlineOwner::OutUpBtnClick, "F/:1 A:2 P:2 B:2 G/:1 C:2 Q:1"},
+      {"F", &TOutlineOwner::OutUpBtnClick, nullptr},
+      {"P", &TOutlineOwner::OutDnBtnClick, "F/:1 A:2 B:2 G/:1 C:2 P:1 Q:1"},
+      {"B", &TOutlineOwner::OutDnBtnClick, "F/:1 A:2 P:2 B:2 G/:1 C:2 Q:1"},
+      {"Q", &TOutlineOwner::OutDnBtnClick, nullptr},
   };
   for (const auto& c : cases) {
-    TOutlineOwner owner;
+    TCommandsOwner owner;
     BuildOutline(owner, outline);
     const QString before = DumpOutline(owner);
     owner.Outline1.SetSelectedItem(LineOf(owner, c.Selected));
@@ -218,7 +218,7 @@ TEST_F(OutlineEditTest, DeleteFolderItemsReportsLinesWithoutItems) {
 // Records the drop line as the control would draw it.
 class TLineView : public TOutlineView {
  public:
-  explicit TLineView(const TItemOwner& Owner) : Owner(Owner) {}
+  explicit TLineView(const TOutlineOwner& Owner) : Owner(Owner) {}
   void DrawHilighting(bool Show) override {
     Calls << QString("%1@%2").arg(Show ? "draw" : "erase").arg(Owner.DropLinePos);
   }
@@ -228,7 +228,7 @@ class TLineView : public TOutlineView {
   QStringList Calls;
 
  private:
-  const TItemOwner& Owner;
+  const TOutlineOwner& Owner;
 };
 
 class OutlineDragTest : public OutlineEditTest {

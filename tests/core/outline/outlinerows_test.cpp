@@ -8,7 +8,7 @@ namespace {
 
 TEST(OutlineRows, OnlyVisibleLinesHaveRows) {
   TTestHome home;
-  TOutlineOwner owner;
+  TCommandsOwner owner;
   BuildOutline(owner, {"A:1", "F/:1", "Hidden:2", "G/:1+", "Shown:2", "B:1"});
   TOutlineRows rows(owner.Outline1);
   ASSERT_EQ(rows.RowCount(), 5);
@@ -22,7 +22,7 @@ TEST(OutlineRows, OnlyVisibleLinesHaveRows) {
 
 TEST(OutlineRows, PointsMapToRowsAndClampAtTheEnds) {
   TTestHome home;
-  TOutlineOwner owner;
+  TCommandsOwner owner;
   QStringList lines;
   for (int k = 1; k <= 50; ++k) lines << QString("L%1:1").arg(k);
   BuildOutline(owner, lines);
@@ -45,7 +45,7 @@ TEST(OutlineRows, PointsMapToRowsAndClampAtTheEnds) {
 
 TEST(OutlineRows, ScrollingShowsALineWithTheLeastMovement) {
   TTestHome home;
-  TOutlineOwner owner;
+  TCommandsOwner owner;
   QStringList lines;
   for (int k = 1; k <= 30; ++k) lines << QString("L%1:1").arg(k);
   BuildOutline(owner, lines);

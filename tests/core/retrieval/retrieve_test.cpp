@@ -155,8 +155,9 @@ TEST_F(RetrievalTest, HostileServersEndWithTheirResultCode) {
     item->ChangePos = 17;
     Retrieve(item);
     EXPECT_EQ(item->ResultCode, c.ResultCode);
-    EXPECT_FALSE(item->Socket);
-    EXPECT_TRUE(item->ReadBuffer.isEmpty());
+    const auto& retrieval = dynamic_cast<const TRetrieval&>(*item->Retrieval);
+    EXPECT_FALSE(retrieval.Socket);
+    EXPECT_TRUE(retrieval.ReadBuffer.isEmpty());
     EXPECT_EQ(Owner.Scheduler->SocketsInUse(), 0);
     if (c.Stored) {
       EXPECT_EQ(item->Data, c.Response);
@@ -205,7 +206,7 @@ TEST_F(RetrievalTest, AHostThatCannotBeFoundEndsAsOpenFailed) {
 
 TEST_F(RetrievalTest, AMissingHostNeverStarts) {
   TmyOutlineItem* item = AddItem("http:///x");
-  item->RetrieveItem();
+  RetrieveItem(item);
   EXPECT_FALSE(item->Retrieving);
   EXPECT_EQ(Owner.Caption(), " Error - Missing or incorrect host in path.");
   EXPECT_EQ(Owner.Scheduler->SocketsInUse(), 0);
@@ -234,7 +235,7 @@ TEST_F(RetrievalTest, StoppingASilentServerEndsAtOnceAndKeepsTheCopy) {
   TmyOutlineItem* item = AddItem(server.Url());
   item->Data = "old copy";
   item->DataSize = 8;
-  item->RetrieveItem();
+  RetrieveItem(item);
   ASSERT_TRUE(
       WaitFor([&] { return server.Requests.size() == 1 && server.Requests[0].endsWith("\r\n\r\n"); }));
   EXPECT_TRUE(item->Retrieving);

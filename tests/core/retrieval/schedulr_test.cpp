@@ -88,10 +88,10 @@ TEST_F(RetrievalTest, TheEleventhDirectStartFindsNoSocket) {
   TScriptedServer server(TServerScript::NeverAnswer);
   std::vector<TmyOutlineItem*> items;
   for (int i = 0; i < 11; ++i) items.push_back(AddItem(server.Url()));
-  for (int i = 0; i < 10; ++i) items[i]->RetrieveItem();
+  for (int i = 0; i < 10; ++i) RetrieveItem(items[i]);
   EXPECT_EQ(Owner.Scheduler->SocketsInUse(), 10);
   EXPECT_TRUE(Home.Dialogs().Shown.empty());
-  items[10]->RetrieveItem();
+  RetrieveItem(items[10]);
   EXPECT_FALSE(items[10]->Retrieving);
   EXPECT_EQ(Home.Dialogs().Texts("message"),
             (QStringList{"Already at max retrieval level, but " + QString::number(items[10]->CacheID) +
@@ -127,7 +127,7 @@ TEST_F(RetrievalTest, StopAllInTheMiddleOfABatchOfSlowServers) {
 TEST_F(RetrievalTest, StopAllStaysEnabledWhileItemsAreQueued) {
   TScriptedServer server(TServerScript::NeverAnswer);
   TmyOutlineItem* running = AddItem(server.Url());
-  running->RetrieveItem();
+  RetrieveItem(running);
   Settings.MaxRetrievalLevel = 0;
   Owner.Scheduler->AddToQueue(AddItem(server.Url()));
   running->StopRetrieving();
@@ -150,7 +150,7 @@ TEST_F(RetrievalTest, BatchModeEndsOnceTheWorkIsDone) {
 TEST_F(RetrievalTest, ADeletedLineLeavesTheQueueAndStopsItsRetrieval) {
   TScriptedServer server(TServerScript::NeverAnswer);
   TmyOutlineItem* running = AddItem(server.Url());
-  running->RetrieveItem();
+  RetrieveItem(running);
   Settings.MaxRetrievalLevel = 0;
   TmyOutlineItem* queued = AddItem(server.Url());
   Owner.Scheduler->AddToQueue(queued);

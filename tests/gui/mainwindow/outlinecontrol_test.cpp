@@ -31,7 +31,7 @@ class OutlineControlTest : public testing::Test {
   void Key(Qt::Key K) { QTest::keyClick(&Control, K); }
 
   TTestHome Home;
-  TOutlineOwner Owner;
+  TCommandsOwner Owner;
   TOutlineControl Control{&Owner, nullptr};
 };
 
@@ -181,7 +181,7 @@ TEST_F(OutlineControlDragTest, PressingAndMovingStartsADrag) {
 
 TEST(OutlineControl, TheControlOutlivesItsOwner) {
   TTestHome home;
-  auto owner = std::make_unique<TOutlineOwner>();
+  auto owner = std::make_unique<TCommandsOwner>();
   BuildOutline(*owner, {"A:1"});
   TOutlineControl control(owner.get(), nullptr);
   control.show();

@@ -29,7 +29,7 @@ class OutlineDrawTest : public testing::Test {
   TmyOutlineItem* Item(const QString& Title) { return Owner.Outline1.Data(LineOf(Owner, Title)); }
 
   TTestHome Home;
-  TOutlineOwner Owner;
+  TCommandsOwner Owner;
   TOutlineControl Control{&Owner, nullptr};
 };
 

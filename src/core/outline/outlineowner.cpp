@@ -1,8 +1,8 @@
-#include "outline/itemowner.h"
+#include "outline/outlineowner.h"
 
 #include "outline/outlineview.h"
 
-TItemOwner::~TItemOwner() {
+TOutlineOwner::~TOutlineOwner() {
   // The control may outlive the owner when both are parts of one window.
   if (OutlineView) OutlineView->DetachOwner();
   OutlineView = nullptr;
@@ -10,51 +10,51 @@ TItemOwner::~TItemOwner() {
   Outline1.Clear();
 }
 
-void TItemOwner::SetCaption(const QString& Text) {
+void TOutlineOwner::ItemDestroyed(const TmyOutlineItem* Item) {
+  if (Scheduler) Scheduler->Forget(Item);
+}
+
+void TOutlineOwner::SetCaption(const QString& Text) {
   CaptionText = Text;
   CaptionChanged();
 }
 
-void TItemOwner::SetStatusText(const QString& Text) {
+void TOutlineOwner::SetStatusText(const QString& Text) {
   StatusLine = Text;
   StatusTextChanged();
 }
 
-void TItemOwner::PushFormRetrievalLevel() {
+void TOutlineOwner::PushFormRetrievalLevel() {
   ++FormRetrievalLevel;
   StopAllEnabledChanged(true);
 }
 
-void TItemOwner::PopFormRetrievalLevel() {
+void TOutlineOwner::PopFormRetrievalLevel() {
   --FormRetrievalLevel;
   if (FormRetrievalLevel == 0 && (!Scheduler || Scheduler->QueueCount() == 0)) StopAllEnabledChanged(false);
   // A place to retrieve in has come free.
   if (Scheduler) Scheduler->Wake();
 }
 
-void TItemOwner::SetRotateImage(int Frame) {
+void TOutlineOwner::SetRotateImage(int Frame) {
   if (Frame == 0 && !FAutoRetrieval) Frame = -1;
   if (Frame == FRotateFrame) return;
   FRotateFrame = static_cast<qint16>(Frame);
   if (Frame >= -1 && Frame <= 4) RotatingImageChanged(Frame);
 }
 
-void TItemOwner::RotateImage() {
+void TOutlineOwner::RotateImage() {
   int next = FRotateFrame == -1 ? 1 : FRotateFrame + 1;
   if (next >= 5) next = 1;
   SetRotateImage(next);
 }
 
-void TItemOwner::SetAutoRetrieval(bool On) {
+void TOutlineOwner::SetAutoRetrieval(bool On) {
   FAutoRetrieval = On;
   AutoRetrievalChanged();
 }
 
-void TItemOwner::SetModified(bool Flag) {
+void TOutlineOwner::SetModified(bool Flag) {
   FModified = Flag;
   ModifiedChanged();
-}
-
-void ShowRetrievalStatus(const QString& Text, const TmyOutlineItem* Item) {
-  if (Item && Item->Owner()) Item->Owner()->SetCaption(QLatin1Char(' ') + Text);
 }

@@ -1,43 +1,45 @@
 #pragma once
-// The item's owner: everything an outline item, the retrieval engine and the document code reach
-// through the main window. It keeps the state of the status services (the retrieval status caption,
-// the status line and the item it describes, the retrieval level, the eyes) and the outline; the main
-// window shows that state through the view hooks, and tests derive a small fake that records them.
+// The owner of the outline and its items: it implements the item's owner over the tree and keeps the
+// state of the status services (the retrieval status caption, the status line and the item it
+// describes, the retrieval level, the eyes), the scheduler, the per-line pass of automatic retrieval and
+// the outline editing commands. The main window shows that state through the view hooks, and tests
+// derive a small fake that records them.
 #include <QPoint>
 #include <QString>
 #include <memory>
 
+#include "model/itemowner.h"
 #include "outline/outlinetree.h"
 #include "retrieval/schedulr.h"
 
 class TOutlineRows;
 class TOutlineView;
 
-class TItemOwner {
+class TOutlineOwner : public TItemOwner {
  public:
-  TItemOwner() = default;
-  virtual ~TItemOwner();
-  TItemOwner(const TItemOwner&) = delete;
-  TItemOwner& operator=(const TItemOwner&) = delete;
+  TOutlineOwner() = default;
+  ~TOutlineOwner() override;
 
   TOutlineTree Outline1;
   TmyOutlineItem* StatusItem = nullptr;  // the page item the status line describes
 
   // The retrieval status caption at the top, set as it stands.
-  void SetCaption(const QString& Text);
+  void SetCaption(const QString& Text) override;
   const QString& Caption() const { return CaptionText; }
   // The status line at the bottom; RepaintStatusPanel shows it at once during long operations.
-  void SetStatusText(const QString& Text);
+  void SetStatusText(const QString& Text) override;
   const QString& StatusText() const { return StatusLine; }
   void RepaintStatusPanel() { StatusPanelRepaintNow(); }
 
-  void PushFormRetrievalLevel();
-  void PopFormRetrievalLevel();
-  qint32 GetFormRetrievalLevel() const { return FormRetrievalLevel; }
+  TmyOutlineItem* GetStatusItem() const override { return StatusItem; }
+
+  void PushFormRetrievalLevel() override;
+  void PopFormRetrievalLevel() override;
+  qint32 GetFormRetrievalLevel() const override { return FormRetrievalLevel; }
 
   // The eyes: -1 the sleepy face, 0..4 the eyes pictures.
   void SetRotateImage(int Frame);
-  void RotateImage();
+  void RotateImage() override;
   int RotateFrame() const { return FRotateFrame; }
 
   // The check mark of "&Automatic Retrieval".
@@ -49,6 +51,7 @@ class TItemOwner {
 
   // Retrieval (the commands and the per-line pass live in retrieval/autoretrieval.cpp)
   std::unique_ptr<TmyScheduler> Scheduler;
+  TmyScheduler* GetScheduler() const override { return Scheduler.get(); }
   // The scheduler starts its idle handler at once.
   void CreateScheduler();
   // Stops every retrieval in the outline first, so no item keeps a socket of the pool.
@@ -57,7 +60,7 @@ class TItemOwner {
   bool RetrievingAll = false;  // retrieve all is running
   bool StopRequested = false;  // stop all is running
   // The per-line pass: turns the eyes and queues the item of one line when its interval has run out.
-  void HandleIdle();
+  void HandleIdle() override;
   void UpdateBtnClick();  // retrieve all
   void StopAllBtnClick();
   void RetrieveAllChildren(int Index);
@@ -65,16 +68,13 @@ class TItemOwner {
   void PopupStopRetrieving1Click();
   void MnuAutoRetrievalClick();
   void RetrieveUntilChanged1Click();
-  // Closes the window for good; batch mode ends here once its work is done. It may destroy the
-  // scheduler, even from inside the scheduler's own handler.
-  virtual void ReallyClose() {}
-  // Open data windows of the item show its new copy.
-  virtual void RefreshDataWindows(TmyOutlineItem* /*Item*/) {}
+  void ReallyClose() override {}
+  void RefreshDataWindows(TmyOutlineItem* /*Item*/) override {}
+  void RepaintRotatingImageNow() override {}
+  void RepaintOutline() override {}
+  // The item leaves the scheduler's queue and lists.
+  void ItemDestroyed(const TmyOutlineItem* Item) override;
   virtual void UpdateBtnEnabledChanged(bool /*Enabled*/) {}
-  virtual void RepaintRotatingImageNow() {}
-
-  // Asks the outline to draw every visible row again.
-  virtual void RepaintOutline() {}
 
   // Outline editing: the user's work on the outline. Every command acts on the selected line; the drag
   // routines take the row walk of the control that reports the point.
@@ -145,6 +145,3 @@ class TItemOwner {
   bool FAutoRetrieval = false;
   bool FModified = false;
 };
-
-// Sets the caption of the item's owner to one blank and the text.
-void ShowRetrievalStatus(const QString& Text, const TmyOutlineItem* Item);
