@@ -8,8 +8,8 @@
 #include <QScrollBar>
 #include <QStyleOptionFocusRect>
 
-#include "outline/itemowner.h"
 #include "mainwindow/outlinedraw.h"
+#include "outline/itemowner.h"
 
 namespace {
 

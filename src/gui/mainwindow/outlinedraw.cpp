@@ -6,9 +6,9 @@
 #include <exception>
 
 #include "app/messages.h"
+#include "mainwindow/statepictures.h"
 #include "outline/itemowner.h"
 #include "outline/outlinerows.h"
-#include "mainwindow/statepictures.h"
 
 qint16 IconHeight = 12;
 
