@@ -1,8 +1,8 @@
+#include "gifmaker.h"
+
 #include <QRandomGenerator>
 #include <map>
 #include <utility>
-
-#include "gifmaker.h"
 
 void TCodePacker::Add(int Code, int Bits) {
   Buffer |= quint32(Code) << Count;

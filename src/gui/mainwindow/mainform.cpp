@@ -13,10 +13,10 @@
 #include "app/inifile.h"
 #include "app/messages.h"
 #include "app/settings.h"
-#include "startup/startup.h"
 #include "cache/cacheindex.h"
 #include "mainwindow/outlinecontrol.h"
 #include "retrieval/schedulr.h"
+#include "startup/startup.h"
 #include "viewers/about.h"
 #include "viewers/asplash.h"
 #include "viewers/editstuf.h"
@@ -140,45 +140,34 @@ void TForm1::closeEvent(QCloseEvent* Event) {
 }
 
 bool TForm1::FormClose() {
-  try {
+  bool closed = false;
+  Guarded("Error while trying to close main window.", [&] {
     if (Modified()) {
       switch (Dialogs().ConfirmYesNoCancel("Do you want to save your changes before you quit?")) {
         case TAnswer::Yes:
-          if (Save1Click() == TSaveResult::Failed) return false;
+          if (Save1Click() == TSaveResult::Failed) return;
           break;
         case TAnswer::No:
           break;
         default:
-          return false;
+          return;
       }
     }
     ReallyClose();
-    return true;
-  } catch (const std::exception&) {
-    ReportMessage("Error while trying to close main window.");
-    return false;
-  }
+    closed = true;
+  });
+  return closed;
 }
 
 void TForm1::ReallyClose() {
   if (ClosedForGood) return;
-  try {
+  Guarded("Error while executing \"ReallyClose\".", [&] {
     SaveWindowSizePos();
     StopRequested = true;
-    try {
-      delete Cache;
-    } catch (const std::exception&) {
-      ReportMessage("Error destroying cache in \"ReallyClose\".");
-    }
+    Guarded("Error destroying cache in \"ReallyClose\".", [&] { delete Cache; });
     Cache = nullptr;
-    try {
-      DestroyScheduler();
-    } catch (const std::exception&) {
-      ReportMessage("Error destroying scheduler in \"ReallyClose\".");
-    }
-  } catch (const std::exception&) {
-    ReportMessage("Error while executing \"ReallyClose\".");
-  }
+    Guarded("Error destroying scheduler in \"ReallyClose\".", [&] { DestroyScheduler(); });
+  });
   ClosedForGood = true;
   if (!InCloseEvent) close();
   emit Finished();
@@ -223,14 +212,12 @@ void TForm1::OutlineTools1Click() {
 }
 
 void TForm1::StayOnTop1Click() {
-  try {
+  Guarded("Error while trying to make window stay on top.", [&] {
     const bool wasVisible = isVisible();
     setWindowFlag(Qt::WindowStaysOnTopHint, MnuStayOnTop->isChecked());
     // Changing the flags takes the window off the screen.
     if (wasVisible) show();
-  } catch (const std::exception&) {
-    ReportMessage("Error while trying to make window stay on top.");
-  }
+  });
 }
 
 void TForm1::About1Click() {

@@ -14,7 +14,6 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QVBoxLayout>
-#include <stdexcept>
 
 #include "app/messages.h"
 #include "model/kestitem.h"
@@ -145,7 +144,7 @@ bool TMyEditDialog::SetupItem(TmyOutlineItem* AItem) {
   if (!Owner) Owner = dynamic_cast<TOutlineOwner*>(Item->Owner());
   IgnoreTimeCheck->setChecked(Item->IgnoreTimeText == 1);
   Item->EditWindowOpen = true;
-  try {
+  Guarded("ERROR while creating edit window.", [&] {
     TitleEdit->setText(Item->Title);
     switch (Item->RetrieveMode) {
       case 0:
@@ -178,9 +177,7 @@ bool TMyEditDialog::SetupItem(TmyOutlineItem* AItem) {
     }
     TitleEdit->selectAll();
     TitleEdit->setFocus();
-  } catch (const std::exception&) {
-    ReportMessage("ERROR while creating edit window.");
-  }
+  });
   return true;
 }
 
@@ -228,7 +225,7 @@ TMyEditDialog* OpenEditDialog(const TmyOutlineItem* Item) {
 }
 
 void EditItem(TmyOutlineItem* Item, TOutlineOwner* Owner, QWidget* Parent) {
-  try {
+  Guarded("Error while trying to create edit window for an item. Code W277", [&] {
     if (Item && Item->EditWindowOpen) {
       if (TMyEditDialog* open = OpenEditDialog(Item)) {
         open->raise();
@@ -240,7 +237,5 @@ void EditItem(TmyOutlineItem* Item, TOutlineOwner* Owner, QWidget* Parent) {
     dialog.Owner = Owner;
     if (!dialog.SetupItem(Item)) return;
     dialog.exec();
-  } catch (const std::exception&) {
-    ReportMessage("Error while trying to create edit window for an item. Code W277");
-  }
+  });
 }

@@ -67,9 +67,11 @@ TEST(ReportMessage, ClosesTheCountWhenTheBoxFails) {
 TEST(Guarded, ShowsTheStepsMessageAndRunsItsFailureStepOnlyWhenTheStepFails) {
   TTestHome home;
   int failures = 0;
-  EXPECT_TRUE(Guarded("Error in step A.", [] {}, [&] { ++failures; }));
-  EXPECT_FALSE(Guarded("Error in step B for " + QString("http://x/"), [] { throw std::runtime_error("x"); },
-                       [&] { ++failures; }));
+  EXPECT_TRUE(Guarded(
+      "Error in step A.", [] {}, [&] { ++failures; }));
+  EXPECT_FALSE(Guarded(
+      "Error in step B for " + QString("http://x/"), [] { throw std::runtime_error("x"); },
+      [&] { ++failures; }));
   EXPECT_FALSE(Guarded("Note: no failure step.", [] { throw std::bad_alloc(); }));
   EXPECT_EQ(failures, 1);
   EXPECT_EQ(home.Dialogs().Texts("message"),
