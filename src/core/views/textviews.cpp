@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <new>
 
 #include "app/messages.h"
 
@@ -97,12 +96,9 @@ bool IsGifResponse(QByteArrayView Data, const THeaderEnd& Header) {
 std::optional<TTextView> HtmlSourceText(QByteArrayView Data, int ChangePos) {
   const qsizetype lineFeeds = std::count(Data.begin(), Data.end(), '\n');
   TTextView view;
-  try {
-    view.Text.reserve(HtmlBufSize(Data.size(), lineFeeds));
-  } catch (const std::bad_alloc&) {
-    ReportMessage("ERROR - could not get memory to show data.");
+  if (!Guarded("ERROR - could not get memory to show data.",
+               [&] { view.Text.reserve(HtmlBufSize(Data.size(), lineFeeds)); }))
     return std::nullopt;
-  }
   int memoChangePos = ChangePos;
   for (qsizetype i = 0; i < Data.size(); ++i) {
     const char c = Data[i];
@@ -119,12 +115,9 @@ std::optional<TTextView> HtmlSourceText(QByteArrayView Data, int ChangePos) {
 
 std::optional<TTextView> PlainText(QByteArrayView Body, int BodyChangePos) {
   TTextView view;
-  try {
-    view.Text.reserve(Body.size());
-  } catch (const std::bad_alloc&) {
-    ReportMessage("ERROR - could not get memory to show data. Code W2233");
+  if (!Guarded("ERROR - could not get memory to show data. Code W2233",
+               [&] { view.Text.reserve(Body.size()); }))
     return std::nullopt;
-  }
   bool copying = true;
   for (qsizetype i = 0; i < Body.size(); ++i) {
     const char c = Body[i];
