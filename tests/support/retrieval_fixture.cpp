@@ -1,6 +1,9 @@
 #include "retrieval_fixture.h"
 
+#include "cache/cacheindex.h"
+
 TmyOutlineItem* RetrievalTest::Place(std::unique_ptr<TmyOutlineItem> Item, int Parent) {
+  DrawCacheID(Item.get());
   TmyOutlineItem* placed = Item.get();
   const int line = Owner.Outline1.Add(0, placed->Title, std::move(Item));
   if (Parent != 0) Owner.Outline1.MoveTo(line, Parent, TMoveMode::AddChild);

@@ -146,3 +146,10 @@ void TmyCache::UpdateCacheIndexItem(TmyOutlineItem* Item) {
                                                DateTimeToText(Item->LastSeen) + QLatin1Char('|') +
                                                Item->Path + QLatin1Char('|') + Item->Title);
 }
+
+void DrawCacheID(TmyOutlineItem* Item) {
+  Item->CacheID = Cache->NewCacheID();
+  if (!Item->IsFolder) return;
+  Cache->ReturnCacheID();
+  Item->CacheID = 0;
+}

@@ -42,3 +42,6 @@ class TmyCache {
 
 // The program-wide index, alive exactly as long as the main window.
 extern TmyCache* Cache;
+
+// A new item's id: a page item keeps the id it draws, a folder draws one and gives it back at once.
+void DrawCacheID(TmyOutlineItem* Item);

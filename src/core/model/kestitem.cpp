@@ -11,7 +11,8 @@ constexpr int AccessFieldMax = 30;
 
 }  // namespace
 
-TmyOutlineItem::TmyOutlineItem(TItemOwner* AOwner) : CacheID(Cache->NewCacheID()), FOwner(AOwner) {}
+// The cache id is drawn by whoever makes the item, as the item's kind and its origin say.
+TmyOutlineItem::TmyOutlineItem(TItemOwner* AOwner) : FOwner(AOwner) {}
 
 TmyOutlineItem::~TmyOutlineItem() {
   StopRetrieving();
@@ -22,8 +23,6 @@ TmyOutlineItem::~TmyOutlineItem() {
 
 TmyFolderItem::TmyFolderItem(TItemOwner* AOwner) : TmyOutlineItem(AOwner) {
   IsFolder = true;
-  Cache->ReturnCacheID();
-  CacheID = 0;
 }
 
 void TmyOutlineItem::SetAccess(const QString& UserName, const QString& Password) {

@@ -6,6 +6,7 @@
 #include "app/messages.h"
 #include "app/settings.h"
 #include "app/texthelpers.h"
+#include "cache/cacheindex.h"
 #include "outline/itemowner.h"
 #include "outline/outlinerows.h"
 #include "outline/outlineview.h"
@@ -236,6 +237,7 @@ void TItemOwner::Outline1DragDrop(const TOutlineRows& Rows, QPoint Point) {
 void TItemOwner::NewFolderBtnClick() {
   SetModified(true);
   auto folder = std::make_unique<TmyFolderItem>(this);
+  DrawCacheID(folder.get());
   folder->Title = QStringLiteral("Untitled");
   TmyOutlineItem* item = folder.get();
   Outline1.Add(Outline1.SelectedItem(), item->Title, std::move(folder));
@@ -246,6 +248,7 @@ void TItemOwner::NewItemBtnClick() {
   SetModified(true);
   const int selected = Outline1.SelectedItem();
   auto page = std::make_unique<TmyKestrineItem>(this);
+  DrawCacheID(page.get());
   page->Title = QStringLiteral("Untitled");
   TmyOutlineItem* item = page.get();
   const int added = Outline1.Add(selected, item->Title, std::move(page));

@@ -14,6 +14,7 @@
 namespace {
 std::unique_ptr<TmyKestrineItem> StoredItem(const QByteArray& Bytes) {
   auto item = std::make_unique<TmyKestrineItem>(nullptr);
+  DrawCacheID(item.get());
   item->Path = "http://p/";
   item->Data = Bytes;
   item->DataSize = static_cast<qint32>(Bytes.size());
@@ -53,6 +54,7 @@ TEST(CacheFile, AMissingFileMeansNoCopy) {
 TEST(CacheFile, AnOversizedFileIsRefusedAndNotTriedAgain) {
   TTestHome home;
   TmyKestrineItem item(nullptr);
+  DrawCacheID(&item);
   WriteFileBytes(CacheFileName(&item), QByteArray(50001, 'y'));
   item.CacheLoaded = false;
   EnsureCacheLoaded(&item);

@@ -16,6 +16,7 @@ QString IndexText() {
 
 std::unique_ptr<TmyKestrineItem> PageItem(const QString& Path, const QString& Title) {
   auto item = std::make_unique<TmyKestrineItem>(nullptr);
+  DrawCacheID(item.get());
   item->Path = Path;
   item->Title = Title;
   return item;

@@ -9,6 +9,7 @@
 TEST(OutlineItem, StartsAsTheTableSays) {
   TTestHome home;
   TmyKestrineItem page(nullptr);
+  DrawCacheID(&page);
   EXPECT_EQ(page.Title, "Untitled");
   EXPECT_EQ(page.RetrieveMode, 3);
   EXPECT_EQ(page.RetrieveScale, 2);
@@ -19,6 +20,7 @@ TEST(OutlineItem, StartsAsTheTableSays) {
   EXPECT_TRUE(page.CacheLoaded);
   const qint32 last = Cache->LastID;
   TmyFolderItem folder(nullptr);
+  DrawCacheID(&folder);
   EXPECT_TRUE(folder.IsFolder);
   EXPECT_EQ(folder.CacheID, 0);
   EXPECT_EQ(Cache->LastID, last);

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "app/settings.h"
-#include "startup/startup.h"
-#include "documents/docfile.h"
+#include "documents/outlinefiles.h"
 #include "documents_fixture.h"
+#include "startup/startup.h"
 
 TEST(StartupFile, OpensADocumentOrABookmarkFileByItsExtension) {
   struct TCase {
