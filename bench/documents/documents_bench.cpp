@@ -11,8 +11,7 @@
 #include "app/settings.h"
 #include "cache/cachefile.h"
 #include "cache/cacheindex.h"
-#include "documents/bookmarks.h"
-#include "documents/docfile.h"
+#include "documents/outlinefiles.h"
 #include "outline/outlineowner.h"
 
 namespace {
@@ -35,6 +34,7 @@ void BuildOutline(TOutlineOwner& Owner, int Count) {
       continue;
     }
     auto page = std::make_unique<TmyKestrineItem>(&Owner);
+    DrawCacheID(page.get());
     const QString title = "Page " + QString::number(i);
     page->Title = title;
     page->Path = "http://host" + QString::number(i % 97) + ".example/page/" + QString::number(i) + ".html";

@@ -9,7 +9,7 @@
 #include "app/datetime.h"
 #include "app/settings.h"
 #include "cache/cacheindex.h"
-#include "documents/docfile.h"
+#include "documents/outlinefiles.h"
 #include "model/kestitem.h"
 #include "testsupport.h"
 

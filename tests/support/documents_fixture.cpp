@@ -3,6 +3,7 @@
 #include <csignal>
 
 #include "cache/cachefile.h"
+#include "cache/cacheindex.h"
 #include "documents/outlineload.h"
 
 namespace {
@@ -24,6 +25,7 @@ TmyOutlineItem& AddFolder(TOutlineOwner& Owner, int Level, const QString& Title,
 
 TmyOutlineItem& AddPage(TOutlineOwner& Owner, int Level, const QString& Title, const QString& Path) {
   auto page = std::make_unique<TmyKestrineItem>(&Owner);
+  DrawCacheID(page.get());
   page->Title = Title;
   page->Path = Path;
   return Append(Owner, Level, std::move(page));

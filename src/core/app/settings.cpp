@@ -7,7 +7,6 @@
 #include "app/dialogs.h"
 #include "app/inifile.h"
 #include "app/messages.h"
-#include "browser/browserpath.h"
 
 TSettings Settings;
 QString CacheDir;
@@ -125,7 +124,6 @@ void LoadSettings() {
   Settings.portHTTP = int16("Proxies", "portHTTP", 8080);
 
   Settings.BrowserPath = ini.ReadString("Browser", "BrowserPath", QString());
-  if (Settings.BrowserPath.isEmpty()) AskBrowserPath();
 
   Settings.LoadPath = ini.ReadString("Startup", "LoadPath", QString());
 }

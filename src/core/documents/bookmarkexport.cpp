@@ -1,9 +1,7 @@
-#include "app/messages.h"
 #include "app/texthelpers.h"
 #include "documents/bookmarks.h"
 #include "documents/fileio.h"
-#include "documents/outlineload.h"
-#include "outline/outlineowner.h"
+#include "outline/outlinetree.h"
 
 namespace {
 
@@ -31,38 +29,21 @@ void WriteLine(QIODevice& Device, const QString& Line) {
   WriteBytes(Device, Line.toUtf8() + "\r\n");
 }
 
-void WriteBookmarksTo(TOutlineOwner& Form, QIODevice& Device) {
+}  // namespace
+
+void ExportBookmarksTo(const TOutlineTree& Outline, QIODevice& Device, const TProgress& Progress) {
   for (const char* line : HeaderLines) WriteLine(Device, QString::fromLatin1(line));
-  const TOutlineTree& outline = Form.Outline1;
-  for (int index = 1; index <= outline.ItemCount(); ++index) {
-    ShowProgress(Form, QStringLiteral("Exporting: "), index);
-    const int level = outline.Level(index);
+  for (int index = 1; index <= Outline.ItemCount(); ++index) {
+    if (Progress) Progress(index);
+    const int level = Outline.Level(index);
     if (index > 1) {
-      const int previous = outline.Level(index - 1);
+      const int previous = Outline.Level(index - 1);
       if (level > previous) WriteLine(Device, Indent(level) + "<DL><p>");
       for (int closed = level; closed < previous; ++closed) WriteLine(Device, Indent(level) + "</DL><p>");
     }
-    WriteLine(Device, EntryLine(*outline.Data(index), level));
+    WriteLine(Device, EntryLine(*Outline.Data(index), level));
   }
   // Every list opened is closed; the header opened one even for an empty outline.
-  const int open = outline.ItemCount() == 0 ? 1 : outline.Level(outline.ItemCount());
+  const int open = Outline.ItemCount() == 0 ? 1 : Outline.Level(Outline.ItemCount());
   for (int closed = 0; closed < open; ++closed) WriteLine(Device, QStringLiteral("</DL><p>"));
-}
-
-}  // namespace
-
-bool ExportBookmarks(TOutlineOwner* Form, const QString& FileName) {
-  if (!Form) {
-    ReportMessage("Serious Error - Bad Window while Exporting to HTML.");
-    return false;
-  }
-  const QString remembered = Form->StatusText();
-  try {
-    ReplaceFile(FileName, [Form](QIODevice& Device) { WriteBookmarksTo(*Form, Device); });
-  } catch (const TWriteFailure&) {
-    ReportMessage("Error while trying to create or open file for export.");
-    return false;
-  }
-  Form->SetStatusText(remembered);
-  return true;
 }

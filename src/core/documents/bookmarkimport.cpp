@@ -1,14 +1,11 @@
-#include <QFile>
 #include <algorithm>
 #include <memory>
 #include <optional>
 
-#include "app/messages.h"
 #include "app/texthelpers.h"
 #include "documents/bookmarks.h"
 #include "documents/fileio.h"
-#include "documents/outlineload.h"
-#include "outline/outlineowner.h"
+#include "outline/outlinetree.h"
 
 namespace {
 
@@ -47,26 +44,30 @@ QString CacheIDText(const QString& Line) {
 }
 
 struct TBookmarkImport {
-  TOutlineOwner& Form;
+  TOutlineTree& Outline;
+  TItemOwner* Owner;
+  const TProgress& Progress;
+  TBookmarkRead Read;
   int Depth = 0;
   int Lines = 0;
 
   std::unique_ptr<TmyOutlineItem> PageItem(const QString& Line, const QString& Title) {
-    auto item = std::make_unique<TmyKestrineItem>(&Form);
+    auto item = std::make_unique<TmyKestrineItem>(Owner);
     item->Title = Title;
     item->Path = ShortStr(EntryURL(Line));
     if (!Line.contains(UniqueIDMark)) return item;
     bool number = false;
     const qint32 id = CacheIDText(Line).toInt(&number);
     if (number)
-      AdoptStoredCacheID(item.get(), id);
+      item->CacheID = id;
     else
-      ReportMessage("Error reading in cache ID for " + item->Path);
+      Read.Problems << "Error reading in cache ID for " + item->Path;
     return item;
   }
 
   void ImportLine(const QString& Line) {
-    ShowProgress(Form, QStringLiteral("Importing: "), ++Lines);
+    ++Lines;
+    if (Progress) Progress(Lines);
     if (Line.contains(QStringLiteral("<DL>"))) ++Depth;
     if (Line.contains(QStringLiteral("</DL>"))) --Depth;
     if (!Line.contains(QStringLiteral("<DT>"))) return;
@@ -74,37 +75,27 @@ struct TBookmarkImport {
     if (!found) return;
     const QString title = ShortStr(*found);
     std::unique_ptr<TmyOutlineItem> item;
-    try {
-      if (Line.contains(QStringLiteral("<H3"))) {
-        item = std::make_unique<TmyFolderItem>(&Form);
-        item->Title = title;
-      } else {
-        item = PageItem(Line, title);
-      }
-    } catch (const std::exception&) {
-      ReportMessage("ERROR - while creating outline item.");
-      return;
+    if (Line.contains(QStringLiteral("<H3"))) {
+      item = std::make_unique<TmyFolderItem>(Owner);
+      item->Title = title;
+    } else {
+      item = PageItem(Line, title);
     }
-    AppendLine(Form.Outline1, title, std::move(item), Depth);
+    AppendLine(Outline, title, std::move(item), Depth);
   }
 };
 
 }  // namespace
 
-bool ImportBookmarks(TOutlineOwner* Form, const QString& FileName) {
-  if (!Form) return false;
-  QFile file(FileName);
-  if (!file.open(QIODevice::ReadOnly)) return false;
-  const QString remembered = Form->StatusText();
-  Form->SetModified(true);
-  TBookmarkImport import{*Form};
-  while (!file.atEnd()) {
-    QByteArray line = file.readLine();
-    if (line.isEmpty()) return false;  // a read error before the end
-    while (line.endsWith('\n') || line.endsWith('\r')) line.chop(1);
-    import.ImportLine(TextFromBytes(line));
+TBookmarkRead ImportBookmarksInto(QByteArrayView Bytes, TOutlineTree& Outline, TItemOwner* Owner,
+                                  const TProgress& Progress) {
+  TBookmarkImport import{Outline, Owner, Progress, {}};
+  while (!Bytes.isEmpty()) {
+    const qsizetype newline = Bytes.indexOf('\n');
+    QByteArrayView line = newline < 0 ? Bytes : Bytes.first(newline);
+    Bytes = newline < 0 ? QByteArrayView() : Bytes.sliced(newline + 1);
+    while (line.endsWith('\r')) line.chop(1);
+    import.ImportLine(TextFromBytes(line.toByteArray()));
   }
-  if (file.error() != QFileDevice::NoError) return false;
-  Form->SetStatusText(remembered);
-  return true;
+  return std::move(import.Read);
 }

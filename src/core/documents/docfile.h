@@ -6,17 +6,29 @@
 #include <QIODevice>
 #include <QString>
 
-class TOutlineOwner;
+#include "documents/outlineload.h"
 
-// Writes Form's outline to FileName, replacing the file only once the new one is complete. Reports its
-// own errors; true when the whole file was written. Nothing happens without a Form.
-bool WriteDocument(TOutlineOwner* Form, const QString& FileName);
-// Appends the document's items to Form's outline. Reports its own errors; a damaged document keeps the
-// items placed before the damage. True when the whole file was read.
-bool ReadDocument(TOutlineOwner* Form, const QString& FileName);
+class TItemOwner;
+class TOutlineTree;
 
-// The writer on an open device, with the progress shown in Form's status panel. Throws TWriteFailure
-// (documents/fileio.h) when the device refuses a byte.
-void WriteDocumentTo(TOutlineOwner& Form, QIODevice& Device);
-// The reader on a document's bytes, with every message and status text of ReadDocument.
-bool ReadDocumentFrom(TOutlineOwner& Form, QByteArrayView Bytes);
+// Whose cache the stored ids of a document belong to, as its stamp tells.
+enum class TDocumentOrigin {
+  Unknown,  // the document ends before its stamp
+  ThisInstallation,
+  OtherInstallation,
+};
+
+struct TDocumentRead {
+  bool Success = false;
+  QString Reason;  // when the read failed: the message that says so
+  TDocumentOrigin Origin = TDocumentOrigin::Unknown;
+};
+
+// Appends the document's items to Outline, made with Owner as their owner (none when it is null); each
+// item's CacheID is the id the file stored with it (see documents/cacheids.h). A damaged document keeps
+// the items placed before the damage. Progress counts the items placed.
+TDocumentRead ReadDocumentInto(QByteArrayView Bytes, TOutlineTree& Outline, TItemOwner* Owner,
+                               const TProgress& Progress = {});
+// Writes the whole outline as a document of this installation. Throws TWriteFailure (documents/fileio.h)
+// when the device refuses a byte. Progress counts the items written.
+void WriteDocumentTo(const TOutlineTree& Outline, QIODevice& Device, const TProgress& Progress = {});

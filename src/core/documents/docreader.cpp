@@ -1,24 +1,15 @@
-#include <QFile>
 #include <QtEndian>
 #include <memory>
 #include <stdexcept>
 
-#include "app/dialogs.h"
-#include "app/messages.h"
 #include "app/settings.h"
 #include "app/texthelpers.h"
 #include "documents/docfile.h"
 #include "documents/docformat.h"
 #include "documents/fileio.h"
-#include "documents/outlineload.h"
-#include "outline/outlineowner.h"
+#include "outline/outlinetree.h"
 
 namespace {
-
-const QString OtherInstallationNotice = QStringLiteral(
-    "This file was written on another machine or a different installation of Pagemole. Although you can "
-    "use this file, Pagemole currently does not know how to find cached items, so all items will be marked "
-    "as not retrieved until you retrieve them here.");
 
 // The document ends before its data does, or its items cannot form a tree.
 class TDamagedDocument : public std::runtime_error {
@@ -57,11 +48,15 @@ struct TPendingItem {
 };
 
 struct TDocumentReader {
-  TDocumentReader(TOutlineOwner& AForm, QByteArrayView Bytes) : Form(AForm), In(Bytes) {}
+  TDocumentReader(QByteArrayView Bytes, TOutlineTree& AOutline, TItemOwner* AOwner,
+                  const TProgress& AProgress)
+      : In(Bytes), Outline(AOutline), Owner(AOwner), Progress(AProgress) {}
 
-  TOutlineOwner& Form;
   TDocumentCursor In;
-  bool SameInstallation = false;
+  TOutlineTree& Outline;
+  TItemOwner* Owner;
+  const TProgress& Progress;
+  TDocumentOrigin Origin = TDocumentOrigin::Unknown;
   TPendingItem Pending;
   int Placed = 0;
 
@@ -74,8 +69,8 @@ struct TDocumentReader {
     In.Skip(5);  // signature, version and a reserved byte
     const quint8 length = In.Byte();
     const QByteArrayView stamp = In.Take(StampLength);
-    SameInstallation = length <= StampLength && QString::fromLatin1(stamp.first(length)) == StampID;
-    if (!SameInstallation && !LoadingStartupFile) Dialogs().Information(OtherInstallationNotice);
+    const bool here = length <= StampLength && QString::fromLatin1(stamp.first(length)) == StampID;
+    Origin = here ? TDocumentOrigin::ThisInstallation : TDocumentOrigin::OtherInstallation;
     In.Skip(4);
   }
 
@@ -91,12 +86,6 @@ struct TDocumentReader {
     if (colon >= 0) Current().SetAccess(text.left(colon), text.mid(colon + 1));
   }
 
-  void ReadCacheID() {
-    const qint32 stored = In.Long();
-    TmyOutlineItem& item = Current();
-    if (SameInstallation && !item.IsFolder) AdoptStoredCacheID(&item, stored);
-  }
-
   void ReadRetrievalSettings() {
     TmyOutlineItem& item = Current();
     item.RetrieveMode = In.Byte();
@@ -107,11 +96,12 @@ struct TDocumentReader {
   void Place() {
     const QString title = Current().Title;
     // Items come in outline order, so a level beyond the line before plus one cannot be a tree.
-    if (Pending.Level < 1 || Pending.Level > ReachableLevel(Form.Outline1)) throw TDamagedDocument();
-    const int index = AppendLine(Form.Outline1, title, std::move(Pending.Item), Pending.Level);
-    if (Pending.Expanded) Form.Outline1.Expand(index);
+    if (Pending.Level < 1 || Pending.Level > ReachableLevel(Outline)) throw TDamagedDocument();
+    const int index = AppendLine(Outline, title, std::move(Pending.Item), Pending.Level);
+    if (Pending.Expanded) Outline.Expand(index);
     Pending = TPendingItem();
-    ShowProgress(Form, QStringLiteral("Loading: "), ++Placed);
+    ++Placed;
+    if (Progress) Progress(Placed);
   }
 
   // Reads one record; false once the end record has been read.
@@ -120,10 +110,10 @@ struct TDocumentReader {
     const auto length = static_cast<qint16>(In.Word());
     switch (tag) {
       case FolderBeginsTag:
-        Begin(std::make_unique<TmyFolderItem>(&Form));
+        Begin(std::make_unique<TmyFolderItem>(Owner));
         break;
       case PageBeginsTag:
-        Begin(std::make_unique<TmyOutlineItem>(&Form));
+        Begin(std::make_unique<TmyOutlineItem>(Owner));
         break;
       case TitleTag:
         Current().Title = In.Text();
@@ -135,7 +125,7 @@ struct TDocumentReader {
         Current().Comment = In.Text();
         break;
       case CacheIDTag:
-        ReadCacheID();
+        Current().CacheID = In.Long();
         break;
       case CredentialsTag:
         ReadCredentials();
@@ -159,32 +149,20 @@ struct TDocumentReader {
 
 }  // namespace
 
-bool ReadDocumentFrom(TOutlineOwner& Form, QByteArrayView Bytes) {
-  TDocumentReader reader(Form, Bytes);
+TDocumentRead ReadDocumentInto(QByteArrayView Bytes, TOutlineTree& Outline, TItemOwner* Owner,
+                               const TProgress& Progress) {
+  TDocumentReader reader(Bytes, Outline, Owner, Progress);
+  const auto failed = [&reader](const char* Reason) {
+    return TDocumentRead{false, QString::fromLatin1(Reason), reader.Origin};
+  };
   try {
     reader.ReadHeader();
     while (reader.ReadRecord()) {
     }
   } catch (const TDamagedDocument&) {
-    ReportMessage("Error in reading in file.");
-    return false;
+    return failed("Error in reading in file.");
   } catch (const std::exception&) {
-    ReportMessage("Error in opening file.");
-    return false;
+    return failed("Error in opening file.");
   }
-  Form.SetStatusText(QStringLiteral("Done reading file."));
-  return true;
-}
-
-bool ReadDocument(TOutlineOwner* Form, const QString& FileName) {
-  if (!Form) return false;
-  QFile file(FileName);
-  QByteArray bytes;
-  if (file.open(QIODevice::ReadOnly)) bytes = file.readAll();
-  if (file.error() != QFileDevice::NoError) {
-    ReportMessage("Error in opening file.");
-    return false;
-  }
-  file.close();
-  return ReadDocumentFrom(*Form, bytes);
+  return {true, QString(), reader.Origin};
 }

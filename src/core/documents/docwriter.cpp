@@ -1,13 +1,11 @@
 #include <QtEndian>
 
-#include "app/messages.h"
 #include "app/settings.h"
 #include "app/texthelpers.h"
 #include "documents/docfile.h"
 #include "documents/docformat.h"
 #include "documents/fileio.h"
-#include "documents/outlineload.h"
-#include "outline/outlineowner.h"
+#include "outline/outlinetree.h"
 
 namespace {
 
@@ -78,29 +76,13 @@ QByteArray ItemRecords(const TmyOutlineItem& Item, int Level, bool Expanded) {
 
 }  // namespace
 
-void WriteDocumentTo(TOutlineOwner& Form, QIODevice& Device) {
-  const TOutlineTree& outline = Form.Outline1;
+void WriteDocumentTo(const TOutlineTree& Outline, QIODevice& Device, const TProgress& Progress) {
   WriteBytes(Device, Header());
-  for (int index = 1; index <= outline.ItemCount(); ++index) {
-    WriteBytes(Device, ItemRecords(*outline.Data(index), outline.Level(index), outline.Expanded(index)));
-    ShowProgress(Form, QStringLiteral("Writing: "), index);
+  for (int index = 1; index <= Outline.ItemCount(); ++index) {
+    WriteBytes(Device, ItemRecords(*Outline.Data(index), Outline.Level(index), Outline.Expanded(index)));
+    if (Progress) Progress(index);
   }
   QByteArray end;
   PutRecordHeader(end, EndOfDocumentTag, 0);
   WriteBytes(Device, end);
-}
-
-bool WriteDocument(TOutlineOwner* Form, const QString& FileName) {
-  if (!Form) return false;
-  try {
-    ReplaceFile(FileName, [Form](QIODevice& Device) { WriteDocumentTo(*Form, Device); });
-  } catch (const TWriteFailure& Failure) {
-    ReportMessage("Error \"" + QString::fromStdString(Failure.what()) + "\" in writing to file.");
-    return false;
-  } catch (const std::exception&) {
-    ReportMessage("Error in opening file.");
-    return false;
-  }
-  Form->SetStatusText(QStringLiteral("Done writing file."));
-  return true;
 }

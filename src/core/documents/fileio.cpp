@@ -1,5 +1,6 @@
 #include "documents/fileio.h"
 
+#include <QFile>
 #include <QSaveFile>
 #include <QStringDecoder>
 
@@ -15,11 +16,24 @@ void WriteBytes(QIODevice& Device, const QByteArray& Bytes) {
   if (Device.write(Bytes) != Bytes.size()) Fail(Device);
 }
 
-void ReplaceFile(const QString& FileName, const std::function<void(QIODevice&)>& Write) {
+std::optional<QString> ReplaceFile(const QString& FileName, const std::function<void(QIODevice&)>& Write) {
   QSaveFile file(FileName);
-  if (!file.open(QIODevice::WriteOnly)) Fail(file);
-  Write(file);
-  if (!file.commit()) Fail(file);
+  if (!file.open(QIODevice::WriteOnly)) return file.errorString();
+  try {
+    Write(file);
+  } catch (const TWriteFailure& Failure) {
+    return QString::fromStdString(Failure.what());
+  }
+  if (!file.commit()) return file.errorString();
+  return std::nullopt;
+}
+
+std::optional<QByteArray> ReadWholeFile(const QString& FileName) {
+  QFile file(FileName);
+  QByteArray bytes;
+  if (file.open(QIODevice::ReadOnly)) bytes = file.readAll();
+  if (file.error() != QFileDevice::NoError) return std::nullopt;
+  return bytes;
 }
 
 QString TextFromBytes(const QByteArray& Bytes) {

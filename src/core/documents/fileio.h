@@ -5,6 +5,7 @@
 #include <QIODevice>
 #include <QString>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 
 #include "app/texthelpers.h"
@@ -19,9 +20,13 @@ class TWriteFailure : public std::runtime_error {
 void WriteBytes(QIODevice& Device, const QByteArray& Bytes);
 
 // Runs Write on a temporary file beside FileName and renames it over FileName only when everything was
-// written, so a failure half-way keeps the old file as it was. Throws TWriteFailure when the temporary
-// file cannot be made, written or renamed; whatever Write throws leaves FileName untouched.
-void ReplaceFile(const QString& FileName, const std::function<void(QIODevice&)>& Write);
+// written, so a failure half-way keeps the old file as it was. Returns the system's reason when the
+// temporary file cannot be made, written (Write throwing TWriteFailure) or renamed; whatever else Write
+// throws passes on and leaves FileName untouched too.
+std::optional<QString> ReplaceFile(const QString& FileName, const std::function<void(QIODevice&)>& Write);
+
+// The whole file; none when it cannot be opened or read to its end.
+std::optional<QByteArray> ReadWholeFile(const QString& FileName);
 
 // Files are written in UTF-8; bytes that are not UTF-8 come from older files and are read as Latin-1.
 QString TextFromBytes(const QByteArray& Bytes);

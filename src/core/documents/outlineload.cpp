@@ -2,17 +2,7 @@
 
 #include <algorithm>
 
-#include "cache/cachefile.h"
-#include "cache/cacheindex.h"
-#include "outline/outlineowner.h"
-
-namespace {
-
-// Ids from a file are trusted only while the counter can go on from them: a file that raised it to the
-// 32-bit limit would make the next new id overflow.
-constexpr qint32 LargestStoredCacheID = 999999999;
-
-}  // namespace
+#include "outline/outlinetree.h"
 
 int ReachableLevel(const TOutlineTree& Outline) {
   const int last = Outline.ItemCount();
@@ -24,24 +14,4 @@ int AppendLine(TOutlineTree& Outline, const QString& Text, std::unique_ptr<TmyOu
   const int index = Outline.Add(0, Text, std::move(Item));
   for (int step = 0; step < steps; ++step) Outline.LevelPlusOne(index);
   return index;
-}
-
-void AdoptStoredCacheID(TmyOutlineItem* Item, qint32 StoredID) {
-  if (StoredID > 0 && StoredID <= LargestStoredCacheID) {
-    const QString indexedPath = Cache->GetCacheIndexPath(StoredID);
-    if (indexedPath.isEmpty() || indexedPath == Item->Path) {
-      // Only the id drawn last can go back to the counter; a second id record of the same item finds
-      // its first one taken already.
-      if (Item->CacheID == Cache->LastID) Cache->ReturnCacheID();
-      Item->CacheID = StoredID;
-      TestForExistingCache(Item);
-    }
-  }
-  Cache->RaiseLastID(Item->CacheID);
-}
-
-void ShowProgress(TOutlineOwner& Form, const QString& Verb, int Count) {
-  if (Count % 20 != 0) return;
-  Form.SetStatusText(Verb + QString::number(Count) + QStringLiteral(" items"));
-  Form.RepaintStatusPanel();
 }

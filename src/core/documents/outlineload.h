@@ -1,12 +1,15 @@
 #pragma once
-// What the document reader and the bookmark import both do with the items they read: append them to
-// the outline at their level, let page items find their cached copies again, and show their progress.
+// What the document reader and the bookmark import share: appending the items they read to an outline
+// at their level, and the progress they report while they read.
 #include <QString>
+#include <functional>
 #include <memory>
 
-class TOutlineOwner;
 class TOutlineTree;
 class TmyOutlineItem;
+
+// Told the running count after each item or line a codec has handled.
+using TProgress = std::function<void(int Count)>;
 
 // The deepest level a new last line can take: one below the current last line, 1 in an empty outline.
 int ReachableLevel(const TOutlineTree& Outline);
@@ -15,11 +18,3 @@ int ReachableLevel(const TOutlineTree& Outline);
 // raised one level at a time, each step making it the last child of the line above it, so a level
 // beyond ReachableLevel ends where the steps stop.
 int AppendLine(TOutlineTree& Outline, const QString& Text, std::unique_ptr<TmyOutlineItem> Item, int Level);
-
-// A page item read from a file takes the cache id stored with it when the cache index has no line for
-// that id or the line names the item's own path; it then gives back the id it drew at its creation and
-// looks up its cache file. The cache's last id ends at least at the item's id.
-void AdoptStoredCacheID(TmyOutlineItem* Item, qint32 StoredID);
-
-// After every 20th of Count: Verb, the count and " items" in the status panel, repainted at once.
-void ShowProgress(TOutlineOwner& Form, const QString& Verb, int Count);

@@ -9,9 +9,9 @@
 #include "app/dialogs.h"
 #include "app/messages.h"
 #include "app/settings.h"
+#include "browser/browserpath.h"
 #include "cache/cacheindex.h"
-#include "documents/bookmarks.h"
-#include "documents/docfile.h"
+#include "documents/outlinefiles.h"
 #include "outline/outlineowner.h"
 
 struct TInstanceLock::TImpl {
@@ -48,6 +48,7 @@ int RunPagemole(const QStringList& Arguments,
   QCoreApplication::setApplicationName(ApplicationTitle);
   CacheDir = DefaultCacheDir();
   LoadSettings();
+  if (Settings.BrowserPath.isEmpty()) AskBrowserPath();
   Dialogs().SetCursor(TCursorShape::HourGlass);
   try {
     EnsureCacheIndex();

@@ -7,8 +7,9 @@
 
 class TOutlineOwner;
 
-// Runs the start-up sequence: one instance per home folder, settings, cache index, the main window made
-// by CreateMainForm, then the event loop. Returns the program's exit code.
+// Runs the start-up sequence: one instance per home folder, settings (and the question for the browser
+// while they name none), cache index, the main window made by CreateMainForm, then the event loop.
+// Returns the program's exit code.
 int RunPagemole(const QStringList& Arguments,
                 const std::function<std::unique_ptr<QObject>()>& CreateMainForm);
 

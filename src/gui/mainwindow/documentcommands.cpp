@@ -1,8 +1,7 @@
 // The main window's document commands: New, Open, Save, Save as, Import and Export, and the
 // unsaved-changes rule they share with closing.
 #include "app/messages.h"
-#include "documents/bookmarks.h"
-#include "documents/docfile.h"
+#include "documents/outlinefiles.h"
 #include "mainwindow/filedialogs.h"
 #include "mainwindow/mainform.h"
 #include "retrieval/schedulr.h"

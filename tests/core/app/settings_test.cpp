@@ -29,8 +29,8 @@ TEST(LoadSettings, FirstRunWritesTheFileAndShowsTheWelcome) {
   EXPECT_EQ(texts[0], FirstRunMessage());
   EXPECT_EQ(FirstRunMessage().size(), 251);
   EXPECT_TRUE(home.Dialogs().Texts("latest").isEmpty());
-  // No browser is known yet: the user is asked for one.
-  EXPECT_FALSE(home.Dialogs().Texts("open").isEmpty());
+  // Settings ask nothing: start-up asks for the browser.
+  EXPECT_TRUE(home.Dialogs().Texts("open").isEmpty());
 }
 
 TEST(LoadSettings, ReadsEveryKeyAsSixteenBits) {

@@ -7,7 +7,9 @@
 #include "app/messages.h"
 #include "cache/cachefile.h"
 #include "cache/cacheindex.h"
+#include "documents/outlinefiles.h"
 #include "documents_fixture.h"
+#include "outline/outlinetree.h"
 
 namespace {
 
@@ -140,6 +142,24 @@ TEST(BookmarkImport, CacheIDsFollowTheIndex) {
   EXPECT_EQ(home.Dialogs().Texts("message"),
             (QStringList{MessageWithRequest("Error reading in cache ID for http://bad/"),
                          MessageWithRequest("Error reading in cache ID for http://noblank/")}));
+}
+
+TEST(BookmarkImport, TheCodecReadsBytesIntoABareTree) {
+  TTestHome home(false);
+  TOutlineTree outline;
+  int lines = 0;
+  const TBookmarkRead read = ImportBookmarksInto(
+      "<DL><p>\r\n<DT><H3>F</H3>\r\n<DL><p>\n<DT><A HREF=\"http://a/\" ISUNIQUE_ID=1400000 >a</A>\n"
+      "<DT><A HREF=\"http://bad/\" ISUNIQUE_ID=x1 >bad</A>\r\r\n</DL><p>",
+      outline, nullptr, [&](int Count) { lines = Count; });
+  EXPECT_EQ(read.Problems, QStringList{"Error reading in cache ID for http://bad/"});
+  EXPECT_EQ(lines, 6);
+  ASSERT_EQ(outline.ItemCount(), 3);
+  EXPECT_EQ(outline.Level(3), 2);
+  EXPECT_EQ(outline.Data(2)->CacheID, 1400000);
+  EXPECT_EQ(outline.Data(3)->CacheID, 0);
+  EXPECT_EQ(outline.Data(3)->Title, "bad");
+  EXPECT_TRUE(home.Dialogs().Shown.empty());
 }
 
 TEST(BookmarkImport, AppendsMarksModifiedAndPutsTheStatusBack) {

@@ -11,7 +11,9 @@
 #include "cache/cachefile.h"
 #include "cache/cacheindex.h"
 #include "documents/fileio.h"
+#include "documents/outlinefiles.h"
 #include "documents_fixture.h"
+#include "outline/outlinetree.h"
 
 namespace {
 
@@ -51,7 +53,7 @@ QStringList Titles(const TOutlineOwner& Owner) {
 
 QByteArray Written(TOutlineOwner& Owner) {
   TFillingDevice device(1 << 30);
-  WriteDocumentTo(Owner, device);
+  WriteDocumentTo(Owner.Outline1, device);
   return device.Written;
 }
 
@@ -133,7 +135,7 @@ TEST(DocumentWriter, AFullDeviceStopsTheWriter) {
   const QByteArray whole = Written(owner);
   for (qint64 limit = 0; limit < whole.size(); ++limit) {
     TFillingDevice device(limit);
-    EXPECT_THROW(WriteDocumentTo(owner, device), TWriteFailure) << limit;
+    EXPECT_THROW(WriteDocumentTo(owner.Outline1, device), TWriteFailure) << limit;
   }
 }
 
@@ -266,6 +268,39 @@ TEST(DocumentReader, AnotherInstallationGetsNoticeAndFreshIDs) {
   LoadingStartupFile = true;
   ASSERT_TRUE(ReadDocumentFrom(owner, document));
   EXPECT_EQ(home.Dialogs().Texts("information").size(), 1);
+}
+
+TEST(DocumentReader, TheCodecNeedsNoCacheNoOwnerAndNoBoxes) {
+  TTestHome home(false);
+  const QByteArray whole = Header() + Folder(1, true, "one") + Page(2, "two", "http://h/", 1400000) + End;
+  TOutlineTree outline;
+  QList<int> counts;
+  const TDocumentRead read = ReadDocumentInto(whole, outline, nullptr, [&](int Count) { counts << Count; });
+  EXPECT_TRUE(read.Success);
+  EXPECT_EQ(read.Origin, TDocumentOrigin::ThisInstallation);
+  EXPECT_EQ(counts, (QList<int>{1, 2}));
+  ASSERT_EQ(outline.ItemCount(), 2);
+  EXPECT_TRUE(outline.Expanded(1));
+  EXPECT_EQ(outline.Data(2)->CacheID, 1400000);  // as stored: the id step decides what it becomes
+  EXPECT_EQ(outline.Data(2)->Owner(), nullptr);
+
+  const struct {
+    QByteArray Document;
+    TDocumentOrigin Origin;
+    const char* Reason;
+  } cases[] = {
+      {Header("QQQQQQQQ") + End, TDocumentOrigin::OtherInstallation, ""},
+      {Header().left(10), TDocumentOrigin::Unknown, "Error in reading in file."},
+      {whole.left(whole.size() - 1), TDocumentOrigin::ThisInstallation, "Error in reading in file."},
+  };
+  for (const auto& c : cases) {
+    TOutlineTree bare;
+    const TDocumentRead damaged = ReadDocumentInto(c.Document, bare, nullptr);
+    EXPECT_EQ(damaged.Success, QString(c.Reason).isEmpty()) << c.Reason;
+    EXPECT_EQ(damaged.Reason, c.Reason);
+    EXPECT_EQ(damaged.Origin, c.Origin) << c.Reason;
+  }
+  EXPECT_TRUE(home.Dialogs().Shown.empty());
 }
 
 TEST(DocumentReader, DamageEndsTheReadAndKeepsWhatWasPlaced) {

@@ -40,3 +40,22 @@ TEST(RunPagemole, ASecondCopyShowsThePlainBoxAndEnds) {
   EXPECT_FALSE(created);
   EXPECT_EQ(home.Dialogs().Texts("message"), QStringList{"Only one copy of this program can run at a time."});
 }
+
+TEST(RunPagemole, AsksForTheBrowserOnlyWhileTheSettingsKnowNone) {
+  const auto noWindow = [] { return std::unique_ptr<QObject>(); };
+  {
+    TTestHome home(false);
+    RunPagemole({}, noWindow);
+    EXPECT_EQ(home.Dialogs().Texts("message"),
+              (QStringList{FirstRunMessage(), "Pagemole will now ask you where your Netscape browser is."}));
+    EXPECT_EQ(home.Dialogs().Texts("open"), QStringList{"Please Locate Your Netscape Browser"});
+  }
+  {
+    TTestHome home(false);
+    WriteFileBytes(home.Path("pagemole.ini"),
+                   "[Registration]\r\nAlreadySetup=1\r\nLastInstalled=A51\r\nStampID=QRSTUVWX\r\n"
+                   "[Browser]\r\nBrowserPath=/usr/bin/true\r\n");
+    RunPagemole({}, noWindow);
+    EXPECT_TRUE(home.Dialogs().Shown.empty());
+  }
+}

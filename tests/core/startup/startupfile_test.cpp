@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/settings.h"
-#include "documents/docfile.h"
+#include "documents/outlinefiles.h"
 #include "documents_fixture.h"
 #include "startup/startup.h"
 
