@@ -92,3 +92,5 @@ class TTestHome {
 
 QByteArray ReadFileBytes(const QString& FileName);
 void WriteFileBytes(const QString& FileName, const QByteArray& Bytes);
+// The settings of an installation that has run before, so start-up asks nothing; Extra is appended.
+void WriteSettledSettings(const TTestHome& Home, const QByteArray& Extra = {});

@@ -4,9 +4,7 @@
 #include <QRandomGenerator>
 #include <QStandardPaths>
 
-#include "app/dialogs.h"
 #include "app/inifile.h"
-#include "app/messages.h"
 
 TSettings Settings;
 QString CacheDir;
@@ -63,20 +61,16 @@ void NewStampID() {
   TIniFile(SettingsFileName()).WriteString("Registration", "StampID", StampID);
 }
 
-void ShowFirstRunMessage() {
-  ReportMessage(FirstRunMessage());
+void MarkSetUp() {
   TIniFile(SettingsFileName()).WriteInteger("Registration", "AlreadySetup", 1);
-}
-
-void ShowLatestChanges() {
-  Dialogs().ShowLatestChanges();
 }
 
 bool IsBatchMode() {
   return !CommandLine.isEmpty() && (CommandLine.first() == "updateall" || CommandLine.first() == "UPDATEALL");
 }
 
-void LoadSettings() {
+TSettingsNotices LoadSettings() {
+  TSettingsNotices notices;
   QDir().mkpath(SettingsFolder());
   TIniFile ini(SettingsFileName());
   // Our own key, read first so that every message of start-up names the right address.
@@ -88,10 +82,10 @@ void LoadSettings() {
   } else if (LastInstalled != ProgramVersionTag) {
     LastInstalled = ProgramVersionTag;
     ini.WriteString("Registration", "LastInstalled", LastInstalled);
-    ShowLatestChanges();
+    notices.NewRelease = true;
   }
   if (!Settings.AlreadySetup) {
-    ShowFirstRunMessage();
+    notices.FirstRun = true;
     Settings.AlreadySetup = true;
   }
 
@@ -100,12 +94,11 @@ void LoadSettings() {
   if (stamp.isEmpty()) {
     NewStampID();
   } else if (stamp.size() < 8) {
-    ReportMessage("The program ID for this machine (" + stamp +
-                  ") appears damaged. A new one will be generated.");
+    notices.DamagedStamp = stamp;
     NewStampID();
   }
 
-  // NewStampID and the first-run message wrote the file meanwhile; read the rest from what is there now.
+  // NewStampID wrote the file meanwhile; read the rest from what is there now.
   ini = TIniFile(SettingsFileName());
   const auto int16 = [&ini](const char* Section, const char* Key, qint32 Default) {
     return static_cast<qint16>(ini.ReadInteger(Section, Key, Default));
@@ -126,4 +119,5 @@ void LoadSettings() {
   Settings.BrowserPath = ini.ReadString("Browser", "BrowserPath", QString());
 
   Settings.LoadPath = ini.ReadString("Startup", "LoadPath", QString());
+  return notices;
 }

@@ -43,9 +43,16 @@ QString DataFolder();
 QString SettingsFileName();
 QString DefaultCacheDir();
 
-void LoadSettings();
+// What reading the settings found that start-up tells the user, in this order.
+struct TSettingsNotices {
+  bool NewRelease = false;  // LastInstalled named an older release
+  bool FirstRun = false;    // AlreadySetup was not set; it is written once the user has been welcomed
+  QString DamagedStamp;     // a stamp too short to be ours, replaced by a new one
+};
+
+TSettingsNotices LoadSettings();
 void NewStampID();
-void ShowFirstRunMessage();
-void ShowLatestChanges();
+// Notes in the settings file that the first-run welcome has been shown.
+void MarkSetUp();
 bool IsBatchMode();
 QString FirstRunMessage();

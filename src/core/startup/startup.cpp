@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLockFile>
-#include <stdexcept>
 
 #include "app/dialogs.h"
 #include "app/messages.h"
@@ -47,26 +46,39 @@ int RunPagemole(const QStringList& Arguments,
   ModalMessageCount = 0;
   QCoreApplication::setApplicationName(ApplicationTitle);
   CacheDir = DefaultCacheDir();
-  LoadSettings();
-  if (Settings.BrowserPath.isEmpty()) AskBrowserPath();
+  StartSettings();
   Dialogs().SetCursor(TCursorShape::HourGlass);
-  try {
-    EnsureCacheIndex();
-  } catch (const std::exception&) {
-    Dialogs().MessageBox("Could not create cache index from startup.", "Error in starting up");
-  }
-
+  // These boxes carry a caption of their own, so they are shown directly rather than as messages.
+  Guarded({}, EnsureCacheIndex,
+          [] { Dialogs().MessageBox("Could not create cache index from startup.", "Error in starting up"); });
   std::unique_ptr<QObject> mainForm;
-  try {
-    mainForm = CreateMainForm();
-  } catch (const std::exception&) {
-    Dialogs().MessageBox("Could not create the main form.", "Error in starting up");
-  }
+  Guarded(
+      {}, [&] { mainForm = CreateMainForm(); },
+      [] { Dialogs().MessageBox("Could not create the main form.", "Error in starting up"); });
   Dialogs().SetCursor(TCursorShape::Default);
   if (!mainForm) return 0;
 
   QCoreApplication::exec();
   return 0;
+}
+
+void ShowFirstRunMessage() {
+  ReportMessage(FirstRunMessage());
+  MarkSetUp();
+}
+
+void ShowLatestChanges() {
+  Dialogs().ShowLatestChanges();
+}
+
+void StartSettings() {
+  const TSettingsNotices notices = LoadSettings();
+  if (notices.NewRelease) ShowLatestChanges();
+  if (notices.FirstRun) ShowFirstRunMessage();
+  if (!notices.DamagedStamp.isEmpty())
+    ReportMessage("The program ID for this machine (" + notices.DamagedStamp +
+                  ") appears damaged. A new one will be generated.");
+  if (Settings.BrowserPath.isEmpty()) AskBrowserPath();
 }
 
 void LoadStartupFile(TOutlineOwner* Form) {

@@ -26,5 +26,11 @@ class TInstanceLock {
   std::unique_ptr<TImpl> Impl;
 };
 
+// Reads the settings and tells the user what they call for: the latest changes of a new release, the
+// first-run welcome, a damaged stamp, and the question for the browser while the settings know none.
+void StartSettings();
+void ShowFirstRunMessage();
+void ShowLatestChanges();
+
 // Opens the file named by the LoadPath setting: a document or a bookmark file.
 void LoadStartupFile(TOutlineOwner* Form);

@@ -96,7 +96,7 @@ void TForm1::Export1Click() {
 }
 
 void TForm1::EraseCurrentItems() {
-  try {
+  Guarded("Error while erasing current items.", [&] {
     StopAllBtnClick();
     // The items own their data windows, so freeing them below closes those too.
     for (int line = 1; line <= Outline1.ItemCount(); ++line)
@@ -104,7 +104,5 @@ void TForm1::EraseCurrentItems() {
     StatusItem = nullptr;
     PopupItemIndex = 0;
     Outline1.Clear();
-  } catch (const std::exception&) {
-    ReportMessage("Error while erasing current items.");
-  }
+  });
 }

@@ -11,6 +11,7 @@
 
 #include "app/dialogs.h"
 #include "app/settings.h"
+#include "startup/startup.h"
 #include "viewers/programicon.h"
 #include "viewers/screencentre.h"
 #include "viewers/symbollegend.h"

@@ -52,9 +52,7 @@ TEST(RunPagemole, AsksForTheBrowserOnlyWhileTheSettingsKnowNone) {
   }
   {
     TTestHome home(false);
-    WriteFileBytes(home.Path("pagemole.ini"),
-                   "[Registration]\r\nAlreadySetup=1\r\nLastInstalled=A51\r\nStampID=QRSTUVWX\r\n"
-                   "[Browser]\r\nBrowserPath=/usr/bin/true\r\n");
+    WriteSettledSettings(home);
     RunPagemole({}, noWindow);
     EXPECT_TRUE(home.Dialogs().Shown.empty());
   }
