@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "viewers/gif.h"
+#include "views/gif.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   QByteArray bmp;

@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "viewers/textviews.h"
+#include "views/textviews.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   // The change lands anywhere from before the start to past the end, picked by the first byte, which

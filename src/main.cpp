@@ -1,9 +1,9 @@
 // The program: installs the widget seams, runs the start-up sequence and the event loop.
 #include <QApplication>
 
-#include "app/startup.h"
 #include "mainwindow/mainform.h"
 #include "mainwindow/widgetdialogs.h"
+#include "startup/startup.h"
 
 int main(int argc, char* argv[]) {
   // Without a display, as under cron, the program runs on the offscreen platform and nothing waits for a

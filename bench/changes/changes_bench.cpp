@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "retrieval/changes.h"
+#include "views/changes.h"
 
 namespace {
 

@@ -11,9 +11,8 @@
 #include "app/settings.h"
 #include "cache/cachefile.h"
 #include "cache/cacheindex.h"
-#include "documents/bookmarks.h"
-#include "documents/docfile.h"
-#include "mainwindow/itemowner.h"
+#include "documents/outlinefiles.h"
+#include "outline/outlineowner.h"
 
 namespace {
 
@@ -25,7 +24,7 @@ void Phase(const char* Name, QElapsedTimer& Timer) {
 }
 
 // Folders at the top level, each followed by its page items one level below.
-void BuildOutline(TItemOwner& Owner, int Count) {
+void BuildOutline(TOutlineOwner& Owner, int Count) {
   for (int i = 0; i < Count; ++i) {
     if (i % (PagesPerFolder + 1) == 0) {
       auto folder = std::make_unique<TmyFolderItem>(&Owner);
@@ -35,6 +34,7 @@ void BuildOutline(TItemOwner& Owner, int Count) {
       continue;
     }
     auto page = std::make_unique<TmyKestrineItem>(&Owner);
+    DrawCacheID(page.get());
     const QString title = "Page " + QString::number(i);
     page->Title = title;
     page->Path = "http://host" + QString::number(i % 97) + ".example/page/" + QString::number(i) + ".html";
@@ -52,7 +52,7 @@ void BuildOutline(TItemOwner& Owner, int Count) {
 }
 
 // The page items that found their cached copies again.
-int WithCopies(const TItemOwner& Owner) {
+int WithCopies(const TOutlineOwner& Owner) {
   int found = 0;
   for (int i = 1; i <= Owner.Outline1.ItemCount(); ++i) found += Owner.Outline1.Data(i)->DataSize > 0;
   return found;
@@ -68,7 +68,7 @@ int main(int argc, char** argv) {
   StampID = "ABCDEFGH";
   EnsureCacheIndex();
   Cache = new TmyCache();
-  TItemOwner original;
+  TOutlineOwner original;
   BuildOutline(original, n);
   const QString document = home.filePath("outline.pmo");
   const QString bookmarks = home.filePath("bookmarks.htm");
@@ -77,12 +77,12 @@ int main(int argc, char** argv) {
   timer.start();
   if (!WriteDocument(&original, document)) return 1;
   Phase("write", timer);
-  TItemOwner read;
+  TOutlineOwner read;
   if (!ReadDocument(&read, document)) return 1;
   Phase("read", timer);
   if (!ExportBookmarks(&original, bookmarks)) return 1;
   Phase("export", timer);
-  TItemOwner imported;
+  TOutlineOwner imported;
   if (!ImportBookmarks(&imported, bookmarks)) return 1;
   Phase("import", timer);
 

@@ -4,7 +4,7 @@
 #include <QFile>
 #include <exception>
 
-#include "viewers/gif.h"
+#include "views/gif.h"
 
 int main(int argc, char* argv[]) {
   if (argc != 3) return 1;

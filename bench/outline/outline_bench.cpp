@@ -12,12 +12,12 @@
 
 #include "app/settings.h"
 #include "cache/cacheindex.h"
-#include "mainwindow/itemowner.h"
 #include "mainwindow/outlinecontrol.h"
+#include "outline/outlineowner.h"
 
 namespace {
 
-void Build(TItemOwner& Owner, int Lines) {
+void Build(TOutlineOwner& Owner, int Lines) {
   for (int k = 0; k < Lines; ++k) {
     std::unique_ptr<TmyOutlineItem> item;
     if (k % 20 == 0)
@@ -46,7 +46,7 @@ double MedianMs(int Runs, TStep&& Step) {
 }
 
 void Measure(int Lines) {
-  TItemOwner owner;
+  TOutlineOwner owner;
   Build(owner, Lines);
   TOutlineControl control(&owner, nullptr);
   control.SetItemHeight(16);

@@ -14,12 +14,12 @@
 #include "app/dialogs.h"
 #include "app/settings.h"
 #include "cache/cacheindex.h"
-#include "mainwindow/itemowner.h"
 #include "model/kestitem.h"
+#include "outline/outlineowner.h"
 
 namespace {
 
-class TBenchOwner : public TItemOwner {
+class TBenchOwner : public TOutlineOwner {
  public:
   bool Done = false;
 

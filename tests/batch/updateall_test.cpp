@@ -9,7 +9,7 @@
 #include "app/datetime.h"
 #include "app/settings.h"
 #include "cache/cacheindex.h"
-#include "documents/docfile.h"
+#include "documents/outlinefiles.h"
 #include "model/kestitem.h"
 #include "testsupport.h"
 
@@ -56,14 +56,17 @@ TEST(BatchMode, UpdateallRetrievesEveryPageStoresItAndQuits) {
   {
     TFakeOwner owner;
     auto a = std::make_unique<TmyKestrineItem>(&owner);
+    DrawCacheID(a.get());
     a->Title = "Page A";
     a->Path = server.Url("a.html");
     idA = a->CacheID;
     owner.Outline1.Add(0, "Page A", std::move(a));
     auto folder = std::make_unique<TmyFolderItem>(&owner);
+    DrawCacheID(folder.get());
     folder->Title = "Folder";
     const int folderLine = owner.Outline1.Add(0, "Folder", std::move(folder));
     auto b = std::make_unique<TmyKestrineItem>(&owner);
+    DrawCacheID(b.get());
     b->Title = "Page B";
     b->Path = server.Url("b.html");
     idB = b->CacheID;

@@ -117,3 +117,10 @@ void WriteFileBytes(const QString& FileName, const QByteArray& Bytes) {
   QFile file(FileName);
   if (file.open(QIODevice::WriteOnly)) file.write(Bytes);
 }
+
+void WriteSettledSettings(const TTestHome& Home, const QByteArray& Extra) {
+  WriteFileBytes(Home.Path("pagemole.ini"),
+                 "[Registration]\r\nAlreadySetup=1\r\nLastInstalled=A51\r\nStampID=QRSTUVWX\r\n"
+                 "[Browser]\r\nBrowserPath=/usr/bin/true\r\n" +
+                     Extra);
+}

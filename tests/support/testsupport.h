@@ -8,7 +8,7 @@
 
 #include "app/clock.h"
 #include "app/dialogs.h"
-#include "mainwindow/itemowner.h"
+#include "outline/outlineowner.h"
 
 class TScriptedDialogs : public TUserDialogs {
  public:
@@ -55,8 +55,8 @@ class TFakeClock : public TClock {
   uint32_t Ticks = 1000;
 };
 
-// Records what items report; the state itself lives in TItemOwner.
-class TFakeOwner : public TItemOwner {
+// Records what items report; the state itself lives in TOutlineOwner.
+class TFakeOwner : public TOutlineOwner {
  public:
   void RepaintOutline() override { ++OutlineRepaints; }
   int OutlineRepaints = 0;
@@ -92,3 +92,5 @@ class TTestHome {
 
 QByteArray ReadFileBytes(const QString& FileName);
 void WriteFileBytes(const QString& FileName, const QByteArray& Bytes);
+// The settings of an installation that has run before, so start-up asks nothing; Extra is appended.
+void WriteSettledSettings(const TTestHome& Home, const QByteArray& Extra = {});

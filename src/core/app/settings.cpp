@@ -1,0 +1,123 @@
+#include "app/settings.h"
+
+#include <QDir>
+#include <QRandomGenerator>
+#include <QStandardPaths>
+
+#include "app/inifile.h"
+
+TSettings Settings;
+QString CacheDir;
+QString StampID;
+QString LastInstalled;
+bool BatchStarted = false;
+bool LoadingStartupFile = false;
+QStringList CommandLine;
+
+namespace {
+
+QString HomeOverride() {
+  return qEnvironmentVariable("PAGEMOLE_HOME");
+}
+
+QString XdgFolder(QStandardPaths::StandardLocation Location) {
+  return QStandardPaths::writableLocation(Location) + QStringLiteral("/pagemole");
+}
+
+}  // namespace
+
+QString SettingsFolder() {
+  const QString home = HomeOverride();
+  return home.isEmpty() ? XdgFolder(QStandardPaths::GenericConfigLocation) : home;
+}
+
+QString DataFolder() {
+  const QString home = HomeOverride();
+  return home.isEmpty() ? XdgFolder(QStandardPaths::GenericDataLocation) : home;
+}
+
+QString SettingsFileName() {
+  return SettingsFolder() + QStringLiteral("/pagemole.ini");
+}
+
+QString DefaultCacheDir() {
+  return DataFolder() + QStringLiteral("/pm_cache");
+}
+
+QString FirstRunMessage() {
+  return QStringLiteral(
+             "Thanks for trying our program! Make sure to try the right mouse button,"
+             " and use Netscape 1.2 or newer if you have it.") +
+         QStringLiteral("\r\n\r\n") +
+         QStringLiteral(
+             "WARNING: You will get flaky results if you import your bookmarks from Netscape 1.1 or older."
+             " Netscape 1.2 or newer should work ok.");
+}
+
+void NewStampID() {
+  QString stamp;
+  for (int i = 0; i < 8; ++i) stamp += QChar('A' + QRandomGenerator::global()->bounded(24));
+  StampID = stamp;
+  TIniFile(SettingsFileName()).WriteString("Registration", "StampID", StampID);
+}
+
+void MarkSetUp() {
+  TIniFile(SettingsFileName()).WriteInteger("Registration", "AlreadySetup", 1);
+}
+
+bool IsBatchMode() {
+  return !CommandLine.isEmpty() && (CommandLine.first() == "updateall" || CommandLine.first() == "UPDATEALL");
+}
+
+TSettingsNotices LoadSettings() {
+  TSettingsNotices notices;
+  QDir().mkpath(SettingsFolder());
+  TIniFile ini(SettingsFileName());
+  // Our own key, read first so that every message of start-up names the right address.
+  Settings.SupportEmail = ini.ReadString("Support", "Email", DefaultSupportEmail);
+  Settings.AlreadySetup = ini.ReadBool("Registration", "AlreadySetup", false);
+  LastInstalled = ini.ReadString("Registration", "LastInstalled", QString());
+  if (!Settings.AlreadySetup) {
+    ini.WriteString("Registration", "LastInstalled", ProgramVersionTag);
+  } else if (LastInstalled != ProgramVersionTag) {
+    LastInstalled = ProgramVersionTag;
+    ini.WriteString("Registration", "LastInstalled", LastInstalled);
+    notices.NewRelease = true;
+  }
+  if (!Settings.AlreadySetup) {
+    notices.FirstRun = true;
+    Settings.AlreadySetup = true;
+  }
+
+  const QString stamp = ini.ReadString("Registration", "StampID", QString()).left(8);
+  StampID = stamp;
+  if (stamp.isEmpty()) {
+    NewStampID();
+  } else if (stamp.size() < 8) {
+    notices.DamagedStamp = stamp;
+    NewStampID();
+  }
+
+  // NewStampID wrote the file meanwhile; read the rest from what is there now.
+  ini = TIniFile(SettingsFileName());
+  const auto int16 = [&ini](const char* Section, const char* Key, qint32 Default) {
+    return static_cast<qint16>(ini.ReadInteger(Section, Key, Default));
+  };
+  Settings.ItemSize = int16("Outline", "ItemSize", 2);
+  Settings.ShowTools = ini.ReadBool("Outline", "ShowTools", false);
+  Settings.DoubleClick = int16("Outline", "DoubleClick", 0);
+  Settings.DeleteItemConfirm = ini.ReadBool("Outline", "DeleteItemConfirm", true);
+  Settings.DeleteFolderConfirm = ini.ReadBool("Outline", "DeleteFolderConfirm", true);
+  Settings.MaxRetrievalLevel = int16("Retrieve", "MaxRetrievalLevel", 1);
+  Settings.TimeScale = int16("Retrieve", "TimeScale", 1);
+  Settings.TimeUnit = int16("Retrieve", "TimeUnit", 1);
+  Settings.AutoOn = ini.ReadBool("Retrieve", "AutoOn", false);
+  Settings.IgnoreHeaderChanges = ini.ReadBool("Retrieve", "IgnoreHeaderChanges", true);
+  Settings.hostHTTP = ini.ReadString("Proxies", "hostHTTP", QString());
+  Settings.portHTTP = int16("Proxies", "portHTTP", 8080);
+
+  Settings.BrowserPath = ini.ReadString("Browser", "BrowserPath", QString());
+
+  Settings.LoadPath = ini.ReadString("Startup", "LoadPath", QString());
+  return notices;
+}

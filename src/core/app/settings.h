@@ -1,0 +1,58 @@
+#pragma once
+// The program-wide settings, read once at start-up from pagemole.ini, and the state start-up keeps.
+#include <QString>
+#include <QStringList>
+
+inline const QString ProgramVersionTag = QStringLiteral("A51");
+inline const QString ApplicationTitle = QStringLiteral("Pagemole");
+inline const QString DefaultSupportEmail = QStringLiteral("support@pagemole.example");
+
+// Named after their settings-file keys; integers are read as 32 bits and kept in 16.
+struct TSettings {
+  bool AlreadySetup = false;
+  qint16 ItemSize = 2;
+  bool ShowTools = false;
+  qint16 DoubleClick = 0;
+  bool DeleteItemConfirm = true;
+  bool DeleteFolderConfirm = true;
+  qint16 MaxRetrievalLevel = 1;
+  qint16 TimeScale = 1;
+  qint16 TimeUnit = 1;
+  bool AutoOn = false;
+  bool IgnoreHeaderChanges = true;
+  QString hostHTTP;
+  qint16 portHTTP = 8080;
+  QString BrowserPath;
+  QString LoadPath;
+  // Section Support, key Email: named in the request text of error messages.
+  QString SupportEmail = DefaultSupportEmail;
+};
+
+extern TSettings Settings;
+extern QString CacheDir;  // the cache folder, no trailing separator
+extern QString StampID;   // this installation's stamp, at most 8 letters
+extern QString LastInstalled;
+extern bool BatchStarted;
+extern bool LoadingStartupFile;
+extern QStringList CommandLine;  // the program's arguments, without the program name
+
+// $PAGEMOLE_HOME when set; otherwise the settings live in $XDG_CONFIG_HOME/pagemole and the cache in
+// $XDG_DATA_HOME/pagemole.
+QString SettingsFolder();
+QString DataFolder();
+QString SettingsFileName();
+QString DefaultCacheDir();
+
+// What reading the settings found that start-up tells the user, in this order.
+struct TSettingsNotices {
+  bool NewRelease = false;  // LastInstalled named an older release
+  bool FirstRun = false;    // AlreadySetup was not set; it is written once the user has been welcomed
+  QString DamagedStamp;     // a stamp too short to be ours, replaced by a new one
+};
+
+TSettingsNotices LoadSettings();
+void NewStampID();
+// Notes in the settings file that the first-run welcome has been shown.
+void MarkSetUp();
+bool IsBatchMode();
+QString FirstRunMessage();

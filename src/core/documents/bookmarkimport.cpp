@@ -1,0 +1,101 @@
+#include <algorithm>
+#include <memory>
+#include <optional>
+
+#include "app/texthelpers.h"
+#include "documents/bookmarks.h"
+#include "documents/fileio.h"
+#include "outline/outlinetree.h"
+
+namespace {
+
+const QString UniqueIDMark = QStringLiteral("ISUNIQUE_ID");
+const QString UniqueIDPrefix = UniqueIDMark + QLatin1Char('=');
+
+// The entry's title starts after the first of the marks a link, a folder or an exported page item end
+// their tag with, and ends before the first closing tag; no title without both marks.
+std::optional<QString> EntryTitle(const QString& Line) {
+  qsizetype start = Line.indexOf(QStringLiteral("\">"));
+  if (start < 0) start = Line.indexOf(QStringLiteral("3>"));
+  if (start < 0) start = Line.indexOf(QStringLiteral(" >"));
+  const qsizetype end = Line.indexOf(QStringLiteral("</"));
+  if (start < 0 || end < 0) return std::nullopt;
+  start += 2;
+  return Line.mid(start, std::max<qsizetype>(0, end - start));
+}
+
+QString EntryURL(const QString& Line) {
+  const qsizetype href = Line.indexOf(QStringLiteral("HREF=\""));
+  if (href < 0) return {};
+  const qsizetype start = href + 6;
+  qsizetype end = Line.indexOf(QStringLiteral("\" "), start);
+  if (end < 0) end = Line.indexOf(QStringLiteral("\">"), start);
+  return end < 0 ? QString() : Line.mid(start, end - start);
+}
+
+// The id text ends at the first blank after the mark; without one the rest of the line is taken, and
+// that is no number.
+QString CacheIDText(const QString& Line) {
+  const QString rest = Line.mid(Line.indexOf(UniqueIDMark));
+  const qsizetype blank = rest.indexOf(QLatin1Char(' '));
+  if (blank < 0) return rest;
+  return blank < UniqueIDPrefix.size() ? QString()
+                                       : rest.mid(UniqueIDPrefix.size(), blank - UniqueIDPrefix.size());
+}
+
+struct TBookmarkImport {
+  TOutlineTree& Outline;
+  TItemOwner* Owner;
+  const TProgress& Progress;
+  TBookmarkRead Read;
+  int Depth = 0;
+  int Lines = 0;
+
+  std::unique_ptr<TmyOutlineItem> PageItem(const QString& Line, const QString& Title) {
+    auto item = std::make_unique<TmyKestrineItem>(Owner);
+    item->Title = Title;
+    item->Path = ShortStr(EntryURL(Line));
+    if (!Line.contains(UniqueIDMark)) return item;
+    bool number = false;
+    const qint32 id = CacheIDText(Line).toInt(&number);
+    if (number)
+      item->CacheID = id;
+    else
+      Read.Problems << "Error reading in cache ID for " + item->Path;
+    return item;
+  }
+
+  void ImportLine(const QString& Line) {
+    ++Lines;
+    if (Progress) Progress(Lines);
+    if (Line.contains(QStringLiteral("<DL>"))) ++Depth;
+    if (Line.contains(QStringLiteral("</DL>"))) --Depth;
+    if (!Line.contains(QStringLiteral("<DT>"))) return;
+    const std::optional<QString> found = EntryTitle(Line);
+    if (!found) return;
+    const QString title = ShortStr(*found);
+    std::unique_ptr<TmyOutlineItem> item;
+    if (Line.contains(QStringLiteral("<H3"))) {
+      item = std::make_unique<TmyFolderItem>(Owner);
+      item->Title = title;
+    } else {
+      item = PageItem(Line, title);
+    }
+    AppendLine(Outline, title, std::move(item), Depth);
+  }
+};
+
+}  // namespace
+
+TBookmarkRead ImportBookmarksInto(QByteArrayView Bytes, TOutlineTree& Outline, TItemOwner* Owner,
+                                  const TProgress& Progress) {
+  TBookmarkImport import{Outline, Owner, Progress, {}};
+  while (!Bytes.isEmpty()) {
+    const qsizetype newline = Bytes.indexOf('\n');
+    QByteArrayView line = newline < 0 ? Bytes : Bytes.first(newline);
+    Bytes = newline < 0 ? QByteArrayView() : Bytes.sliced(newline + 1);
+    while (line.endsWith('\r')) line.chop(1);
+    import.ImportLine(TextFromBytes(line.toByteArray()));
+  }
+  return std::move(import.Read);
+}

@@ -1,0 +1,27 @@
+#pragma once
+// The browser's HTML bookmark file: the import appends its folders and links to an outline as folders
+// and page items; the export writes a whole outline so that browsers and the import can read it, with
+// each page item's cache id in an ISUNIQUE_ID attribute so a file brought back finds its cached copies
+// again.
+#include <QByteArrayView>
+#include <QIODevice>
+#include <QStringList>
+
+#include "documents/outlineload.h"
+
+class TItemOwner;
+class TOutlineTree;
+
+struct TBookmarkRead {
+  // The messages of entries read only in part, in file order.
+  QStringList Problems;
+};
+
+// Appends the file's entries below the lines already in Outline, made with Owner as their owner (none
+// when it is null); a page item's CacheID is its ISUNIQUE_ID, 0 without one (see documents/cacheids.h).
+// Any bytes are a bookmark file: lines without an entry are passed over. Progress counts the lines read.
+TBookmarkRead ImportBookmarksInto(QByteArrayView Bytes, TOutlineTree& Outline, TItemOwner* Owner,
+                                  const TProgress& Progress = {});
+// Writes the whole outline. Throws TWriteFailure (documents/fileio.h) when the device refuses a byte.
+// Progress counts the items written.
+void ExportBookmarksTo(const TOutlineTree& Outline, QIODevice& Device, const TProgress& Progress = {});

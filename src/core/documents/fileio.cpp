@@ -1,0 +1,53 @@
+#include "documents/fileio.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <QStringDecoder>
+
+namespace {
+
+[[noreturn]] void Fail(const QIODevice& Device) {
+  throw TWriteFailure(Device.errorString().toStdString());
+}
+
+}  // namespace
+
+void WriteBytes(QIODevice& Device, const QByteArray& Bytes) {
+  if (Device.write(Bytes) != Bytes.size()) Fail(Device);
+}
+
+std::optional<QString> ReplaceFile(const QString& FileName, const std::function<void(QIODevice&)>& Write) {
+  QSaveFile file(FileName);
+  if (!file.open(QIODevice::WriteOnly)) return file.errorString();
+  try {
+    Write(file);
+  } catch (const TWriteFailure& Failure) {
+    return QString::fromStdString(Failure.what());
+  }
+  if (!file.commit()) return file.errorString();
+  return std::nullopt;
+}
+
+std::optional<QByteArray> ReadWholeFile(const QString& FileName) {
+  QFile file(FileName);
+  QByteArray bytes;
+  if (file.open(QIODevice::ReadOnly)) bytes = file.readAll();
+  if (file.error() != QFileDevice::NoError) return std::nullopt;
+  return bytes;
+}
+
+QString TextFromBytes(const QByteArray& Bytes) {
+  // Stateless, so a sequence cut at the end counts as an error instead of waiting for more bytes.
+  QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  const QString text = utf8(Bytes);
+  return utf8.hasError() ? QString::fromLatin1(Bytes) : text;
+}
+
+QByteArray ShortStringBytes(const QString& Text, qsizetype MaxBytes) {
+  QByteArray bytes = Text.toUtf8();
+  if (bytes.size() <= MaxBytes) return bytes;
+  qsizetype cut = MaxBytes;
+  while (cut > 0 && (static_cast<unsigned char>(bytes[cut]) & 0xC0) == 0x80) --cut;
+  bytes.truncate(cut);
+  return bytes;
+}

@@ -1,0 +1,33 @@
+#include "retrieval/interval.h"
+
+#include <cmath>
+
+#include "app/clock.h"
+
+namespace {
+
+double UnitInDays(int Unit) {
+  switch (Unit) {
+    case 1:
+      return 1.0 / 86400;
+    case 2:
+      return 1.0 / 1440;
+    case 3:
+      return 1.0 / 24;
+    case 4:
+      return 1.0;
+    default:
+      return 0;
+  }
+}
+
+}  // namespace
+
+bool IsDue(TDateTime LastRetrieved, int Count, int Unit) {
+  const double elapsed = Clock().Now() - LastRetrieved;
+  const double unit = UnitInDays(Unit);
+  if (!(elapsed > 0) || unit == 0) return false;
+  // Date-times near today carry about a microsecond of rounding; a millisecond of slack keeps whole
+  // units whole.
+  return std::floor((elapsed + 1.0 / 86400000) / unit) >= Count;
+}

@@ -1,0 +1,36 @@
+#pragma once
+// The program's start-up sequence and the startup file.
+#include <QObject>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+class TOutlineOwner;
+
+// Runs the start-up sequence: one instance per home folder, settings (and the question for the browser
+// while they name none), cache index, the main window made by CreateMainForm, then the event loop.
+// Returns the program's exit code.
+int RunPagemole(const QStringList& Arguments,
+                const std::function<std::unique_ptr<QObject>()>& CreateMainForm);
+
+// Holds the single-instance lock of the home folder for as long as it lives. A lock left by a process
+// that has died is taken over.
+class TInstanceLock {
+ public:
+  TInstanceLock();
+  ~TInstanceLock();
+  bool Locked() const;
+
+ private:
+  struct TImpl;
+  std::unique_ptr<TImpl> Impl;
+};
+
+// Reads the settings and tells the user what they call for: the latest changes of a new release, the
+// first-run welcome, a damaged stamp, and the question for the browser while the settings know none.
+void StartSettings();
+void ShowFirstRunMessage();
+void ShowLatestChanges();
+
+// Opens the file named by the LoadPath setting: a document or a bookmark file.
+void LoadStartupFile(TOutlineOwner* Form);

@@ -1,0 +1,282 @@
+#include "mainwindow/mainform.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QTimer>
+#include <QToolButton>
+#include <cmath>
+
+#include "app/clock.h"
+#include "app/dialogs.h"
+#include "app/inifile.h"
+#include "app/messages.h"
+#include "app/settings.h"
+#include "cache/cacheindex.h"
+#include "mainwindow/outlinecontrol.h"
+#include "retrieval/schedulr.h"
+#include "startup/startup.h"
+#include "viewers/about.h"
+#include "viewers/asplash.h"
+#include "viewers/editstuf.h"
+#include "viewers/programicon.h"
+
+TAlphaSplash* SplashForm = nullptr;
+TDateTime SplashShownAt = 0;
+
+namespace {
+
+constexpr int DesignLeft = 43;
+constexpr int DesignTop = 160;
+constexpr int DesignWidth = 314;
+constexpr int DesignHeight = 348;
+constexpr int SplashMilliseconds = 1600;
+constexpr int NoWindowsSection = -1000;
+const QString WindowsSection = QStringLiteral("Windows");
+
+// Tiny, Small, Medium, Large, Huge and Gigantic.
+constexpr int OutlinePointSizes[] = {8, 9, 10, 12, 14, 18};
+
+int MillisecondsSince(TDateTime Then) {
+  return static_cast<int>((Clock().Now() - Then) * 86400000.0);
+}
+
+}  // namespace
+
+TForm1::TForm1(QWidget* Parent) : QMainWindow(Parent) {
+  setObjectName("Form1");
+  CreateLayout();
+  CreateMenus();
+  CreatePopupMenu();
+  FormCreate();
+}
+
+TForm1::~TForm1() {
+  FreeSplash();
+  if (!ClosedForGood) {
+    DestroyScheduler();
+    // The outline's items go before the cache they draw ids from.
+    Outline1.Clear();
+    delete Cache;
+    Cache = nullptr;
+  }
+}
+
+void TForm1::FormCreate() {
+  Cache = new TmyCache();
+  if (Dialogs().ShowsInformingWindows() && !IsBatchMode()) {
+    SplashForm = new TAlphaSplash();
+    SplashForm->show();
+    SplashForm->repaint();
+  }
+  SplashShownAt = Clock().Now();
+  setWindowTitle(ApplicationTitle);
+  setWindowIcon(QIcon(ProgramIconPicture(32)));
+  DropLinePos = -1;
+  CurrentFileName.clear();
+  SetModified(false);
+  RetrievingAll = false;
+  StopRequested = false;
+  CreateScheduler();
+  RotatingImage->setPixmap(RotateImages[0]->pixmap());
+  PopupItemIndex = 0;
+  OutlineToolPanel->setVisible(Settings.ShowTools);
+  MnuOutlineTools->setChecked(Settings.ShowTools);
+  SetAutoRetrieval(Settings.AutoOn);
+  SetMyOutlineOptions(Settings.ItemSize);
+  LoadStartupFile(this);
+  resize(DesignWidth, DesignHeight);
+  move(DesignLeft, DesignTop);
+  LoadWindowSizePos();
+}
+
+void TForm1::showEvent(QShowEvent* Event) {
+  QMainWindow::showEvent(Event);
+  if (Shown) return;
+  Shown = true;
+  // After the window is on screen, as the show event of a form runs.
+  QTimer::singleShot(0, this, &TForm1::FormShow);
+}
+
+void TForm1::FormShow() {
+  if (IsBatchMode()) {
+    showMinimized();
+    UpdateBtnClick();
+    BatchStarted = true;
+    return;
+  }
+  FreeSplashWhenDue();
+}
+
+void TForm1::FreeSplashWhenDue() {
+  if (!SplashForm) return;
+  const int left = SplashMilliseconds - MillisecondsSince(SplashShownAt);
+  if (left > 0) {
+    // The window stays responsive while the splash waits out its time.
+    QTimer::singleShot(left, this, &TForm1::FreeSplashWhenDue);
+    return;
+  }
+  FreeSplash();
+}
+
+void TForm1::FreeSplash() {
+  delete SplashForm;
+  SplashForm = nullptr;
+}
+
+void TForm1::closeEvent(QCloseEvent* Event) {
+  if (ClosedForGood) {
+    Event->accept();
+    return;
+  }
+  InCloseEvent = true;
+  const bool closing = FormClose();
+  InCloseEvent = false;
+  if (closing)
+    Event->accept();
+  else
+    Event->ignore();
+}
+
+bool TForm1::FormClose() {
+  bool closed = false;
+  Guarded("Error while trying to close main window.", [&] {
+    if (Modified()) {
+      switch (Dialogs().ConfirmYesNoCancel("Do you want to save your changes before you quit?")) {
+        case TAnswer::Yes:
+          if (Save1Click() == TSaveResult::Failed) return;
+          break;
+        case TAnswer::No:
+          break;
+        default:
+          return;
+      }
+    }
+    ReallyClose();
+    closed = true;
+  });
+  return closed;
+}
+
+void TForm1::ReallyClose() {
+  if (ClosedForGood) return;
+  Guarded("Error while executing \"ReallyClose\".", [&] {
+    SaveWindowSizePos();
+    StopRequested = true;
+    Guarded("Error destroying cache in \"ReallyClose\".", [&] { delete Cache; });
+    Cache = nullptr;
+    Guarded("Error destroying scheduler in \"ReallyClose\".", [&] { DestroyScheduler(); });
+  });
+  ClosedForGood = true;
+  if (!InCloseEvent) close();
+  emit Finished();
+}
+
+void TForm1::LoadWindowSizePos() {
+  TIniFile ini(SettingsFileName());
+  const auto value = [&](const char* Key, int Default) {
+    return static_cast<qint16>(ini.ReadInteger(WindowsSection, QLatin1String(Key), Default));
+  };
+  const int left = value("mainX", NoWindowsSection);
+  if (left == NoWindowsSection) return;
+  const int top = value("mainY", 0);
+  const int width = value("mainW", 200);
+  const int height = value("mainH", 200);
+  move(left, top);
+  resize(width, height);
+}
+
+void TForm1::SaveWindowSizePos() {
+  TIniFile ini(SettingsFileName());
+  ini.WriteInteger(WindowsSection, "mainX", x());
+  ini.WriteInteger(WindowsSection, "mainY", y());
+  ini.WriteInteger(WindowsSection, "mainW", width());
+  ini.WriteInteger(WindowsSection, "mainH", height());
+}
+
+void TForm1::SetMyOutlineOptions(int Options) {
+  if (Options < 0 || Options > 5) return;
+  QFont font = OutlineControl->font();
+  font.setPointSize(OutlinePointSizes[Options]);
+  OutlineControl->setFont(font);
+  // The character height is the size in pixels at the screen's resolution, not the line spacing.
+  const int h =
+      static_cast<int>(std::lround(OutlinePointSizes[Options] * OutlineControl->logicalDpiY() / 72.0));
+  OutlineControl->SetItemHeight(h % 2 == 0 ? h + 2 : h + 3);
+  MyOutlineOptions = static_cast<qint16>(Options);
+}
+
+void TForm1::OutlineTools1Click() {
+  OutlineToolPanel->setVisible(MnuOutlineTools->isChecked());
+}
+
+void TForm1::StayOnTop1Click() {
+  Guarded("Error while trying to make window stay on top.", [&] {
+    const bool wasVisible = isVisible();
+    setWindowFlag(Qt::WindowStaysOnTopHint, MnuStayOnTop->isChecked());
+    // Changing the flags takes the window off the screen.
+    if (wasVisible) show();
+  });
+}
+
+void TForm1::About1Click() {
+  TAboutBox box(this);
+  box.exec();
+}
+
+void TForm1::ShowChangeHistory1Click() {
+  ShowLatestChanges();
+}
+
+void TForm1::RepaintOutline() {
+  OutlineControl->Repaint();
+}
+
+void TForm1::EditItem(TmyOutlineItem* Item) {
+  ::EditItem(Item, this, this);
+}
+
+void TForm1::BringEditDialogToFront(TmyOutlineItem* Item) {
+  if (TMyEditDialog* dialog = OpenEditDialog(Item)) {
+    dialog->raise();
+    dialog->activateWindow();
+  }
+}
+
+void TForm1::CaptionChanged() {
+  CaptionPanel->setText(Caption());
+}
+
+void TForm1::StatusTextChanged() {
+  StatusPanel->setText(StatusText());
+}
+
+void TForm1::StatusPanelRepaintNow() {
+  StatusPanel->repaint();
+}
+
+void TForm1::StopAllEnabledChanged(bool Enabled) {
+  StopAllBtn->setEnabled(Enabled);
+}
+
+void TForm1::UpdateBtnEnabledChanged(bool Enabled) {
+  UpdateBtn->setEnabled(Enabled);
+}
+
+void TForm1::RotatingImageChanged(int Frame) {
+  const QLabel* source = Frame == -1 ? SleepyImage : RotateImages[Frame];
+  RotatingImage->setPixmap(source->pixmap());
+}
+
+void TForm1::RepaintRotatingImageNow() {
+  RotatingImage->repaint();
+}
+
+void TForm1::AutoRetrievalChanged() {
+  MnuAutoRetrieval->setChecked(AutoRetrieval());
+}
+
+void TForm1::ModifiedChanged() {
+  Save1->setEnabled(Modified());
+}

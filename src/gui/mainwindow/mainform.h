@@ -1,0 +1,150 @@
+#pragma once
+// The main window: the outline with its tool buttons, the menus, the retrieval status caption with the
+// eyes, and the status line. It is the owner of every item and shows the owner's state in its controls.
+#include <QMainWindow>
+
+#include "app/datetime.h"
+#include "outline/outlineowner.h"
+
+class QAction;
+class QFrame;
+class QLabel;
+class QMenu;
+class QToolButton;
+class TAlphaSplash;
+class TOutlineControl;
+
+// What a save came to. A write that failed, or a name that was refused, keeps the changes counted as
+// unsaved, so nothing that follows the save (closing, New, Open) throws them away.
+enum class TSaveResult { Written, Cancelled, Failed };
+
+class TForm1 : public QMainWindow, public TOutlineOwner {
+  Q_OBJECT
+ public:
+  explicit TForm1(QWidget* Parent = nullptr);
+  ~TForm1() override;
+
+  void SetMyOutlineOptions(int Options);
+  int GetMyOutlineOptions() const { return MyOutlineOptions; }
+  void LoadWindowSizePos();
+  void SaveWindowSizePos();
+  // Closing for good: window position, cache index, scheduler; then the window goes.
+  void ReallyClose() override;
+  void OutlinePopupMenuPopup();
+  // Frees the splash once it has been up long enough; until then it asks to be called again.
+  void FreeSplashWhenDue();
+
+  // The document commands.
+  void New1Click();
+  void Open1Click();
+  TSaveResult Save1Click();
+  TSaveResult SaveAs1Click();
+  void Import1Click();
+  void Export1Click();
+  void EraseCurrentItems();
+
+  void OutlineTools1Click();
+  void StayOnTop1Click();
+  void About1Click();
+  void ShowChangeHistory1Click();
+
+  void RepaintOutline() override;
+  void EditItem(TmyOutlineItem* Item) override;
+  void BringEditDialogToFront(TmyOutlineItem* Item) override;
+
+  // The controls, each with its name as objectName.
+  QFrame* StretchyPanel;
+  QFrame* Panel2;
+  QFrame* Panel1;
+  QLabel* RotatingImage;
+  QLabel* CaptionPanel;
+  QFrame* SubCaptionPanel;
+  QToolButton* UpdateBtn;
+  QToolButton* StopAllBtn;
+  QToolButton* SendToBrowserBtn;
+  QToolButton* GetFromBrowserBtn;
+  QLabel* RotateImages[5];  // RotateImage0..RotateImage4, hidden: the eyes
+  QLabel* SleepyImage;
+  QFrame* OutlineToolPanel;
+  QToolButton* NewFolderBtn;
+  QToolButton* NewItemBtn;
+  QToolButton* OutPromoteBtn;
+  QToolButton* OutDemoteBtn;
+  QToolButton* OutUpBtn;
+  QToolButton* OutDnBtn;
+  QFrame* workArea;
+  TOutlineControl* OutlineControl;  // objectName "Outline1"
+  QLabel* StatusPanel;
+
+  QMenu* File1;
+  QAction* New1;
+  QAction* Open1;
+  QAction* Save1;
+  QAction* SaveAs1;
+  QAction* Import1;
+  QAction* Export1;
+  QAction* Exit1;
+  QMenu* Edit1;
+  QAction* MnuDelete;
+  QAction* EditThisItem1;
+  QAction* CreateNewFolder1;
+  QAction* CreateNewItem1;
+  QMenu* Options1;
+  QAction* MnuOutlineTools;
+  QAction* MnuAutoRetrieval;
+  QAction* MnuStayOnTop;
+  QAction* Preferences1;
+  QMenu* Help1;
+  QAction* About1;
+  QAction* ShowChangeHistory1;
+
+  QMenu* OutlinePopupMenu;
+  QAction* PopupRetrieve1;
+  QAction* PopupSendToBrowser1;
+  QAction* PopupStopRetrieving1;
+  QAction* PopupEditThisItem1;
+  QAction* PopupShowThisItem1;
+  QAction* RetrieveUntilChanged1;
+
+ signals:
+  // The window has closed for good; the program ends.
+  void Finished();
+
+ protected:
+  void closeEvent(QCloseEvent* Event) override;
+  void showEvent(QShowEvent* Event) override;
+
+  void CaptionChanged() override;
+  void StatusTextChanged() override;
+  void StatusPanelRepaintNow() override;
+  void StopAllEnabledChanged(bool Enabled) override;
+  void RotatingImageChanged(int Frame) override;
+  void AutoRetrievalChanged() override;
+  void ModifiedChanged() override;
+  void UpdateBtnEnabledChanged(bool Enabled) override;
+  void RepaintRotatingImageNow() override;
+
+ private:
+  void FormCreate();
+  void FormShow();
+  // False when the window is to stay open.
+  bool FormClose();
+  void CreateLayout();
+  void CreateMenus();
+  void CreatePopupMenu();
+  void FreeSplash();
+  // Runs Save when the user wants the changes kept; false when the command that asked is to stop.
+  bool SaveChangesFirst(const QString& Question);
+  void StartNewFile();
+  void OpenDocumentFile(const QString& FileName);
+  TSaveResult WriteCurrentFile();
+
+  qint16 MyOutlineOptions = 0;
+  bool Shown = false;
+  bool ClosedForGood = false;
+  bool InCloseEvent = false;
+};
+
+// The splash window while it is on screen, and when it appeared.
+extern TAlphaSplash* SplashForm;
+extern TDateTime SplashShownAt;

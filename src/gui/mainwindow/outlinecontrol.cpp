@@ -1,0 +1,311 @@
+#include "mainwindow/outlinecontrol.h"
+
+#include <QApplication>
+#include <QDrag>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyleOptionFocusRect>
+
+#include "mainwindow/outlinedraw.h"
+#include "outline/outlineowner.h"
+
+namespace {
+
+const QString LineMimeType = QStringLiteral("application/x-pagemole-outline-line");
+
+}  // namespace
+
+TOutlineControl::TOutlineControl(TOutlineOwner* Owner, QWidget* Parent)
+    : QAbstractScrollArea(Parent), Owner(Owner), Rows(Owner->Outline1) {
+  setObjectName(QStringLiteral("Outline1"));
+  setFocusPolicy(Qt::StrongFocus);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setAcceptDrops(true);
+  viewport()->setAcceptDrops(true);
+  viewport()->setAutoFillBackground(false);
+  Owner->OutlineView = this;
+  Owner->Outline1.OnChange = [this] { TreeChanged(); };
+  LayOut();
+}
+
+TOutlineControl::~TOutlineControl() {
+  if (!Owner) return;
+  Owner->Outline1.OnChange = nullptr;
+  Owner->OutlineView = nullptr;
+}
+
+void TOutlineControl::DetachOwner() {
+  if (!Owner) return;
+  Owner->Outline1.OnChange = nullptr;
+  Owner = nullptr;
+  CancelDrag();
+}
+
+void TOutlineControl::SetItemHeight(int Height) {
+  Rows.SetItemHeight(Height);
+  LayOut();
+  Repaint();
+}
+
+void TOutlineControl::Repaint() {
+  ErasedLines.clear();
+  viewport()->update();
+}
+
+void TOutlineControl::TreeChanged() {
+  // Loading a document changes the tree once per line: the scroll range is worked out once afterwards.
+  if (!LayoutPending) {
+    LayoutPending = true;
+    QMetaObject::invokeMethod(
+        this, [this] { LayOut(); }, Qt::QueuedConnection);
+  }
+  Repaint();
+}
+
+void TOutlineControl::LayOut() {
+  LayoutPending = false;
+  if (!Owner) return;
+  QScrollBar* bar = verticalScrollBar();
+  const int page = Rows.PageRows(viewport()->height());
+  bar->setRange(0, Rows.MaxTopRow(viewport()->height()));
+  bar->setPageStep(page);
+  bar->setSingleStep(1);
+  Rows.SetTopRow(bar->value());
+}
+
+void TOutlineControl::ShowLine(int Index) {
+  if (!Owner) return;
+  if (LayoutPending) LayOut();
+  verticalScrollBar()->setValue(Rows.TopRowShowing(Index, viewport()->height()));
+}
+
+void TOutlineControl::scrollContentsBy(int /*Dx*/, int /*Dy*/) {
+  Rows.SetTopRow(verticalScrollBar()->value());
+  Repaint();
+}
+
+void TOutlineControl::resizeEvent(QResizeEvent* Event) {
+  QAbstractScrollArea::resizeEvent(Event);
+  LayOut();
+}
+
+void TOutlineControl::paintEvent(QPaintEvent* Event) {
+  QPainter painter(viewport());
+  const QPalette colours = palette();
+  const QRect area = Event->rect();
+  painter.fillRect(area, colours.color(QPalette::Base));
+  if (!Owner) return;
+  painter.setFont(font());
+  painter.setPen(QPen(colours.color(QPalette::Text), 1));
+  painter.setBrush(colours.color(QPalette::Base));
+  TOutlineCanvas canvas{painter, colours, CharacterHeight(font(), logicalDpiY())};
+  const int selected = Owner->Outline1.SelectedItem();
+  const int width = viewport()->width();
+  const int first = std::max(Rows.RowAtY(area.top()), Rows.TopRow());
+  const int last = std::min(Rows.RowAtY(area.bottom()), Rows.RowCount() - 1);
+  for (int row = first; row <= last; ++row) {
+    const QRect rect = Rows.RowRect(row, width);
+    const bool isSelected = Rows.LineAtRow(row) == selected;
+    painter.save();
+    painter.setClipRect(rect);
+    Outline1DrawItem(*Owner, Rows, canvas, rect, isSelected);
+    painter.restore();
+    if (isSelected && hasFocus()) {
+      QStyleOptionFocusRect option;
+      option.initFrom(this);
+      option.rect = rect;
+      option.backgroundColor = colours.color(QPalette::Base);
+      style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
+    }
+  }
+  PaintDropLines(painter);
+}
+
+void TOutlineControl::PaintDropLines(QPainter& Painter) {
+  TOutlineCanvas canvas{Painter, palette(), 0};
+  const int width = viewport()->width();
+  for (int y : ErasedLines) ::DrawHilighting(canvas, y, width, false);
+  if (ShownDropLine != -1) ::DrawHilighting(canvas, ShownDropLine, width, true);
+}
+
+void TOutlineControl::DrawHilighting(bool Show) {
+  if (!Owner) return;
+  const int y = Owner->DropLinePos;
+  if (Show) {
+    ErasedLines.erase(y);
+    ShownDropLine = y;
+  } else {
+    ErasedLines.insert(y);
+    if (ShownDropLine == y) ShownDropLine = -1;
+  }
+  viewport()->update(0, y, viewport()->width(), 1);
+}
+
+void TOutlineControl::SelectByUser(int Index) {
+  if (!Owner || Index <= 0) return;
+  Owner->Outline1.SetSelectedItem(Index);
+  ShowLine(Index);
+  Owner->Outline1Click();
+}
+
+void TOutlineControl::SelectionMayHaveMoved(int Before) {
+  if (Owner && Owner->Outline1.SelectedItem() != Before) SelectByUser(Owner->Outline1.SelectedItem());
+}
+
+void TOutlineControl::MoveSelectionByRows(int Delta) {
+  const int count = Rows.RowCount();
+  if (count == 0) return;
+  const int row = Rows.RowOfLine(Owner->Outline1.SelectedItem());
+  // A selection hidden inside a collapsed folder moves from the top row.
+  const int from = row < 0 ? Rows.TopRow() : row;
+  SelectByUser(Rows.LineAtRow(std::clamp(from + Delta, 0, count - 1)));
+}
+
+void TOutlineControl::mousePressEvent(QMouseEvent* Event) {
+  if (!Owner) return;
+  const QPoint point = Event->position().toPoint();
+  const int index = Rows.LineUnderPoint(point);
+  if (Event->button() == Qt::LeftButton) {
+    LeftPressed = true;
+    PressPoint = point;
+    SelectByUser(index);
+  }
+  const int before = Owner->Outline1.SelectedItem();
+  Owner->Outline1MouseDown(Event->button(), index);
+  if (Event->button() == Qt::RightButton) {
+    SelectionMayHaveMoved(before);
+    emit PopupRequested(viewport()->mapToGlobal(point));
+  }
+}
+
+void TOutlineControl::mouseMoveEvent(QMouseEvent* Event) {
+  if (!Owner || !LeftPressed || ActiveDrag || !(Event->buttons() & Qt::LeftButton)) return;
+  const QPoint point = Event->position().toPoint();
+  if ((point - PressPoint).manhattanLength() < QApplication::startDragDistance()) return;
+  if (Rows.ItemAtPoint(point) > 0) StartDrag();
+}
+
+void TOutlineControl::mouseReleaseEvent(QMouseEvent* /*Event*/) {
+  LeftPressed = false;
+  if (Owner) Owner->Outline1MouseUp();
+}
+
+void TOutlineControl::mouseDoubleClickEvent(QMouseEvent* Event) {
+  if (!Owner || Event->button() != Qt::LeftButton) return;
+  const int index = Rows.LineUnderPoint(Event->position().toPoint());
+  // The double click stands in for the second press, which selects like the first.
+  if (index > 0 && index != Owner->Outline1.SelectedItem()) SelectByUser(index);
+  const TmyOutlineItem* item = index > 0 ? Owner->Outline1.Data(index) : nullptr;
+  // Opening and closing folders is the control's own answer to a double click; the owner's handler
+  // leaves folders alone.
+  if (item && item->IsFolder && Owner->Outline1.HasChildren(index)) {
+    if (Owner->Outline1.Expanded(index))
+      Owner->Outline1.Collapse(index);
+    else
+      Owner->Outline1.Expand(index);
+  }
+  Owner->Outline1DblClick();
+}
+
+void TOutlineControl::keyPressEvent(QKeyEvent* Event) {
+  if (!Owner) return;
+  const int before = Owner->Outline1.SelectedItem();
+  if (Owner->Outline1KeyDown(Event->key())) {
+    SelectionMayHaveMoved(before);
+    return;
+  }
+  const int page = Rows.PageRows(viewport()->height());
+  switch (Event->key()) {
+    case Qt::Key_Up:
+      MoveSelectionByRows(-1);
+      break;
+    case Qt::Key_Down:
+      MoveSelectionByRows(1);
+      break;
+    case Qt::Key_PageUp:
+      MoveSelectionByRows(-page);
+      break;
+    case Qt::Key_PageDown:
+      MoveSelectionByRows(page);
+      break;
+    case Qt::Key_Home:
+      SelectByUser(Rows.LineAtRow(0));
+      break;
+    case Qt::Key_End:
+      SelectByUser(Rows.LineAtRow(Rows.RowCount() - 1));
+      break;
+    case Qt::Key_Plus:
+      if (before > 0) Owner->Outline1.Expand(before);
+      break;
+    case Qt::Key_Minus:
+      if (before > 0) Owner->Outline1.Collapse(before);
+      break;
+    default:
+      // The window's own keys, Delete among them, are left to the window.
+      Event->ignore();
+      break;
+  }
+}
+
+QMimeData* TOutlineControl::DragMimeData() const {
+  auto* data = new QMimeData;
+  data->setData(LineMimeType, QByteArray::number(reinterpret_cast<quintptr>(this)));
+  return data;
+}
+
+bool TOutlineControl::IsOwnDrag(const QMimeData* Data) const {
+  return Owner && Data && Data->data(LineMimeType) == QByteArray::number(reinterpret_cast<quintptr>(this));
+}
+
+void TOutlineControl::StartDrag() {
+  auto* drag = new QDrag(this);
+  drag->setMimeData(DragMimeData());
+  ActiveDrag = drag;
+  drag->exec(Qt::MoveAction);
+  // The release that ended the drag went to the drag, not to this control.
+  ActiveDrag = nullptr;
+  LeftPressed = false;
+  if (Owner) Owner->Outline1MouseUp();
+}
+
+void TOutlineControl::CancelDrag() {
+  if (ActiveDrag) QDrag::cancel();
+}
+
+void TOutlineControl::dragEnterEvent(QDragEnterEvent* Event) {
+  if (IsOwnDrag(Event->mimeData()))
+    Event->acceptProposedAction();
+  else
+    Event->ignore();
+}
+
+void TOutlineControl::dragMoveEvent(QDragMoveEvent* Event) {
+  if (!IsOwnDrag(Event->mimeData())) {
+    Event->ignore();
+    return;
+  }
+  Owner->Outline1DragOver(Rows, Event->position().toPoint());
+  Event->acceptProposedAction();
+}
+
+void TOutlineControl::dropEvent(QDropEvent* Event) {
+  if (!IsOwnDrag(Event->mimeData())) {
+    Event->ignore();
+    return;
+  }
+  Event->setDropAction(Qt::MoveAction);
+  Event->accept();
+  Owner->Outline1DragDrop(Rows, Event->position().toPoint());
+}
+
+void TOutlineControl::focusInEvent(QFocusEvent* Event) {
+  QAbstractScrollArea::focusInEvent(Event);
+  viewport()->update();
+}
+
+void TOutlineControl::focusOutEvent(QFocusEvent* Event) {
+  QAbstractScrollArea::focusOutEvent(Event);
+  viewport()->update();
+}

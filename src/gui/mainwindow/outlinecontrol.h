@@ -1,0 +1,80 @@
+#pragma once
+// The outline control: a scroll area over the owner's outline tree that draws only the visible rows
+// through the owner-draw routine, keeps the selection and the focus rectangle, expands and collapses,
+// handles keys and the mouse and drags lines within itself. The tree stays the owner's; the control
+// keeps no copy of it, so a repaint request only repaints.
+#include <QAbstractScrollArea>
+#include <QPoint>
+#include <set>
+
+#include "outline/outlinerows.h"
+#include "outline/outlineview.h"
+
+class TOutlineOwner;
+class QDrag;
+class QMimeData;
+
+class TOutlineControl : public QAbstractScrollArea, public TOutlineView {
+  Q_OBJECT
+ public:
+  TOutlineControl(TOutlineOwner* Owner, QWidget* Parent);
+  ~TOutlineControl() override;
+
+  void SetItemHeight(int Height);
+  int ItemHeight() const { return Rows.ItemHeight(); }
+  // Every visible row is drawn again.
+  void Repaint();
+  // The line under a point of the viewport: below the last row the last row's line.
+  int ItemAtPoint(QPoint Point) const { return Owner ? Rows.ItemAtPoint(Point) : 0; }
+  const TOutlineRows& RowWalk() const { return Rows; }
+  // Scrolls so that the line's row is shown; a hidden line is left alone.
+  void ShowLine(int Index);
+
+  void DrawHilighting(bool Show) override;
+  bool Dragging() const override { return ActiveDrag != nullptr; }
+  void CancelDrag() override;
+  void DetachOwner() override;
+
+  // What a drag of this control carries; drops of anything else are refused.
+  QMimeData* DragMimeData() const;
+  bool IsOwnDrag(const QMimeData* Data) const;
+
+ signals:
+  // A right click, after the popup index and the selection are set.
+  void PopupRequested(QPoint GlobalPos);
+
+ protected:
+  void paintEvent(QPaintEvent* Event) override;
+  void resizeEvent(QResizeEvent* Event) override;
+  void scrollContentsBy(int Dx, int Dy) override;
+  void mousePressEvent(QMouseEvent* Event) override;
+  void mouseMoveEvent(QMouseEvent* Event) override;
+  void mouseReleaseEvent(QMouseEvent* Event) override;
+  void mouseDoubleClickEvent(QMouseEvent* Event) override;
+  void keyPressEvent(QKeyEvent* Event) override;
+  void dragEnterEvent(QDragEnterEvent* Event) override;
+  void dragMoveEvent(QDragMoveEvent* Event) override;
+  void dropEvent(QDropEvent* Event) override;
+  void focusInEvent(QFocusEvent* Event) override;
+  void focusOutEvent(QFocusEvent* Event) override;
+
+ private:
+  void TreeChanged();
+  void LayOut();
+  // Selects a line as the user's choice: shown, and the status line told.
+  void SelectByUser(int Index);
+  void SelectionMayHaveMoved(int Before);
+  void MoveSelectionByRows(int Delta);
+  void StartDrag();
+  void PaintDropLines(class QPainter& Painter);
+
+  TOutlineOwner* Owner;
+  TOutlineRows Rows;
+  bool LayoutPending = false;
+  bool LeftPressed = false;
+  QPoint PressPoint;
+  QDrag* ActiveDrag = nullptr;
+  int ShownDropLine = -1;  // y of the black line, -1 when none is shown
+  // Rows of the drop line erased in white since the last full repaint, as the line leaves them.
+  std::set<int> ErasedLines;
+};

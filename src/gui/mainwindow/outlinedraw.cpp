@@ -1,0 +1,148 @@
+#include "mainwindow/outlinedraw.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QTimer>
+#include <exception>
+
+#include "app/messages.h"
+#include "mainwindow/statepictures.h"
+#include "outline/outlineowner.h"
+#include "outline/outlinerows.h"
+
+qint16 IconHeight = 12;
+
+namespace {
+
+constexpr int ColumnWidth = 16;
+
+// Each row that fails in the middle would otherwise raise a box of its own, and the repaint under a
+// closing box would raise the next one: one box until a row draws cleanly again.
+bool MiddleErrorShown = false;
+
+void ReportMiddleError() {
+  if (MiddleErrorShown) return;
+  MiddleErrorShown = true;
+  // A modal box cannot open inside a paint; it opens as soon as the paint is over.
+  QTimer::singleShot(0, [] { ReportMessage("Error in middle of drawing outline item."); });
+}
+
+// A line as the canvas draws it from a pen position: the end point itself is left out. Only
+// horizontal and vertical lines are drawn here.
+void LineTo(QPainter& Painter, QPoint From, QPoint To) {
+  if (From == To) return;
+  const QPoint step((To.x() > From.x()) - (To.x() < From.x()), (To.y() > From.y()) - (To.y() < From.y()));
+  Painter.drawLine(From, To - step);
+}
+
+TStatePicture ChoosePicture(const TOutlineTree& Tree, int Index, const TmyOutlineItem& Item) {
+  if (Item.IsFolder) {
+    if (Tree.Expanded(Index)) return TStatePicture::FolderOpenImage;
+    return Tree.HasChildren(Index) ? TStatePicture::FolderPlusImage : TStatePicture::FolderImage;
+  }
+  if (Item.Retrieving)
+    return Item.DataSize == 0 ? TStatePicture::NilRetrievingDocImage : TStatePicture::RetrievingDocImage;
+  return Item.DataSize == 0 ? TStatePicture::NilDocumentImage : TStatePicture::DocumentImage;
+}
+
+void CopyPicture(QPainter& Painter, const QRect& R, TStatePicture Picture) {
+  Painter.drawImage(R, StatePictures()[Picture], QRect(0, 0, ColumnWidth, IconHeight));
+}
+
+}  // namespace
+
+int CharacterHeight(const QFont& Font, int DotsPerInch) {
+  if (Font.pixelSize() > 0) return Font.pixelSize();
+  return qRound(Font.pointSizeF() * DotsPerInch / 72.0);
+}
+
+void Outline1DrawItem(TOutlineOwner& Owner, const TOutlineRows& Rows, TOutlineCanvas& Canvas,
+                      const QRect& Rect, bool Selected) {
+  try {
+    const TOutlineTree& tree = Rows.Outline();
+    const int index = Rows.ItemAtPoint(Rect.topLeft() + QPoint(1, 1));
+    Canvas.Painter.fillRect(Rect, Canvas.Painter.brush());
+    if (index == 0) return;
+    const TmyOutlineItem* item = tree.Data(index);
+    const QString text = item ? item->Title : tree.Text(index);
+    try {
+      const int x = tree.Level(index) * ColumnWidth;
+      DrawOutline1Tree(Canvas, Rect, tree, index);
+      DrawOutline1Image(Canvas, QRect(x - ColumnWidth, Rect.top() + 1, ColumnWidth, Rect.height() - 2), tree,
+                        index, item);
+      const int width = QFontMetrics(Canvas.Painter.font()).horizontalAdvance(text);
+      DrawOutline1Text(Canvas, QRect(x, Rect.top(), width, Rect.height()), text, Selected);
+      MiddleErrorShown = false;
+    } catch (const std::exception&) {
+      ReportMiddleError();
+    }
+  } catch (const std::exception&) {
+    Owner.SetCaption(QStringLiteral("Error in drawing outline item"));
+    QApplication::beep();
+  }
+}
+
+void DrawOutline1Tree(TOutlineCanvas& Canvas, const QRect& Rect, const TOutlineTree& Tree, int Index) {
+  const int level = Tree.Level(Index);
+  if (level == 1) return;
+  QPainter& painter = Canvas.Painter;
+  const int top = Rect.top();
+  const int bottom = Rect.top() + Rect.height();
+  const int mid = top + (bottom - top) / 2;
+  const int left = (level - 1) * ColumnWidth;
+  LineTo(painter, QPoint(left, mid), QPoint(left - 8, mid));
+  LineTo(painter, QPoint(left - 8, mid), QPoint(left - 8, top - 1));
+  for (int parent = Tree.Parent(Index); parent != 0; parent = Tree.Parent(parent)) {
+    if (Tree.HasChildren(parent) && Tree.GetLastChild(parent) > Index) {
+      const int x = (Tree.Level(parent) - 1) * ColumnWidth + 8;
+      LineTo(painter, QPoint(x, bottom + 1), QPoint(x, top - 1));
+    }
+  }
+}
+
+void DrawOutline1Image(TOutlineCanvas& Canvas, QRect R, const TOutlineTree& Tree, int Index,
+                       const TmyOutlineItem* Item) {
+  if (!Item) return;
+  if (R.height() > 14) R = QRect(R.left(), R.top() + (R.height() - IconHeight) / 2, R.width(), IconHeight);
+  QPainter& painter = Canvas.Painter;
+  CopyPicture(painter, R, ChoosePicture(Tree, Index, *Item));
+  if (!Item->IsFolder && Item->ResultCode <= -100) CopyPicture(painter, R, TStatePicture::QuestionImage);
+  if (Item->ResultCode >= -99 && Item->ResultCode <= -1) {
+    const int xm = R.left() + R.width() / 2 - 1;
+    const int t = R.top();
+    LineTo(painter, QPoint(xm, t + 2), QPoint(xm, t + 7));
+    painter.drawPoint(xm, t + 8);
+  }
+  if (Item->LastChanged != Item->LastSeen) {
+    const QColor red(255, 0, 0);
+    painter.fillRect(R.left(), R.top(), R.width(), 1, red);
+    painter.fillRect(R.left(), R.bottom(), R.width(), 1, red);
+    painter.fillRect(R.left(), R.top(), 1, R.height(), red);
+    painter.fillRect(R.right(), R.top(), 1, R.height(), red);
+  }
+  if (Item->Changed) {
+    painter.fillRect(R.left(), R.top(), 4, 4, QColor(0, 0, 255));
+  }
+}
+
+void DrawOutline1Text(TOutlineCanvas& Canvas, const QRect& R, const QString& Text, bool Selected) {
+  QPainter& painter = Canvas.Painter;
+  const QFontMetrics metrics(painter.font());
+  const int y = R.top() + (R.height() - Canvas.CharacterHeight) / 2 - 1;
+  const QPoint baseline(R.left(), y + metrics.ascent());
+  if (!Selected) {
+    painter.fillRect(R, painter.brush());
+    painter.drawText(baseline, Text);
+    return;
+  }
+  const QPen savedPen = painter.pen();
+  painter.fillRect(QRect(R.left(), y, metrics.horizontalAdvance(Text), metrics.height()),
+                   Canvas.Palette.color(QPalette::Highlight));
+  painter.setPen(Canvas.Palette.color(QPalette::HighlightedText));
+  painter.drawText(baseline, Text);
+  painter.setPen(savedPen);
+}
+
+void DrawHilighting(TOutlineCanvas& Canvas, int DropLinePos, int Width, bool Show) {
+  Canvas.Painter.fillRect(0, DropLinePos, Width, 1, Show ? Qt::black : Qt::white);
+}

@@ -1,0 +1,35 @@
+#pragma once
+// The owner drawing of the outline rows: tree lines, the state picture with its overlays, and the title.
+// Every routine draws on a canvas whose pen, brush and font are as the row starts (window text, window
+// colour, the outline's font) and leaves them so.
+#include <QPalette>
+#include <QRect>
+#include <QString>
+
+class QPainter;
+class TOutlineOwner;
+class TOutlineRows;
+class TOutlineTree;
+class TmyOutlineItem;
+
+// The height of the state pictures; the main window sets it when it is created.
+extern qint16 IconHeight;
+
+struct TOutlineCanvas {
+  QPainter& Painter;
+  QPalette Palette;
+  int CharacterHeight;  // the font's size in pixels, not its line spacing
+};
+
+// The font's size in pixels at the given dots per inch.
+int CharacterHeight(const QFont& Font, int DotsPerInch);
+
+// Draws the row whose rectangle this is; the line is found from the row's top left point.
+void Outline1DrawItem(TOutlineOwner& Owner, const TOutlineRows& Rows, TOutlineCanvas& Canvas,
+                      const QRect& Rect, bool Selected);
+void DrawOutline1Tree(TOutlineCanvas& Canvas, const QRect& Rect, const TOutlineTree& Tree, int Index);
+void DrawOutline1Image(TOutlineCanvas& Canvas, QRect R, const TOutlineTree& Tree, int Index,
+                       const TmyOutlineItem* Item);
+void DrawOutline1Text(TOutlineCanvas& Canvas, const QRect& R, const QString& Text, bool Selected);
+// The one-pixel drop line across the outline, black when shown and white when erased.
+void DrawHilighting(TOutlineCanvas& Canvas, int DropLinePos, int Width, bool Show);

@@ -1,0 +1,48 @@
+#include "app/settings.h"
+
+#include <gtest/gtest.h>
+
+#include "app/inifile.h"
+#include "testsupport.h"
+
+TEST(LoadSettings, ReadsEveryKeyAsSixteenBits) {
+  TTestHome home(false);
+  WriteSettledSettings(home,
+                       "[Outline]\r\nItemSize=5\r\nShowTools=1\r\nDoubleClick=2\r\nDeleteItemConfirm=0\r\n"
+                       "[Retrieve]\r\nMaxRetrievalLevel=65539\r\nTimeScale=30\r\nTimeUnit=3\r\nAutoOn=1\r\n"
+                       "IgnoreHeaderChanges=0\r\n[Proxies]\r\nhostHTTP=cache.local\r\nportHTTP=70000\r\n"
+                       "[Startup]\r\nLoadPath=/tmp/a.pmo\r\n[Support]\r\nEmail=me@example.org\r\n");
+  LoadSettings();
+  EXPECT_TRUE(home.Dialogs().Shown.empty());
+  EXPECT_EQ(StampID, "QRSTUVWX");
+  EXPECT_EQ(Settings.ItemSize, 5);
+  EXPECT_TRUE(Settings.ShowTools);
+  EXPECT_EQ(Settings.DoubleClick, 2);
+  EXPECT_FALSE(Settings.DeleteItemConfirm);
+  EXPECT_TRUE(Settings.DeleteFolderConfirm);
+  EXPECT_EQ(Settings.MaxRetrievalLevel, 3);  // 65539 kept in 16 bits
+  EXPECT_EQ(Settings.TimeScale, 30);
+  EXPECT_EQ(Settings.TimeUnit, 3);
+  EXPECT_TRUE(Settings.AutoOn);
+  EXPECT_FALSE(Settings.IgnoreHeaderChanges);
+  EXPECT_EQ(Settings.hostHTTP, "cache.local");
+  EXPECT_EQ(Settings.portHTTP, 4464);  // 70000 kept in 16 bits
+  EXPECT_EQ(Settings.BrowserPath, "/usr/bin/true");
+  EXPECT_EQ(Settings.LoadPath, "/tmp/a.pmo");
+  EXPECT_EQ(Settings.SupportEmail, "me@example.org");
+}
+
+TEST(IsBatchMode, TakesOnlyTheExactFirstArgument) {
+  const struct {
+    QStringList Args;
+    bool Batch;
+  } cases[] = {
+      {{"updateall"}, true}, {{"UPDATEALL", "x"}, true}, {{"UpdateAll"}, false}, {{"x", "updateall"}, false},
+      {{}, false},
+  };
+  for (const auto& c : cases) {
+    CommandLine = c.Args;
+    EXPECT_EQ(IsBatchMode(), c.Batch) << c.Args.join(' ').toStdString();
+  }
+  CommandLine.clear();
+}

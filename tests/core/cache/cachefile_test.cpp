@@ -1,0 +1,91 @@
+#include "cache/cachefile.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+
+#include "app/messages.h"
+#include "app/settings.h"
+#include "cache/cacheindex.h"
+#include "model/kestitem.h"
+#include "testsupport.h"
+
+namespace {
+std::unique_ptr<TmyKestrineItem> StoredItem(const QByteArray& Bytes) {
+  auto item = std::make_unique<TmyKestrineItem>(nullptr);
+  DrawCacheID(item.get());
+  item->Path = "http://p/";
+  item->Data = Bytes;
+  item->DataSize = static_cast<qint32>(Bytes.size());
+  return item;
+}
+}  // namespace
+
+TEST(CacheFile, AWrittenCopyIsNotedThenLoadedOnce) {
+  TTestHome home;
+  const QByteArray copy(50000, 'x');
+  auto written = StoredItem(copy);
+  WriteCacheFile(written.get());
+  EXPECT_EQ(ReadFileBytes(CacheFileName(written.get())), copy);
+  EXPECT_EQ(Cache->GetCacheIndexPath(written->CacheID), "http://p/");
+
+  TmyKestrineItem reopened(nullptr);
+  reopened.Path = "http://p/";
+  reopened.CacheID = written->CacheID;
+  TestForExistingCache(&reopened);
+  EXPECT_EQ(reopened.DataSize, 50000);
+  EXPECT_FALSE(reopened.CacheLoaded);
+  EXPECT_TRUE(reopened.Data.isEmpty());
+  EnsureCacheLoaded(&reopened);
+  EXPECT_EQ(reopened.Data, copy);
+  EXPECT_TRUE(reopened.CacheLoaded);
+  EXPECT_TRUE(home.Dialogs().Shown.empty());
+}
+
+TEST(CacheFile, AMissingFileMeansNoCopy) {
+  TTestHome home;
+  TmyKestrineItem item(nullptr);
+  TestForExistingCache(&item);
+  EXPECT_EQ(item.DataSize, 0);
+  EXPECT_TRUE(item.CacheLoaded);
+}
+
+TEST(CacheFile, AnOversizedFileIsRefusedAndNotTriedAgain) {
+  TTestHome home;
+  TmyKestrineItem item(nullptr);
+  DrawCacheID(&item);
+  WriteFileBytes(CacheFileName(&item), QByteArray(50001, 'y'));
+  item.CacheLoaded = false;
+  EnsureCacheLoaded(&item);
+  EXPECT_EQ(home.Dialogs().Texts("message"),
+            QStringList{MessageWithRequest(
+                "Error trying to open a cache file. It may have been opened from another application.")});
+  EXPECT_TRUE(item.Data.isEmpty());
+  EXPECT_EQ(item.DataSize, 0);
+  EXPECT_TRUE(item.CacheLoaded);
+}
+
+TEST(CacheFile, AFailedWriteKeepsTheOldFileAndStillUpdatesTheIndex) {
+  TTestHome home;
+  auto item = StoredItem("new copy");
+  WriteFileBytes(CacheFileName(item.get()), "old copy");
+  // A copy that claims more bytes than it holds cannot be written whole.
+  item->DataSize = 100;
+  WriteCacheFile(item.get());
+  EXPECT_EQ(home.Dialogs().Texts("message"), QStringList{"File error. The disk may be full."});
+  EXPECT_EQ(ReadFileBytes(CacheFileName(item.get())), "old copy");
+  EXPECT_EQ(QDir(CacheDir).entryList({"*.cac*"}, QDir::Files),
+            QStringList{QFileInfo(CacheFileName(item.get())).fileName()});
+  EXPECT_EQ(Cache->GetCacheIndexPath(item->CacheID), "http://p/");
+}
+
+TEST(CacheFile, AMissingCacheFolderIsReported) {
+  TTestHome home;
+  auto item = StoredItem("copy");
+  CacheDir = home.Path("gone");
+  WriteCacheFile(item.get());
+  EXPECT_EQ(home.Dialogs().Texts("message").size(), 2);
+  EXPECT_TRUE(home.Dialogs().Texts("message")[0].endsWith("Error trying to create a cache file."));
+  EXPECT_EQ(home.Dialogs().Texts("message")[1], "File error. The disk may be full.");
+}

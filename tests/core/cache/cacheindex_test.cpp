@@ -1,0 +1,129 @@
+#include "cache/cacheindex.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+
+#include "app/datetime.h"
+#include "app/settings.h"
+#include "model/kestitem.h"
+#include "testsupport.h"
+
+namespace {
+QString IndexText() {
+  return QString::fromUtf8(ReadFileBytes(CacheIndexFileName()));
+}
+
+std::unique_ptr<TmyKestrineItem> PageItem(const QString& Path, const QString& Title) {
+  auto item = std::make_unique<TmyKestrineItem>(nullptr);
+  DrawCacheID(item.get());
+  item->Path = Path;
+  item->Title = Title;
+  return item;
+}
+}  // namespace
+
+TEST(CacheIndex, AFirstStartMakesTheFolderAndFile) {
+  TTestHome home(false);
+  ASSERT_FALSE(QDir(CacheDir).exists());
+  EnsureCacheIndex();
+  EXPECT_EQ(IndexText(), "LastID=1000000\r\n");
+  EnsureCacheIndex();  // an existing index is left alone
+  EXPECT_EQ(IndexText(), "LastID=1000000\r\n");
+}
+
+TEST(CacheIndex, IdsRiseWithoutGapsForFoldersAndAreWrittenBackInOrder) {
+  TTestHome home;
+  auto first = PageItem("http://a/", "A");
+  TmyFolderItem folder(nullptr);
+  auto second = PageItem("http://b/", "B");
+  EXPECT_EQ(first->CacheID, 1000001);
+  EXPECT_EQ(folder.CacheID, 0);
+  EXPECT_EQ(second->CacheID, 1000002);
+  first->LastChanged = 45000.0;
+  first->LastSeen = 45000.5;
+  Cache->UpdateCacheIndexItem(second.get());
+  Cache->UpdateCacheIndexItem(first.get());
+  first->Title = "A2";
+  Cache->UpdateCacheIndexItem(first.get());  // replaced where it stands
+  delete Cache;
+  Cache = nullptr;
+  const QStringList lines = IndexText().split("\r\n");
+  ASSERT_EQ(lines.size(), 4);
+  EXPECT_EQ(lines[0], "LastID=1000002");
+  EXPECT_TRUE(lines[1].startsWith("1000002=")) << lines[1].toStdString();
+  EXPECT_EQ(lines[2], "1000001=" + DateTimeToText(45000.0) + "|" + DateTimeToText(45000.5) + "|http://a/|A2");
+  EXPECT_EQ(lines[3], "");
+}
+
+TEST(CacheIndex, WarnsOnEveryTwentiethIdAboveEightMillion) {
+  TTestHome home;
+  Cache->LastID = 7999999;
+  QList<qint32> warnedAt;
+  for (int i = 0; i < 45; ++i) {
+    const auto before = home.Dialogs().Shown.size();
+    const qint32 id = Cache->NewCacheID();
+    if (home.Dialogs().Shown.size() > before) warnedAt << id;
+  }
+  EXPECT_EQ(warnedAt, (QList<qint32>{8000020, 8000040}));
+  EXPECT_EQ(home.Dialogs().Texts().first(),
+            "You are running out of cache IDs. You must upgrade to a newer version of this program.");
+}
+
+TEST(CacheIndex, AMissingCounterStartsAgainAndIsAppended) {
+  TTestHome home(false);
+  EnsureCacheIndex();
+  WriteFileBytes(CacheIndexFileName(), "1000005=x|y|http://p/|T\r\n");
+  Cache = new TmyCache();
+  EXPECT_EQ(home.Dialogs().Texts("message").size(), 1);
+  EXPECT_TRUE(home.Dialogs().Texts("message")[0].endsWith("ERROR - Last ID string not in cache index."));
+  EXPECT_EQ(Cache->NewCacheID(), 1000001);
+  delete Cache;
+  Cache = nullptr;
+  EXPECT_EQ(IndexText(), "1000005=x|y|http://p/|T\r\nLastID=1000001\r\n");
+}
+
+TEST(CacheIndex, ACounterThatIsNoNumberFailsTheLoad) {
+  TTestHome home(false);
+  EnsureCacheIndex();
+  WriteFileBytes(CacheIndexFileName(), "LastID=12x\r\n");
+  EXPECT_THROW(TmyCache(), std::runtime_error);
+}
+
+TEST(CacheIndex, PathLookupTakesTheThirdField) {
+  TTestHome home;
+  Cache->SetValue("1000007", "d1|d2|http://p/a b|Title|more");
+  Cache->SetValue("1000008", "d1|d2");
+  Cache->SetValue("1000009", "nofields");
+  const struct {
+    qint32 Id;
+    QString Path;
+  } cases[] = {{1000007, "http://p/a b"}, {1000008, "d2"}, {1000009, "nofields"}, {1234, ""}};
+  for (const auto& c : cases) EXPECT_EQ(Cache->GetCacheIndexPath(c.Id), c.Path) << c.Id;
+}
+
+TEST(CacheIndex, LongLinesKeepTheirWholePathAndTitle) {
+  TTestHome home;
+  auto item = PageItem("http://p/" + QString(200, 'p'), QString(200, 't'));
+  Cache->UpdateCacheIndexItem(item.get());
+  EXPECT_EQ(Cache->GetCacheIndexPath(item->CacheID), item->Path);
+  EXPECT_TRUE(Cache->Value(QString::number(item->CacheID)).endsWith(item->Title));
+}
+
+TEST(CacheIndex, ItemDatesComeFromTheirLine) {
+  TTestHome home;
+  auto item = PageItem("http://p/", "T");
+  Cache->SetValue(QString::number(item->CacheID),
+                  DateTimeToText(45000.0) + "|" + DateTimeToText(44999.25) + "|x|y");
+  Cache->GetCacheIndexItem(item.get());
+  EXPECT_EQ(item->LastChanged, 45000.0);
+  EXPECT_NEAR(item->LastSeen, 44999.25, 1e-6);
+  EXPECT_EQ(item->LastRetrieved, 45000.0);
+
+  // A first field that is no date under the current formats: reported, and the dates stay.
+  Cache->SetValue(QString::number(item->CacheID), "31.31.31|x|x|y");
+  item->LastChanged = 1.0;
+  Cache->GetCacheIndexItem(item.get());
+  EXPECT_EQ(item->LastChanged, 1.0);
+  EXPECT_TRUE(home.Dialogs().Texts("message").last().endsWith("Error in GetCacheIndexItem"));
+}

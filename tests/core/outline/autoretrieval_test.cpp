@@ -1,0 +1,174 @@
+#include "outline/autoretrieval.h"
+
+#include "app/messages.h"
+#include "retrieval_fixture.h"
+
+namespace {
+
+// Automatic retrieval tests never run the event loop, so what is queued stays queued.
+class AutoRetrievalTest : public RetrievalTest {
+ protected:
+  AutoRetrievalTest() { Owner.SetAutoRetrieval(true); }
+  // One full pass of the per-line scan over every line.
+  void ScanAll() {
+    for (int i = 0; i < Owner.Outline1.ItemCount(); ++i) Owner.HandleIdle();
+  }
+  TDateTime SecondsAgo(double Seconds) { return Home.Clock().NowValue - Seconds / 86400; }
+};
+
+}  // namespace
+
+TEST_F(AutoRetrievalTest, IntervalsComeFromTheNearestFolderThatSetsOne) {
+  Settings.TimeScale = 0;
+  Settings.TimeUnit = 7;
+  TmyOutlineItem* top = AddItem("top");
+  TmyOutlineItem* outer = AddFolder();
+  outer->RetrieveMode = 1;
+  outer->RetrieveScale = 1;
+  outer->RetrieveCount = 10;
+  TmyOutlineItem* middle = AddFolder(LineOf(outer));  // passes its parent's on
+  TmyOutlineItem* deep = AddItem("deep", LineOf(middle));
+  TmyOutlineItem* off = AddFolder();
+  off->RetrieveMode = 0;
+  TmyOutlineItem* silenced = AddItem("silenced", LineOf(off));
+
+  const TInterval global = ResolveInterval(Owner.Outline1, LineOf(top), true);
+  EXPECT_TRUE(global.Enabled);
+  EXPECT_EQ(global.Unit, 1);
+  EXPECT_EQ(global.Count, 7);
+  EXPECT_FALSE(ResolveInterval(Owner.Outline1, LineOf(top), false).Enabled);
+  const TInterval inherited = ResolveInterval(Owner.Outline1, LineOf(deep), true);
+  EXPECT_TRUE(inherited.Enabled);
+  EXPECT_EQ(inherited.Unit, 1);
+  EXPECT_EQ(inherited.Count, 10);
+  EXPECT_FALSE(ResolveInterval(Owner.Outline1, LineOf(silenced), true).Enabled);
+}
+
+TEST_F(AutoRetrievalTest, TheScanQueuesItemsWhoseIntervalHasRunOut) {
+  Settings.TimeScale = 1;  // minutes
+  Settings.TimeUnit = 1;
+  TmyOutlineItem* item = AddItem("http://server/a");
+  item->LastRetrieved = SecondsAgo(30);
+  ScanAll();
+  EXPECT_FALSE(Owner.Scheduler->IsQueued(item));
+  Home.Clock().AdvanceSeconds(31);
+  ScanAll();
+  EXPECT_TRUE(Owner.Scheduler->IsQueued(item));
+  EXPECT_EQ(Owner.Caption(), " Soon to be retrieved: http://server/a");
+  EXPECT_EQ(Home.Dialogs().Cursor(), TCursorShape::Default);
+}
+
+TEST_F(AutoRetrievalTest, OwnIntervalsAndSwitchedOffItems) {
+  TmyOutlineItem* own = AddItem("own");
+  own->RetrieveMode = 1;
+  own->RetrieveScale = 3;
+  own->RetrieveCount = 2;
+  own->LastRetrieved = SecondsAgo(3 * 3600);
+  TmyOutlineItem* manual = AddItem("manual");
+  manual->RetrieveMode = 0;
+  TmyOutlineItem* retrieving = AddItem("retrieving");
+  retrieving->Retrieving = true;  // as though under way; the scan must leave it alone
+  ScanAll();
+  EXPECT_TRUE(Owner.Scheduler->IsQueued(own));
+  EXPECT_FALSE(Owner.Scheduler->IsQueued(manual));
+  EXPECT_FALSE(Owner.Scheduler->IsQueued(retrieving));
+  retrieving->Retrieving = false;
+}
+
+TEST_F(AutoRetrievalTest, WithAutomaticRetrievalOffTheScanStandsStill) {
+  AddItem("a");
+  Owner.SetAutoRetrieval(false);
+  Owner.IdleScanPos = 1;
+  ScanAll();
+  EXPECT_EQ(Owner.IdleScanPos, 1);
+  EXPECT_EQ(Owner.Scheduler->QueueCount(), 0);
+  EXPECT_EQ(Owner.RotateFrame(), -1);  // the sleepy face
+}
+
+TEST_F(AutoRetrievalTest, ASetBackClockIsToldOncePerItem) {
+  TmyOutlineItem* item = AddItem("a");
+  item->LastRetrieved = Home.Clock().NowValue + 1.0 / 24;  // an hour ahead of the clock
+  for (int pass = 0; pass < 3; ++pass) ScanAll();
+  EXPECT_EQ(Home.Dialogs().Texts("message"), QStringList("Note: Clock has been set back."));
+  EXPECT_FALSE(Owner.Scheduler->IsQueued(item));
+  // The clock passes its time, and is set back once more.
+  Home.Clock().AdvanceSeconds(2 * 3600);
+  ScanAll();
+  EXPECT_TRUE(Owner.Scheduler->IsQueued(item));
+  Owner.Scheduler->ClearQueue();
+  item->LastRetrieved = Home.Clock().NowValue + 1.0 / 24;
+  ScanAll();
+  EXPECT_EQ(Home.Dialogs().Texts("message").size(), 2);
+}
+
+TEST_F(AutoRetrievalTest, RetrieveAllQueuesEveryLineNotRetrieving) {
+  TmyOutlineItem* folder = AddFolder();
+  TmyOutlineItem* inside = AddItem("inside", LineOf(folder));
+  TmyOutlineItem* busy = AddItem("busy");
+  busy->Retrieving = true;
+  Owner.UpdateBtnClick();
+  EXPECT_EQ(Owner.Scheduler->QueuedItems(), (std::deque<TmyOutlineItem*>{folder, inside}));
+  busy->Retrieving = false;
+  EXPECT_EQ(Owner.UpdateBtnStates, (std::vector<bool>{false, true}));
+  EXPECT_FALSE(Owner.RetrievingAll);
+}
+
+TEST_F(AutoRetrievalTest, RetrievingAFolderQueuesEverythingBelowIt) {
+  TmyOutlineItem* top = AddFolder();
+  TmyOutlineItem* a = AddItem("a", LineOf(top));
+  TmyOutlineItem* sub = AddFolder(LineOf(top));
+  TmyOutlineItem* b = AddItem("b", LineOf(sub));
+  TmyOutlineItem* subsub = AddFolder(LineOf(sub));
+  TmyOutlineItem* c = AddItem("c", LineOf(subsub));
+  AddItem("outside");
+  Owner.PopupItemIndex = LineOf(top);
+  Owner.PopupRetrieve1Click();
+  EXPECT_EQ(Owner.Scheduler->QueuedItems(), (std::deque<TmyOutlineItem*>{a, sub, b, subsub, c}));
+}
+
+TEST_F(AutoRetrievalTest, PopupRetrievePutsAnItemFirst) {
+  TmyOutlineItem* a = AddItem("a");
+  TmyOutlineItem* b = AddItem("b");
+  Owner.Scheduler->AddToQueue(a);
+  Owner.PopupItemIndex = LineOf(b);
+  Owner.PopupRetrieve1Click();
+  EXPECT_EQ(Owner.Scheduler->QueuedItems(), (std::deque<TmyOutlineItem*>{b, a}));
+  EXPECT_EQ(Owner.Caption(), " Next to be retrieved: b");
+  Owner.PopupItemIndex = 0;
+  Owner.PopupRetrieve1Click();
+  Owner.RetrieveUntilChanged1Click();
+  Owner.PopupStopRetrieving1Click();
+  EXPECT_EQ(Owner.Scheduler->QueueCount(), 2);
+}
+
+TEST_F(AutoRetrievalTest, TheMenuEntrySwitchesAutomaticRetrieval) {
+  Owner.SetAutoRetrieval(false);
+  Owner.Scheduler->AddToQueue(AddItem("a"));
+  Owner.MnuAutoRetrievalClick();
+  EXPECT_TRUE(Owner.AutoRetrieval());
+  EXPECT_EQ(Owner.Caption(), "Automatic Retrieval turned on.");
+  Owner.MnuAutoRetrievalClick();
+  EXPECT_FALSE(Owner.AutoRetrieval());
+  EXPECT_EQ(Owner.Scheduler->QueueCount(), 0);
+  EXPECT_EQ(Owner.Caption(), "Stopped all retrieving. Automatic Retrieval turned off.");
+}
+
+TEST_F(AutoRetrievalTest, ThePerLinePassRunsAtMostEvery100ms) {
+  AddItem("a")->RetrieveMode = 0;
+  AddItem("b")->RetrieveMode = 0;
+  TmyScheduler& scheduler = *Owner.Scheduler;
+  Owner.IdleScanPos = 1;
+  scheduler.Idle();
+  EXPECT_EQ(Owner.IdleScanPos, 1);
+  Home.Clock().Ticks += 100;
+  scheduler.Idle();
+  EXPECT_EQ(Owner.IdleScanPos, 1);
+  Home.Clock().Ticks += 1;
+  scheduler.Idle();
+  EXPECT_EQ(Owner.IdleScanPos, 2);
+  ModalMessageCount = 1;
+  Home.Clock().Ticks += 500;
+  scheduler.Idle();
+  EXPECT_EQ(Owner.IdleScanPos, 2);
+  ModalMessageCount = 0;
+}

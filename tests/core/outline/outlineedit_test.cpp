@@ -1,0 +1,319 @@
+#include <gtest/gtest.h>
+
+#include "app/datetime.h"
+#include "app/settings.h"
+#include "outline/outlinerows.h"
+#include "outline/outlineview.h"
+#include "outline_fixture.h"
+
+namespace {
+
+class OutlineEditTest : public testing::Test {
+ protected:
+  void Select(const QString& Title) { Owner.Outline1.SetSelectedItem(LineOf(Owner, Title)); }
+  QString Selected() const {
+    const int k = Owner.Outline1.SelectedItem();
+    return k > 0 ? Owner.Outline1.Data(k)->Title : QString();
+  }
+  TmyOutlineItem* Item(const QString& Title) { return Owner.Outline1.Data(LineOf(Owner, Title)); }
+
+  TTestHome Home;
+  TCommandsOwner Owner;
+};
+
+TEST_F(OutlineEditTest, ClickPutsTheSelectedLineIntoTheStatusLine) {
+  BuildOutline(Owner, {"News/:1+", "Page:2", "Noted:2"});
+  Item("Page")->Path = "http://example.org/";
+  Item("Noted")->Comment = "read on Mondays";
+  Select("Page");
+  Owner.Outline1Click();
+  EXPECT_EQ(Owner.StatusText(), "(not retrieved)    http://example.org/");
+  EXPECT_EQ(Owner.StatusItem, Item("Page"));
+
+  Item("Page")->LastChanged = 45000.25;
+  Owner.Outline1Click();
+  EXPECT_EQ(Owner.StatusText(), "Last Change: " + DateTimeToText(45000.25) + "    http://example.org/");
+
+  // A comment is shown without taking the status line away from the page it describes.
+  Select("Noted");
+  Owner.Outline1Click();
+  EXPECT_EQ(Owner.StatusText(), "read on Mondays");
+  EXPECT_EQ(Owner.StatusItem, Item("Page"));
+
+  Select("News");
+  Owner.Outline1Click();
+  EXPECT_EQ(Owner.StatusText(), "");
+  EXPECT_EQ(Owner.StatusItem, nullptr);
+}
+
+TEST_F(OutlineEditTest, DoubleClickFollowsTheSetting) {
+  BuildOutline(Owner, {"Box/:1", "Page:1"});
+  const struct {
+    int Setting;
+    const char* Request;
+  } cases[] = {{0, "show Page"}, {1, "browser Page"}, {2, "edit Page"}, {3, "retrieve Page"}, {7, nullptr}};
+  for (const auto& c : cases) {
+    Owner.Requests.clear();
+    Settings.DoubleClick = static_cast<qint16>(c.Setting);
+    Select("Page");
+    Owner.Outline1DblClick();
+    EXPECT_EQ(Owner.Requests, c.Request ? QStringList{c.Request} : QStringList{}) << c.Setting;
+    Select("Box");
+    Owner.Outline1DblClick();
+    EXPECT_EQ(Owner.Requests.size(), c.Request ? 1 : 0) << "a folder asks for nothing";
+  }
+  EXPECT_TRUE(Home.Dialogs().Shown.empty());
+}
+
+TEST_F(OutlineEditTest, LeftAndRightOpenCloseAndWalkFolders) {
+  BuildOutline(Owner, {"Top/:1+", "Sub/:2", "Deep:3", "Page:2"});
+  Select("Sub");
+  EXPECT_TRUE(Owner.Outline1KeyDown(Qt::Key_Right));
+  EXPECT_TRUE(Owner.Outline1.Expanded(LineOf(Owner, "Sub")));
+  EXPECT_TRUE(Owner.Outline1KeyDown(Qt::Key_Right));
+  EXPECT_EQ(Selected(), "Deep");
+  // On a page item both keys are swallowed and do nothing.
+  EXPECT_TRUE(Owner.Outline1KeyDown(Qt::Key_Left));
+  EXPECT_EQ(Selected(), "Deep");
+  Select("Sub");
+  EXPECT_TRUE(Owner.Outline1KeyDown(Qt::Key_Left));
+  EXPECT_FALSE(Owner.Outline1.Expanded(LineOf(Owner, "Sub")));
+  EXPECT_TRUE(Owner.Outline1KeyDown(Qt::Key_Left));
+  EXPECT_EQ(Selected(), "Top");
+  EXPECT_TRUE(Owner.Outline1KeyDown(Qt::Key_Left));
+  EXPECT_TRUE(Owner.Outline1KeyDown(Qt::Key_Left));
+  EXPECT_EQ(Selected(), "Top") << "a top-level folder has nowhere to go";
+  EXPECT_FALSE(Owner.Outline1KeyDown(Qt::Key_Down));
+}
+
+TEST_F(OutlineEditTest, NewFolderGoesToTheEndOfTheSelectedLevel) {
+  BuildOutline(Owner, {"Box/:1+", "A:2", "B:2", "After:1"});
+  Select("A");
+  Owner.NewFolderBtnClick();
+  EXPECT_EQ(DumpOutline(Owner), "Box/:1 A:2 B:2 Untitled/:2 After:1");
+  EXPECT_EQ(Selected(), "A");
+  EXPECT_TRUE(Owner.Modified());
+  EXPECT_EQ(Owner.Requests, QStringList{"edit Untitled"});
+}
+
+TEST_F(OutlineEditTest, NewItemComesRightAfterTheSelectedLine) {
+  const struct {
+    QStringList Outline;
+    QString Selected;
+    QString Expected;
+  } cases[] = {
+      {{"Box/:1", "A:2", "After:1"}, "Box", "Box/:1 Untitled:2 A:2 After:1"},
+      {{"Box/:1+", "Sub/:2+", "A:3", "B:3", "After:1"}, "B", "Box/:1 Sub/:2 A:3 B:3 Untitled:3 After:1"},
+      {{"A:1", "B:1", "C:1"}, "A", "A:1 Untitled:1 B:1 C:1"},
+      {{"A:1", "B:1"}, "B", "A:1 B:1 Untitled:1"},
+  };
+  for (const auto& c : cases) {
+    TCommandsOwner owner;
+    BuildOutline(owner, c.Outline);
+    owner.Outline1.SetSelectedItem(LineOf(owner, c.Selected));
+    owner.NewItemBtnClick();
+    EXPECT_EQ(DumpOutline(owner), c.Expected) << c.Selected.toStdString();
+    const int added = LineOf(owner, "Untitled");
+    EXPECT_EQ(owner.Outline1.SelectedItem(), added);
+    EXPECT_TRUE(owner.Outline1.IsVisible(added)) << "a closed folder opens for its new first child";
+    EXPECT_EQ(owner.Requests, QStringList{"edit Untitled"});
+  }
+}
+
+TEST_F(OutlineEditTest, MovesOutInUpAndDown) {
+  const QStringList outline = {"F/:1+", "A:2", "B:2", "P:1", "G/:1", "C:2", "Q:1"};
+  const struct {
+    const char* Selected;
+    void (TOutlineOwner::*Command)();
+    const char* Expected;  // nullptr: nothing changes and Modified stays false
+  } cases[] = {
+      {"B", &TOutlineOwner::OutPromoteBtnClick, "F/:1 A:2 B:1 P:1 G/:1 C:2 Q:1"},
+      {"P", &TOutlineOwner::OutPromoteBtnClick, nullptr},
+      {"Q", &TOutlineOwner::OutDemoteBtnClick, "F/:1 A:2 B:2 P:1 G/:1 C:2 Q:2"},
+      {"G", &TOutlineOwner::OutDemoteBtnClick, nullptr},  // the line before at its level is a page item
+      {"B", &TOutlineOwner::OutDemoteBtnClick, nullptr},
+      {"A", &TOutlineOwner::OutUpBtnClick, "A:1 F/:1 B:2 P:1 G/:1 C:2 Q:1"},
+      {"P", &TOutlineOwner::OutUpBtnClick, "F/:1 A:2 P:2 B:2 G/:1 C:2 Q:1"},
+      {"F", &TOutlineOwner::OutUpBtnClick, nullptr},
+      {"P", &TOutlineOwner::OutDnBtnClick, "F/:1 A:2 B:2 G/:1 C:2 P:1 Q:1"},
+      {"B", &TOutlineOwner::OutDnBtnClick, "F/:1 A:2 P:2 B:2 G/:1 C:2 Q:1"},
+      {"Q", &TOutlineOwner::OutDnBtnClick, nullptr},
+  };
+  for (const auto& c : cases) {
+    TCommandsOwner owner;
+    BuildOutline(owner, outline);
+    const QString before = DumpOutline(owner);
+    owner.Outline1.SetSelectedItem(LineOf(owner, c.Selected));
+    (owner.*c.Command)();
+    EXPECT_EQ(DumpOutline(owner), c.Expected ? QString(c.Expected) : before) << c.Selected;
+    EXPECT_EQ(owner.Modified(), c.Expected != nullptr) << c.Selected;
+    EXPECT_EQ(owner.Outline1.Data(owner.Outline1.SelectedItem())->Title, c.Selected)
+        << "the moved line stays selected";
+  }
+  EXPECT_TRUE(Home.Dialogs().Shown.empty());
+}
+
+TEST_F(OutlineEditTest, FindersLookAcrossBranchesAndSkipHiddenLines) {
+  BuildOutline(Owner, {"F/:1", "A:2", "G/:1+", "B:2", "C:1"});
+  EXPECT_EQ(Owner.FindPrevSameLevel(LineOf(Owner, "B")), LineOf(Owner, "A"))
+      << "even a hidden line in another folder";
+  EXPECT_EQ(Owner.FindPrevSameLevel(LineOf(Owner, "A")), -1);
+  EXPECT_EQ(Owner.FindPrevVisible(LineOf(Owner, "G")), LineOf(Owner, "F"));
+  EXPECT_EQ(Owner.FindNextVisible(LineOf(Owner, "F")), LineOf(Owner, "G"));
+  EXPECT_EQ(Owner.FindNextVisible(LineOf(Owner, "C")), -1);
+  EXPECT_EQ(Owner.FindPrevVisible(1), -1);
+}
+
+TEST_F(OutlineEditTest, DeleteAsksFirstAndFreesTheWholeFolder) {
+  BuildOutline(Owner, {"F/:1", "A:2", "Sub/:2", "B:3", "P:1"});
+  Owner.StatusItem = Item("B");
+  Select("F");
+  Home.Dialogs().Answers = {TAnswer::Cancel};
+  Owner.MnuDeleteClick();
+  EXPECT_EQ(Owner.Outline1.ItemCount(), 5);
+  EXPECT_EQ(Home.Dialogs().Texts("okcancel"), QStringList{"Are you sure you want to delete this folder?"});
+  EXPECT_EQ(Home.Dialogs().Shown.back().Caption, "Delete");
+
+  Home.Dialogs().Answers = {TAnswer::Ok};
+  Owner.MnuDeleteClick();
+  EXPECT_EQ(DumpOutline(Owner), "P:1");
+  EXPECT_EQ(Owner.Requests, (QStringList{"unqueue F", "unqueue A", "unqueue Sub", "unqueue B"}));
+  EXPECT_EQ(Owner.StatusItem, nullptr) << "the status line must not describe a freed item";
+  EXPECT_EQ(Owner.Caption(), "");
+  EXPECT_FALSE(Owner.Modified());
+  EXPECT_EQ(Home.Dialogs().Shown.back().CursorWhileShown, TCursorShape::Default);
+  EXPECT_EQ(Home.Dialogs().Cursor(), TCursorShape::Default);
+}
+
+TEST_F(OutlineEditTest, DeleteOfAPageItem) {
+  BuildOutline(Owner, {"A:1", "B:1"});
+  Select("A");
+  Home.Dialogs().Answers = {TAnswer::Ok};
+  Item("A")->EditWindowOpen = true;
+  Owner.MnuDeleteClick();
+  EXPECT_EQ(Owner.Outline1.ItemCount(), 2);
+  EXPECT_EQ(Home.Dialogs().Texts("okcancel"), QStringList{"Are you sure you want to delete that item?"});
+  ASSERT_EQ(Home.Dialogs().Texts("message").size(), 1);
+  EXPECT_TRUE(
+      Home.Dialogs().Texts("message")[0].endsWith("Cannot delete this item because it is being edited."));
+  EXPECT_EQ(Owner.Requests, QStringList{"front A"});
+
+  Item("A")->EditWindowOpen = false;
+  Settings.DeleteItemConfirm = false;
+  Owner.MnuDeleteClick();
+  EXPECT_EQ(DumpOutline(Owner), "B:1");
+  EXPECT_EQ(Owner.Requests.last(), "unqueue A");
+  EXPECT_EQ(Home.Dialogs().Texts("okcancel").size(), 1) << "no question with the confirmation off";
+}
+
+TEST_F(OutlineEditTest, DeleteFolderItemsReportsLinesWithoutItems) {
+  BuildOutline(Owner, {"F/:1", "A:2", "B:2", "P:1"});
+  Owner.Outline1.TakeData(2).reset();
+  Owner.DeleteFolderItems(1);
+  EXPECT_EQ(DumpOutline(Owner), "(F):1 (A):2 (B):2 P:1");
+  ASSERT_EQ(Home.Dialogs().Texts("message").size(), 1);
+  EXPECT_TRUE(Home.Dialogs().Texts("message")[0].endsWith("ERROR - nil object in delete loop"));
+}
+
+// Records the drop line as the control would draw it.
+class TLineView : public TOutlineView {
+ public:
+  explicit TLineView(const TOutlineOwner& Owner) : Owner(Owner) {}
+  void DrawHilighting(bool Show) override {
+    Calls << QString("%1@%2").arg(Show ? "draw" : "erase").arg(Owner.DropLinePos);
+  }
+  bool Dragging() const override { return false; }
+  void CancelDrag() override {}
+  void DetachOwner() override {}
+  QStringList Calls;
+
+ private:
+  const TOutlineOwner& Owner;
+};
+
+class OutlineDragTest : public OutlineEditTest {
+ protected:
+  void SetUp() override {
+    BuildOutline(Owner, {"A:1", "F/:1+", "F1:2", "F2:2", "B:1", "Last/:1"});
+    Rows.SetItemHeight(16);
+    Owner.OutlineView = &View;
+  }
+  void TearDown() override { Owner.OutlineView = nullptr; }
+  // Drags the line with this title and drops it at y.
+  QString DropAt(const QString& Title, int Y) {
+    Select(Title);
+    Owner.Outline1DragOver(Rows, QPoint(30, Y));
+    Owner.Outline1DragDrop(Rows, QPoint(30, Y));
+    return DumpOutline(Owner);
+  }
+
+  TOutlineRows Rows{Owner.Outline1};
+  TLineView View{Owner};
+};
+
+TEST_F(OutlineDragTest, DropPositionsFollowTheHalves) {
+  // Rows of 16 pixels: A 0-15, F 16-31, F1 32-47, F2 48-63, B 64-79, Last 80-95.
+  const struct {
+    const char* Dragged;
+    int Y;
+    const char* Expected;
+  } cases[] = {
+      {"B", 3, "B:1 A:1 F/:1 F1:2 F2:2 Last/:1"},    // upper half of the first line: to the very top
+      {"B", -40, "B:1 A:1 F/:1 F1:2 F2:2 Last/:1"},  // above the rows counts as the first line
+      {"A", 50, "F/:1 F1:2 A:2 F2:2 B:1 Last/:1"},   // upper half of F2: before it
+      {"A", 60, "F/:1 F1:2 F2:2 A:1 B:1 Last/:1"},   // lower half of F2, no folder: before B, at its level
+      {"B", 27, "A:1 F/:1 F1:2 F2:2 B:2 Last/:1"},   // lower half of an open folder: its last child
+      {"A", 84, "F/:1 F1:2 F2:2 B:1 A:1 Last/:1"},   // upper half of the last row: before it
+      {"A", 92, "F/:1 F1:2 F2:2 B:1 Last/:1 A:2"},   // lower half of the last row, a folder: into it
+      {"A", 400, "F/:1 F1:2 F2:2 B:1 Last/:1 A:2"},  // below the rows: the same
+      {"F", 40, "A:1 F/:1 F1:2 F2:2 B:1 Last/:1"},   // into its own subtree: nothing moves
+  };
+  for (const auto& c : cases) {
+    TearDown();
+    Owner.Outline1.Clear();
+    SetUp();
+    EXPECT_EQ(DropAt(c.Dragged, c.Y), c.Expected) << c.Dragged << " at " << c.Y;
+    EXPECT_TRUE(Owner.Modified());
+    EXPECT_EQ(Owner.DropLinePos, -1);
+    Owner.SetModified(false);
+  }
+}
+
+TEST_F(OutlineDragTest, DroppedAfterALastPageItemItJoinsItsLevel) {
+  TearDown();
+  Owner.Outline1.Clear();
+  BuildOutline(Owner, {"A:1", "F/:1+", "F1:2"});
+  Owner.OutlineView = &View;
+  EXPECT_EQ(DropAt("A", 300), "F/:1 F1:2 A:2");
+}
+
+TEST_F(OutlineDragTest, TheLineIsFirstDrawnWhenThePositionChanges) {
+  Select("A");
+  Owner.Outline1DragOver(Rows, QPoint(30, 20));  // upper half of F: its top row
+  EXPECT_EQ(Owner.DropLinePos, 16);
+  EXPECT_TRUE(View.Calls.isEmpty());
+  Owner.Outline1DragOver(Rows, QPoint(30, 22));
+  EXPECT_TRUE(View.Calls.isEmpty()) << "the same position draws nothing";
+  Owner.Outline1DragOver(Rows, QPoint(30, 28));  // lower half of F: the top of F1
+  EXPECT_EQ(View.Calls, (QStringList{"erase@16", "draw@32"}));
+  Owner.Outline1DragOver(Rows, QPoint(30, 1));  // near the top: the very top
+  EXPECT_EQ(Owner.DropLinePos, 0);
+  Owner.Outline1DragOver(Rows, QPoint(30, 86));  // upper half of the last row: its top
+  EXPECT_EQ(Owner.DropLinePos, 80);
+  Owner.Outline1DragOver(Rows, QPoint(30, 300));  // below the rows: the bottom of the last row
+  EXPECT_EQ(Owner.DropLinePos, 95);
+  View.Calls.clear();
+  Owner.Outline1MouseUp();
+  EXPECT_EQ(View.Calls, QStringList{"erase@95"});
+  EXPECT_EQ(Owner.DropLinePos, -1);
+  EXPECT_EQ(DumpOutline(Owner), "A:1 F/:1 F1:2 F2:2 B:1 Last/:1");
+}
+
+TEST_F(OutlineDragTest, BottomPositionsAreTheLastPixelRowOfTheTarget) {
+  EXPECT_EQ(Owner.BottomDropPosition(Rows, QPoint(5, 70)), 79);
+  EXPECT_EQ(Owner.BottomDragPosition(Rows, QPoint(5, 300)), 95);
+  EXPECT_EQ(Owner.BottomDropPosition(Rows, QPoint(5, 0)), 18)
+      << "nothing above the first line: from y 2 down one row";
+}
+
+}  // namespace

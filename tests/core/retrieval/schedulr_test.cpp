@@ -1,0 +1,213 @@
+#include "app/messages.h"
+#include "retrieval/clientsocket.h"
+#include "retrieval_fixture.h"
+
+TEST_F(RetrievalTest, TheQueueHoldsEachItemOnceInOrder) {
+  TmyScheduler& scheduler = *Owner.Scheduler;
+  Settings.MaxRetrievalLevel = 0;  // nothing leaves the queue meanwhile
+  TmyOutlineItem* a = AddItem("http://127.0.0.1:1/a");
+  TmyOutlineItem* b = AddItem("http://127.0.0.1:1/b");
+  TmyOutlineItem* c = AddItem("http://127.0.0.1:1/c");
+  scheduler.AddToQueue(a);
+  scheduler.AddToQueue(b);
+  scheduler.AddToQueue(a);
+  scheduler.AddToQueue(c);
+  EXPECT_EQ(scheduler.QueuedItems(), (std::deque<TmyOutlineItem*>{a, b, c}));
+  scheduler.MoveToFront(a);
+  scheduler.MoveToFront(AddItem("not queued"));
+  EXPECT_EQ(scheduler.QueuedItems(), (std::deque<TmyOutlineItem*>{a, b, c}));
+  scheduler.MoveToFront(c);
+  EXPECT_EQ(scheduler.QueuedItems(), (std::deque<TmyOutlineItem*>{c, a, b}));
+  scheduler.RemoveFromQueue(a);
+  EXPECT_FALSE(scheduler.IsQueued(a));
+  EXPECT_EQ(scheduler.QueueCount(), 2);
+  scheduler.AddToQueue(nullptr);
+  EXPECT_EQ(Home.Dialogs().Texts("message"),
+            QStringList(MessageWithRequest("ERROR - Could not add empty item for retrieval!")));
+  scheduler.ClearQueue();
+  EXPECT_EQ(scheduler.QueueCount(), 0);
+  WaitFor([] { return false; }, 100);
+  EXPECT_EQ(Owner.GetFormRetrievalLevel(), 0);
+}
+
+TEST_F(RetrievalTest, NeverMoreThanTheLevelRetrieveFromTheQueue) {
+  Settings.MaxRetrievalLevel = 3;
+  TScriptedServer server(TServerScript::Trickle, HttpResponse("<p>a slow page</p>"));
+  std::vector<TmyOutlineItem*> items;
+  for (int i = 0; i < 10; ++i) items.push_back(AddItem(server.Url("/" + QString::number(i))));
+  Owner.UpdateBtnClick();
+  EXPECT_EQ(Owner.UpdateBtnStates, (std::vector<bool>{false, true}));
+  int most = 0;
+  ASSERT_TRUE(WaitFor([&] {
+    most = std::max(most, static_cast<int>(Owner.GetFormRetrievalLevel()));
+    return server.Requests.size() == 10 && Owner.GetFormRetrievalLevel() == 0 &&
+           Owner.Scheduler->QueueCount() == 0;
+  }));
+  EXPECT_EQ(most, 3);
+  EXPECT_LE(server.MostOpen, 3);
+  for (TmyOutlineItem* item : items) EXPECT_EQ(item->Data, HttpResponse("<p>a slow page</p>"));
+  // Queued in outline order and taken front first.
+  for (int i = 0; i < 10; ++i)
+    EXPECT_TRUE(server.Requests[i].startsWith("GET /" + QByteArray::number(i) + " "));
+}
+
+TEST_F(RetrievalTest, QueuedItemsWaitWhileAMessageIsOpen) {
+  TScriptedServer server(TServerScript::Answer, HttpResponse("x"));
+  TmyOutlineItem* item = AddItem(server.Url());
+  ModalMessageCount = 1;
+  Owner.Scheduler->AddToQueue(item);
+  WaitFor([] { return false; }, 150);
+  EXPECT_TRUE(server.Requests.empty());
+  EXPECT_TRUE(Owner.Scheduler->IsQueued(item));
+  ModalMessageCount = 0;
+  EXPECT_TRUE(WaitFor([&] { return item->DataSize > 0; }));
+}
+
+TEST_F(RetrievalTest, ALevelOfZeroStartsNothingFromTheQueue) {
+  Settings.MaxRetrievalLevel = 0;
+  TScriptedServer server(TServerScript::Answer, HttpResponse("x"));
+  Owner.Scheduler->AddToQueue(AddItem(server.Url()));
+  WaitFor([] { return false; }, 150);
+  EXPECT_TRUE(server.Requests.empty());
+}
+
+TEST_F(RetrievalTest, FoldersAndEmptyPathsLeaveTheQueueWithoutEffect) {
+  TScriptedServer server(TServerScript::Answer, HttpResponse("x"));
+  TmyOutlineItem* folder = AddFolder();
+  TmyOutlineItem* empty = AddItem("");
+  TmyOutlineItem* page = AddItem(server.Url());
+  Owner.Scheduler->AddToQueue(folder);
+  Owner.Scheduler->AddToQueue(empty);
+  Owner.Scheduler->AddToQueue(page);
+  EXPECT_TRUE(WaitFor([&] { return page->DataSize > 0 && Owner.Scheduler->QueueCount() == 0; }));
+  EXPECT_EQ(server.Requests.size(), 1u);
+  EXPECT_EQ(folder->ResultCode, 0);
+}
+
+TEST_F(RetrievalTest, TheEleventhDirectStartFindsNoSocket) {
+  TScriptedServer server(TServerScript::NeverAnswer);
+  std::vector<TmyOutlineItem*> items;
+  for (int i = 0; i < 11; ++i) items.push_back(AddItem(server.Url()));
+  for (int i = 0; i < 10; ++i) RetrieveItem(items[i]);
+  EXPECT_EQ(Owner.Scheduler->SocketsInUse(), 10);
+  EXPECT_TRUE(Home.Dialogs().Shown.empty());
+  RetrieveItem(items[10]);
+  EXPECT_FALSE(items[10]->Retrieving);
+  EXPECT_EQ(Home.Dialogs().Texts("message"),
+            (QStringList{"Already at max retrieval level, but " + QString::number(items[10]->CacheID) +
+                             "wants a socket.",
+                         MessageWithRequest("Error - ran out of sockets to grab!")}));
+  EXPECT_EQ(Owner.GetFormRetrievalLevel(), 10);
+  Owner.StopAllBtnClick();
+  EXPECT_EQ(Owner.Scheduler->SocketsInUse(), 0);
+}
+
+TEST_F(RetrievalTest, StopAllInTheMiddleOfABatchOfSlowServers) {
+  Settings.MaxRetrievalLevel = 3;
+  TScriptedServer server(TServerScript::NeverAnswer);
+  for (int i = 0; i < 6; ++i) AddItem(server.Url());
+  Owner.SetAutoRetrieval(true);
+  Owner.UpdateBtnClick();
+  ASSERT_TRUE(WaitFor([&] { return Owner.GetFormRetrievalLevel() == 3; }));
+  Owner.StopAllBtnClick();
+  EXPECT_EQ(Owner.GetFormRetrievalLevel(), 0);
+  EXPECT_EQ(Owner.Scheduler->QueueCount(), 0);
+  EXPECT_FALSE(Owner.AutoRetrieval());
+  EXPECT_EQ(Owner.Caption(), "Stopped all retrieving. Automatic Retrieval turned off.");
+  EXPECT_EQ(Owner.StopAllStates.back(), false);
+  int stopped = 0;
+  for (int line = 1; line <= Owner.Outline1.ItemCount(); ++line)
+    stopped += Owner.Outline1.Data(line)->ResultCode == 2;
+  EXPECT_EQ(stopped, 3);
+  EXPECT_TRUE(WaitFor([&] { return server.Open == 0; }));
+  WaitFor([] { return false; }, 100);
+  EXPECT_EQ(server.Requests.size(), 3u);
+}
+
+TEST_F(RetrievalTest, StopAllStaysEnabledWhileItemsAreQueued) {
+  TScriptedServer server(TServerScript::NeverAnswer);
+  TmyOutlineItem* running = AddItem(server.Url());
+  RetrieveItem(running);
+  Settings.MaxRetrievalLevel = 0;
+  Owner.Scheduler->AddToQueue(AddItem(server.Url()));
+  running->StopRetrieving();
+  EXPECT_EQ(Owner.StopAllStates, std::vector<bool>{true});
+}
+
+TEST_F(RetrievalTest, BatchModeEndsOnceTheWorkIsDone) {
+  TScriptedServer server(TServerScript::Answer, HttpResponse("x"));
+  TmyOutlineItem* item = AddItem(server.Url());
+  CommandLine = QStringList{"updateall"};
+  Owner.UpdateBtnClick();
+  BatchStarted = true;
+  ASSERT_TRUE(WaitFor([&] { return Owner.ReallyCloses > 0; }));
+  EXPECT_EQ(item->DataSize, HttpResponse("x").size());
+  EXPECT_FALSE(Owner.Scheduler);  // it closed from inside the scheduler's own handler
+  WaitFor([] { return false; }, 100);
+  EXPECT_EQ(Owner.ReallyCloses, 1);
+}
+
+TEST_F(RetrievalTest, ADeletedLineLeavesTheQueueAndStopsItsRetrieval) {
+  TScriptedServer server(TServerScript::NeverAnswer);
+  TmyOutlineItem* running = AddItem(server.Url());
+  RetrieveItem(running);
+  Settings.MaxRetrievalLevel = 0;
+  TmyOutlineItem* queued = AddItem(server.Url());
+  Owner.Scheduler->AddToQueue(queued);
+  Owner.Scheduler->AddUntilChanged(queued);
+  Owner.Outline1.Delete(LineOf(queued));
+  Owner.Outline1.Delete(LineOf(running));
+  EXPECT_EQ(Owner.Scheduler->QueueCount(), 0);
+  EXPECT_EQ(Owner.Scheduler->SocketsInUse(), 0);
+  EXPECT_EQ(Owner.GetFormRetrievalLevel(), 0);
+  Settings.MaxRetrievalLevel = 10;
+  WaitFor([] { return false; }, 100);
+}
+
+TEST(ClientSocket, EventsComeInOrderOneAtATime) {
+  TScriptedServer server(TServerScript::Answer, QByteArray(1000, 'r'));
+  TClientSocket socket;
+  QStringList events;
+  bool inHandler = false;
+  bool nested = false;
+  qint64 received = 0;
+  auto note = [&](const QString& Event) {
+    nested |= inHandler;
+    events << Event;
+  };
+  socket.OnInfo = [&](int Code) { note("info " + QString::number(Code)); };
+  socket.OnConnect = [&] {
+    note("connect");
+    socket.SendText("GET / HTTP/1.0\r\n\r\n");
+  };
+  socket.OnRead = [&] {
+    note("read");
+    inHandler = true;
+    char buffer[100];
+    received += socket.Receive(buffer, sizeof buffer);
+    // A box opened here runs the event loop; nothing of this socket may come in meanwhile.
+    WaitFor([] { return false; }, 5);
+    inHandler = false;
+  };
+  socket.OnDisconnect = [&] { note("disconnect"); };
+  socket.SetAddress("127.0.0.1");
+  socket.SetPort(server.Port());
+  socket.Open();
+  ASSERT_TRUE(WaitFor([&] { return events.contains("info 7"); }));
+  EXPECT_FALSE(nested);
+  EXPECT_EQ(received, 1000);
+  events.removeDuplicates();
+  EXPECT_EQ(events, (QStringList{"info 1", "info 2", "info 3", "connect", "read", "disconnect", "info 7"}));
+}
+
+TEST(ClientSocket, HostAndAddressReplaceEachOther) {
+  TClientSocket socket;
+  socket.SetHost("server");
+  socket.SetAddress("10.1.2.3");
+  EXPECT_TRUE(socket.Host().isEmpty());
+  socket.SetHost("server");
+  EXPECT_TRUE(socket.Address().isEmpty());
+  EXPECT_FALSE(TClientSocket::BlockingCallInProgress());
+  socket.Close();
+  socket.Close();
+}

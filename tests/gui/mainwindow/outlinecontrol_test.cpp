@@ -1,0 +1,194 @@
+#include "mainwindow/outlinecontrol.h"
+
+#include <gtest/gtest.h>
+
+#include <QMimeData>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "app/settings.h"
+#include "outline_fixture.h"
+
+namespace {
+
+// Rows of 16 pixels; the viewport shows ten of them.
+class OutlineControlTest : public testing::Test {
+ protected:
+  void Show(const QStringList& Lines) {
+    BuildOutline(Owner, Lines);
+    Control.SetItemHeight(16);
+    Control.resize(200, 16 * 10 + 2 * Control.frameWidth());
+    Control.show();
+    QCoreApplication::processEvents();
+  }
+  QWidget* View() { return Control.viewport(); }
+  static QPoint RowPoint(int Row, int Y = 8) { return QPoint(40, Row * 16 + Y); }
+  QString Selected() const {
+    const int k = Owner.Outline1.SelectedItem();
+    return k > 0 ? Owner.Outline1.Data(k)->Title : QString();
+  }
+  void Key(Qt::Key K) { QTest::keyClick(&Control, K); }
+
+  TTestHome Home;
+  TCommandsOwner Owner;
+  TOutlineControl Control{&Owner, nullptr};
+};
+
+TEST_F(OutlineControlTest, TheContractNamesHold) {
+  EXPECT_EQ(Control.objectName(), "Outline1");
+  EXPECT_EQ(Owner.OutlineView, &Control);
+}
+
+TEST_F(OutlineControlTest, ClickingSelectsAndFillsTheStatusLine) {
+  Show({"A:1", "B:1"});
+  Owner.Outline1.Data(2)->Path = "http://b/";
+  QTest::mouseClick(View(), Qt::LeftButton, {}, RowPoint(1));
+  EXPECT_EQ(Selected(), "B");
+  EXPECT_EQ(Owner.StatusText(), "(not retrieved)    http://b/");
+  QTest::mouseClick(View(), Qt::LeftButton, {}, RowPoint(5));
+  EXPECT_EQ(Selected(), "B") << "a click below the rows keeps the selection";
+}
+
+TEST_F(OutlineControlTest, RightClickSetsThePopupLineAndAsksForTheMenu) {
+  Show({"A:1", "B:1"});
+  QSignalSpy popup(&Control, &TOutlineControl::PopupRequested);
+  QTest::mouseClick(View(), Qt::RightButton, {}, RowPoint(1));
+  EXPECT_EQ(Owner.PopupItemIndex, 2);
+  EXPECT_EQ(Selected(), "B");
+  ASSERT_EQ(popup.count(), 1);
+  EXPECT_EQ(popup.at(0).at(0).toPoint(), View()->mapToGlobal(RowPoint(1)));
+  QTest::mouseClick(View(), Qt::RightButton, {}, RowPoint(6));
+  EXPECT_EQ(Owner.PopupItemIndex, 0);
+  EXPECT_EQ(popup.count(), 2);
+}
+
+TEST_F(OutlineControlTest, DoubleClickOpensFoldersAndActsOnPages) {
+  Show({"F/:1", "Inside:2", "Page:1"});
+  Settings.DoubleClick = 2;
+  QTest::mouseDClick(View(), Qt::LeftButton, {}, RowPoint(0));
+  EXPECT_TRUE(Owner.Outline1.Expanded(1));
+  EXPECT_TRUE(Owner.Requests.isEmpty());
+  QTest::mouseDClick(View(), Qt::LeftButton, {}, RowPoint(2));
+  EXPECT_EQ(Owner.Requests, QStringList{"edit Page"});
+}
+
+TEST_F(OutlineControlTest, KeysWalkTheVisibleRows) {
+  Show({"F/:1", "Inside:2", "Page:1", "Last:1"});
+  Control.setFocus();
+  QTest::mouseClick(View(), Qt::LeftButton, {}, RowPoint(0));
+  Key(Qt::Key_Down);
+  EXPECT_EQ(Selected(), "Page") << "the closed folder's child is skipped";
+  Key(Qt::Key_Left);
+  EXPECT_EQ(Selected(), "Page") << "Left on a page item does nothing";
+  Key(Qt::Key_Home);
+  Key(Qt::Key_Right);
+  EXPECT_TRUE(Owner.Outline1.Expanded(1));
+  Key(Qt::Key_Right);
+  EXPECT_EQ(Selected(), "Inside");
+  Owner.Outline1.Data(4)->Comment = "the end";
+  Key(Qt::Key_End);
+  EXPECT_EQ(Selected(), "Last");
+  EXPECT_EQ(Owner.StatusText(), "the end") << "a selection by key tells the status line too";
+  Key(Qt::Key_Up);
+  EXPECT_EQ(Selected(), "Page");
+}
+
+TEST_F(OutlineControlTest, TenThousandLinesScrollToTheSelection) {
+  QStringList lines;
+  for (int k = 1; k <= 10000; ++k) lines << QString("Line %1:1").arg(k);
+  Show(lines);
+  Control.setFocus();
+  QTest::mouseClick(View(), Qt::LeftButton, {}, RowPoint(0));
+  Key(Qt::Key_End);
+  EXPECT_EQ(Selected(), "Line 10000");
+  EXPECT_EQ(Control.verticalScrollBar()->value(), 10000 - 10);
+  EXPECT_EQ(Control.ItemAtPoint(RowPoint(9)), 10000);
+  Key(Qt::Key_PageUp);
+  EXPECT_EQ(Selected(), "Line 9990");
+  EXPECT_EQ(Control.ItemAtPoint(RowPoint(0)), 9990);
+  // The scroll range follows lines added after the control is shown.
+  Owner.Outline1.Add(0, "more");
+  QCoreApplication::processEvents();
+  EXPECT_EQ(Control.verticalScrollBar()->maximum(), 10001 - 10);
+}
+
+// Sends the drag events the platform sends while a line of this control is dragged over it.
+class OutlineControlDragTest : public OutlineControlTest {
+ protected:
+  // The platform enters the control first; the moves and the drop then go to the control that took it.
+  void DragOver(QPoint At, const QMimeData* Data) {
+    if (!Entered) {
+      QDragEnterEvent enter(At, Qt::MoveAction, Data, Qt::LeftButton, {});
+      QCoreApplication::sendEvent(View(), &enter);
+      Entered = true;
+    }
+    QDragMoveEvent move(At, Qt::MoveAction, Data, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(View(), &move);
+    LastAccepted = move.isAccepted();
+  }
+  void Drop(QPoint At, const QMimeData* Data) {
+    QDropEvent drop(At, Qt::MoveAction, Data, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(View(), &drop);
+  }
+  QImage Grab() { return View()->grab().toImage().convertToFormat(QImage::Format_RGB32); }
+  bool LastAccepted = false;
+  bool Entered = false;
+};
+
+TEST_F(OutlineControlDragTest, ALineDraggedOntoAFolderGoesIntoIt) {
+  Show({"A:1", "F/:1", "B:1"});
+  QTest::mouseClick(View(), Qt::LeftButton, {}, RowPoint(0));
+  std::unique_ptr<QMimeData> data(Control.DragMimeData());
+  DragOver(RowPoint(1, 4), data.get());
+  EXPECT_TRUE(LastAccepted);
+  DragOver(RowPoint(2, 4), data.get());
+  EXPECT_EQ(Owner.DropLinePos, 32);
+  EXPECT_EQ(Grab().pixel(150, 32), qRgb(0, 0, 0));
+  Drop(RowPoint(1, 12), data.get());
+  EXPECT_EQ(DumpOutline(Owner), "F/:1 A:2 B:1");
+  EXPECT_TRUE(Owner.Modified());
+  EXPECT_EQ(Owner.DropLinePos, -1);
+  EXPECT_EQ(Grab().pixel(150, 32), qRgb(255, 255, 255));
+}
+
+TEST_F(OutlineControlDragTest, OtherDragsAreRefused) {
+  Show({"A:1", "B:1"});
+  QMimeData foreign;
+  foreign.setText("http://example.org/");
+  DragOver(RowPoint(1), &foreign);
+  EXPECT_FALSE(LastAccepted);
+  EXPECT_EQ(Owner.DropLinePos, -1);
+  Drop(RowPoint(1), &foreign);
+  EXPECT_EQ(DumpOutline(Owner), "A:1 B:1");
+  EXPECT_FALSE(Owner.Modified());
+}
+
+TEST_F(OutlineControlDragTest, PressingAndMovingStartsADrag) {
+  Show({"A:1", "B:1"});
+  QTest::mousePress(View(), Qt::LeftButton, {}, RowPoint(0));
+  // Without a display the platform ends the drag at once; what matters is that the press and the
+  // move lead to one and that the mouse-up work runs afterwards.
+  Owner.DropLinePos = 5;
+  QMouseEvent move(QEvent::MouseMove, RowPoint(3), View()->mapToGlobal(RowPoint(3)), Qt::NoButton,
+                   Qt::LeftButton, {});
+  QCoreApplication::sendEvent(View(), &move);
+  EXPECT_EQ(Owner.DropLinePos, -1);
+  EXPECT_FALSE(Control.Dragging());
+  QTest::mouseRelease(View(), Qt::LeftButton, {}, RowPoint(3));
+  EXPECT_EQ(DumpOutline(Owner), "A:1 B:1");
+}
+
+TEST(OutlineControl, TheControlOutlivesItsOwner) {
+  TTestHome home;
+  auto owner = std::make_unique<TCommandsOwner>();
+  BuildOutline(*owner, {"A:1"});
+  TOutlineControl control(owner.get(), nullptr);
+  control.show();
+  owner.reset();
+  control.Repaint();
+  control.viewport()->grab();
+  EXPECT_EQ(control.ItemAtPoint(QPoint(2, 2)), 0);
+}
+
+}  // namespace

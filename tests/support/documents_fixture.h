@@ -1,0 +1,52 @@
+#pragma once
+// What the document and bookmark tests share: an owner that keeps every status text, an outline
+// builder, a one-line-per-item picture of an outline, a device that fills up, and a real file-size limit.
+#include <sys/resource.h>
+
+#include <QIODevice>
+#include <QStringList>
+
+#include "testsupport.h"
+
+class TRecordingOwner : public TFakeOwner {
+ public:
+  QStringList StatusTexts;
+
+ protected:
+  void StatusTextChanged() override { StatusTexts << StatusText(); }
+};
+
+// Appends a folder or a page item at Level and returns it.
+TmyOutlineItem& AddFolder(TOutlineOwner& Owner, int Level, const QString& Title, bool Expanded = false);
+TmyOutlineItem& AddPage(TOutlineOwner& Owner, int Level, const QString& Title, const QString& Path);
+
+// Stores a small copy of Path under ID in the cache, as an earlier run would have; returns its size.
+qint32 StoreCachedCopy(qint32 ID, const QString& Path);
+
+// One line per outline line with everything a document keeps of it.
+QStringList Describe(const TOutlineOwner& Owner);
+
+// Takes Limit bytes, then refuses every write as a full disk does.
+class TFillingDevice : public QIODevice {
+ public:
+  explicit TFillingDevice(qint64 Limit);
+  QByteArray Written;
+
+ protected:
+  qint64 readData(char*, qint64) override { return -1; }
+  qint64 writeData(const char* Data, qint64 Size) override;
+
+ private:
+  qint64 Limit;
+};
+
+// While it lives, no file of this process grows beyond Bytes: writes past it fail as on a full disk.
+class TFileSizeLimit {
+ public:
+  explicit TFileSizeLimit(rlim_t Bytes);
+  ~TFileSizeLimit();
+
+ private:
+  rlimit Old{};
+  void (*OldHandler)(int) = nullptr;
+};
