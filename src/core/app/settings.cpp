@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QRandomGenerator>
 #include <QStandardPaths>
+#include <algorithm>
 
 #include "app/inifile.h"
 
@@ -113,6 +114,7 @@ TSettingsNotices LoadSettings() {
   Settings.TimeUnit = int16("Retrieve", "TimeUnit", 1);
   Settings.AutoOn = ini.ReadBool("Retrieve", "AutoOn", false);
   Settings.IgnoreHeaderChanges = ini.ReadBool("Retrieve", "IgnoreHeaderChanges", true);
+  Settings.KeepCopies = std::clamp(ini.ReadInteger("Retrieve", "KeepCopies", 2), 1, 10);
   Settings.hostHTTP = ini.ReadString("Proxies", "hostHTTP", QString());
   Settings.portHTTP = int16("Proxies", "portHTTP", 8080);
 

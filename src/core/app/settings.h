@@ -20,6 +20,8 @@ struct TSettings {
   qint16 TimeUnit = 1;
   bool AutoOn = false;
   bool IgnoreHeaderChanges = true;
+  // Our own key: how many copies of a page the cache holds, the current one included (1..10).
+  qint32 KeepCopies = 2;
   QString hostHTTP;
   qint16 portHTTP = 8080;
   QString BrowserPath;

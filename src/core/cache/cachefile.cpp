@@ -9,12 +9,10 @@
 #include "app/messages.h"
 #include "app/settings.h"
 #include "cache/cacheindex.h"
+#include "cache/keptcopies.h"
 #include "model/kestitem.h"
 
 namespace {
-
-// The program never writes a larger copy; one placed there by other means is refused, not read.
-constexpr qint64 LargestCacheFile = 50000;
 
 TDateTime FileTime(const QFileInfo& Info) {
   return QDateTimeToDateTime(Info.lastModified());
@@ -22,8 +20,12 @@ TDateTime FileTime(const QFileInfo& Info) {
 
 }  // namespace
 
+QString CacheFileName(qint32 CacheID) {
+  return CacheDir + QLatin1Char('/') + QString::number(CacheID) + QStringLiteral(".cac");
+}
+
 QString CacheFileName(const TmyOutlineItem* Item) {
-  return CacheDir + QLatin1Char('/') + QString::number(Item->CacheID) + QStringLiteral(".cac");
+  return CacheFileName(Item->CacheID);
 }
 
 void TestForExistingCache(TmyOutlineItem* Item) {
@@ -70,13 +72,16 @@ void LoadCacheFile(TmyOutlineItem* Item) {
   Item->CacheLoaded = true;
 }
 
-void WriteCacheFile(TmyOutlineItem* Item) {
+void WriteCacheFile(TmyOutlineItem* Item, std::optional<TDateTime> ReplacedChanged) {
   if (Item->CacheID == 0 || Item->Data.isEmpty() || Item->DataSize <= 0) return;
   // A new copy replaces the old one only once it is complete, so a full disk keeps the older copy. Unlike
   // a document, a page copy can always be retrieved again, so it skips the flush to disk that would cost
   // a disk round trip for every page of a retrieve all. One program runs per cache folder, so a fixed
   // name beside the copy is free for the new one.
   const QString name = CacheFileName(Item);
+  const QString kept = ReplacedChanged && Settings.KeepCopies > 1
+                           ? KeepCurrentCopy(Item->CacheID, *ReplacedChanged)
+                           : QString();
   QFile file(name + QStringLiteral(".new"));
   bool stored = false;
   if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
@@ -89,6 +94,12 @@ void WriteCacheFile(TmyOutlineItem* Item) {
                                    QFile::encodeName(name).constData()) == 0;
     if (!stored) file.remove();
   }
-  if (!stored) ReportMessage("File error. The disk may be full.");
+  if (stored) {
+    DropOldestCopies(Item->CacheID, Settings.KeepCopies - 1);
+  } else {
+    // The cache file still holds the copy just kept, and the page's copies stay as they were.
+    if (!kept.isEmpty()) QFile::remove(kept);
+    ReportMessage("File error. The disk may be full.");
+  }
   Cache->UpdateCacheIndexItem(Item);
 }

@@ -68,6 +68,8 @@ class TmyOutlineItem {
   qint16 RetrieveCount = 5;
   qint16 ResultCode = 0;
   qint32 IgnoreTimeText = 0;
+  // What the last comparison found, for the data window: in memory only.
+  QString LastComparison;
   // Made by the first retrieval and kept for the next; it goes with the item.
   std::unique_ptr<TRunningRetrieval> Retrieval;
 

@@ -27,13 +27,17 @@ void StoreData(const QByteArray& Received, qint32 Count, TmyOutlineItem* Item) {
     return;
   const TDateTime ended = Item->LastRetrieved;
   bool foundChangeUntilChanged = false;
+  // The cache file holds the copy stored at the last change; it becomes an earlier copy of the page.
+  std::optional<TDateTime> replacedChanged;
   Guarded("ERROR - Could not compare data to previous data.", [&] {
     EnsureCacheLoaded(Item);
     TChange change{true, Item->ChangePos};
-    if (!Item->Data.isEmpty())
+    if (!Item->Data.isEmpty()) replacedChanged = Item->LastChanged;
+    if (replacedChanged)
       change = CompareCopies(copy, Item->Data.left(Item->DataSize), Settings.IgnoreHeaderChanges,
                              Item->IgnoreTimeText == 1);
     Item->Changed = change.Changed;
+    Item->LastComparison = ComparisonNote(change, copy, replacedChanged.has_value());
     if (change.Changed) {
       Item->LastChanged = ended;
       Item->ChangePos = change.ChangePos;
@@ -53,7 +57,8 @@ void StoreData(const QByteArray& Received, qint32 Count, TmyOutlineItem* Item) {
   Item->LastRetrieved = ended;
   Item->Data = copy;
   Item->DataSize = static_cast<qint32>(copy.size());
-  if (Item->Changed) Guarded("Error in writing to a cache file.", [&] { WriteCacheFile(Item); });
+  if (Item->Changed)
+    Guarded("Error in writing to a cache file.", [&] { WriteCacheFile(Item, replacedChanged); });
   // The notice waits on the user, so it comes once the item holds its new copy.
   if (foundChangeUntilChanged) Dialogs().Information("Item \"" + Item->Title + "\" has changed.");
 }
