@@ -38,7 +38,7 @@ QString KeptCopyName(qint32 CacheID, TDateTime Changed, qint64 Size) {
 
 std::vector<TKeptCopy> KeptCopies(qint32 CacheID) {
   std::vector<TKeptCopy> copies;
-  if (CacheID == 0) return copies;
+  if (CacheID == 0 || CacheDir.isEmpty()) return copies;
   const QString prefix = QString::number(CacheID) + QLatin1Char('_');
   const QStringList names =
       QDir(CacheDir).entryList({prefix + QStringLiteral("*.kept")}, QDir::Files | QDir::Hidden);

@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include "app/messages.h"
+#include "cache/keptcopies.h"
 #include "model/kestitem.h"
 #include "outline/outlineowner.h"
 
@@ -199,7 +200,11 @@ void TMyEditDialog::OKBtnClick() {
       Owner->Outline1.SetText(line, TitleEdit->text());
     Owner->RepaintOutline();
   }
-  if (!Item->IsFolder && PathEdit->text() != oldPath) Item->SetPath(PathEdit->text());
+  if (!Item->IsFolder && PathEdit->text() != oldPath) {
+    Item->SetPath(PathEdit->text());
+    // The earlier copies are of another page now.
+    DropKeptCopies(Item->CacheID);
+  }
   accept();
 }
 
