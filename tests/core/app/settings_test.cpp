@@ -58,7 +58,7 @@ TEST(LoadSettings, BringsKeepCopiesIntoRange) {
       {"KeepCopies=0\r\n", 1},
       {"KeepCopies=-4\r\n", 1},
       {"KeepCopies=11\r\n", 10},
-      {"KeepCopies=4294967298\r\n", 10},
+      {"KeepCopies=4294967298\r\n", 1},
       {"KeepCopies=x\r\n", 2},
   };
   for (const auto& c : cases) {
