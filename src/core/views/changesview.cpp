@@ -1,0 +1,41 @@
+#include "views/changesview.h"
+
+#include <QLocale>
+#include <QStringDecoder>
+
+#include "views/textviews.h"
+
+namespace {
+
+// The body as the plain-text view shows it, as characters: UTF-8 where the bytes are valid UTF-8,
+// else one character per byte.
+QString BodyText(const QByteArray& Copy) {
+  const THeaderEnd header = FindHeaderEnd(Copy);
+  const std::optional<TTextView> view = PlainText(QByteArrayView(Copy).sliced(header.HeaderLen), -1);
+  if (!view) return {};
+  QStringDecoder utf8(QStringDecoder::Utf8);
+  const QString text = utf8(view->Text);
+  return utf8.hasError() ? QString::fromLatin1(view->Text) : text;
+}
+
+}  // namespace
+
+TChangesView ChangesView(const std::optional<QByteArray>& Earlier, const QString& Problem,
+                         TDateTime EarlierChanged, const QByteArray& Current) {
+  TChangesView view;
+  if (!Earlier) {
+    view.Diff.Text = BodyText(Current);
+    view.Summary =
+        QStringLiteral("No earlier copy to compare with (%1); this is the current copy.").arg(Problem);
+    return view;
+  }
+  view.Diff = WordDiff(BodyText(*Earlier), BodyText(Current));
+  const qsizetype changes = static_cast<qsizetype>(view.Diff.Regions.size());
+  const QString since =
+      QLocale::system().toString(DateTimeToQDateTime(EarlierChanged), QStringLiteral("ddd yy/MM/dd HH:mm"));
+  view.Summary = QStringLiteral("%1 %2 since %3")
+                     .arg(changes)
+                     .arg(changes == 1 ? QStringLiteral("change") : QStringLiteral("changes"))
+                     .arg(since);
+  return view;
+}
