@@ -1,4 +1,4 @@
-#include "views/changesview.h"
+#include "views/changestext.h"
 
 #include <QLocale>
 #include <QStringDecoder>
@@ -14,15 +14,17 @@ QString BodyText(const QByteArray& Copy) {
   const std::optional<TTextView> view = PlainText(QByteArrayView(Copy).sliced(header.HeaderLen), -1);
   if (!view) return {};
   QStringDecoder utf8(QStringDecoder::Utf8);
-  const QString text = utf8(view->Text);
-  return utf8.hasError() ? QString::fromLatin1(view->Text) : text;
+  QString text = utf8(view->Text);
+  if (utf8.hasError()) text = QString::fromLatin1(view->Text);
+  // One line break, however the view spelled it, so the text's offsets are a text control's positions.
+  return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
 }
 
 }  // namespace
 
-TChangesView ChangesView(const std::optional<QByteArray>& Earlier, const QString& Problem,
+TChangesText ChangesText(const std::optional<QByteArray>& Earlier, const QString& Problem,
                          TDateTime EarlierChanged, const QByteArray& Current) {
-  TChangesView view;
+  TChangesText view;
   if (!Earlier) {
     view.Diff.Text = BodyText(Current);
     view.Summary =

@@ -8,11 +8,11 @@
 #include "app/datetime.h"
 #include "views/worddiff.h"
 
-struct TChangesView {
+struct TChangesText {
   TWordDiff Diff;   // without an earlier copy: the current copy's text, nothing marked
   QString Summary;  // "3 changes since Tue 26/12/22 08:14", or why there is nothing to compare with
 };
 
 // Earlier is the copy stored at EarlierChanged; without it, Problem says why it could not be had.
-TChangesView ChangesView(const std::optional<QByteArray>& Earlier, const QString& Problem,
+TChangesText ChangesText(const std::optional<QByteArray>& Earlier, const QString& Problem,
                          TDateTime EarlierChanged, const QByteArray& Current);

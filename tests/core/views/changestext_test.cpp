@@ -1,4 +1,4 @@
-#include "views/changesview.h"
+#include "views/changestext.h"
 
 #include <gtest/gtest.h>
 
@@ -12,9 +12,9 @@ QByteArray Response(const QByteArray& Body) {
 
 }  // namespace
 
-TEST(ChangesView, ComparesThePlainTextOfTheBodiesAndCountsTheChanges) {
+TEST(ChangesText, ComparesThePlainTextOfTheBodiesAndCountsTheChanges) {
   const TDateTime seen = 46378.0 + (8 * 60 + 14) / 1440.0;  // Tue 22 Dec 2026, 08:14
-  const TChangesView view = ChangesView(Response("<title>News</title><p>one <b>two</b> three four"), {}, seen,
+  const TChangesText view = ChangesText(Response("<title>News</title><p>one <b>two</b> three four"), {}, seen,
                                         Response("<title>News</title><p>one two 3 four<p>five"));
   ASSERT_EQ(view.Diff.Regions.size(), 2u);
   const TDiffSpan& first = view.Diff.Regions[0];
@@ -25,16 +25,16 @@ TEST(ChangesView, ComparesThePlainTextOfTheBodiesAndCountsTheChanges) {
   EXPECT_EQ(view.Summary, "2 changes since " + day + " 26/12/22 08:14");
 }
 
-TEST(ChangesView, WithoutAnEarlierCopyItSaysWhyAndShowsTheCurrentOne) {
-  const TChangesView view = ChangesView(std::nullopt, "it is cut short", Never, Response("<p>now</p>"));
+TEST(ChangesText, WithoutAnEarlierCopyItSaysWhyAndShowsTheCurrentOne) {
+  const TChangesText view = ChangesText(std::nullopt, "it is cut short", Never, Response("<p>now</p>"));
   EXPECT_EQ(view.Summary, "No earlier copy to compare with (it is cut short); this is the current copy.");
-  EXPECT_EQ(view.Diff.Text, "\r\nnow");
+  EXPECT_EQ(view.Diff.Text, "\nnow");
   EXPECT_TRUE(view.Diff.Regions.empty());
 }
 
-TEST(ChangesView, CopiesInDifferentCharacterSetsCompareAsCharacters) {
+TEST(ChangesText, CopiesInDifferentCharacterSetsCompareAsCharacters) {
   // The same word once in UTF-8 and once in Latin-1 bytes reads the same.
-  const TChangesView view = ChangesView(Response("caf\xc3\xa9 old"), {}, 46380.0, Response("caf\xe9 new"));
+  const TChangesText view = ChangesText(Response("caf\xc3\xa9 old"), {}, 46380.0, Response("caf\xe9 new"));
   ASSERT_EQ(view.Diff.Regions.size(), 1u);
   EXPECT_EQ(view.Diff.Text, QString::fromUtf8("caf\xc3\xa9 old new"));
 }
