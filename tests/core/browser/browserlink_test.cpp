@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QTimer>
+#include <algorithm>
 
 #include "app/settings.h"
 #include "browser/devtools.h"
@@ -82,6 +83,12 @@ TEST(DecodeHtmlEntities, DecodesWhatTheEndpointEscapesAndKeepsTheRest) {
   for (const auto& c : cases) EXPECT_EQ(DecodeHtmlEntities(c.Text), c.Decoded) << c.Text.toStdString();
 }
 
+// The checks whether the endpoint answers open connections of their own, which send nothing.
+bool Asked(const TScriptedServer& Endpoint, const QByteArray& RequestLine) {
+  return std::any_of(Endpoint.Requests.begin(), Endpoint.Requests.end(),
+                     [&](const QByteArray& Request) { return Request.startsWith(RequestLine); });
+}
+
 // The link against an endpoint of our own on 127.0.0.1, scripted as each test needs.
 class BrowserLinkTest : public testing::Test {
  protected:
@@ -113,10 +120,8 @@ TEST_F(BrowserLinkTest, LoadOpensATabAtTheEncodedAddressAndTakesTheRedFrameAway)
   EXPECT_GT(Owner.OutlineRepaints, repaints);
   EXPECT_TRUE(Home.Dialogs().Shown.empty());
   EXPECT_FALSE(Link.DdeClientItem.Busy());
-  ASSERT_FALSE(endpoint.Requests.empty());
-  EXPECT_TRUE(endpoint.Requests.back().startsWith(
-      "PUT /json/new?http%3A%2F%2F127.0.0.1%2Fpage%3Fa%3D1%26b%3D2%23top HTTP/1.1\r\n"))
-      << endpoint.Requests.back().constData();
+  EXPECT_TRUE(
+      Asked(endpoint, "PUT /json/new?http%3A%2F%2F127.0.0.1%2Fpage%3Fa%3D1%26b%3D2%23top HTTP/1.1\r\n"));
 }
 
 TEST_F(BrowserLinkTest, ARefusalGarbageOrSilenceCountsAsFailedAndKeepsTheFrame) {
@@ -181,7 +186,7 @@ TEST_F(BrowserLinkTest, GrabAddsThePageAfterTheSelectedLine) {
   EXPECT_TRUE(Owner.Modified());
   EXPECT_EQ(Owner.Caption(), "Added item for \"News\".");
   EXPECT_EQ(Home.Dialogs().Cursor(), TCursorShape::Default);
-  EXPECT_TRUE(endpoint.Requests.back().startsWith("GET /json/list HTTP/1.1\r\n"));
+  EXPECT_TRUE(Asked(endpoint, "GET /json/list HTTP/1.1\r\n"));
 }
 
 TEST_F(BrowserLinkTest, GrabAddsNothingWhereTheEndpointHasNoPage) {
