@@ -1,5 +1,6 @@
 #include "browser/browserlink.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "app/dialogs.h"
@@ -25,6 +26,11 @@ QString GrabbingHint() {
       .arg(Settings.DebugPort);
 }
 
+// The text without its last character; an empty text stays empty, as a too-short reply may leave it.
+QString DropLast(const QString& Text) {
+  return Text.left(std::max<qsizetype>(Text.size() - 1, 0));
+}
+
 // Clears the busy marker and closes the conversation on every way out of an exchange.
 class TExchange {
  public:
@@ -46,9 +52,9 @@ std::optional<TGrabbedPage> SplitWindowInfo(const QString& Reply) {
   const qsizetype comma = Reply.indexOf(QLatin1Char(','));
   if (comma < 0) return std::nullopt;
   TGrabbedPage page;
-  page.Title = Reply.mid(comma).left(ShortStringMax).chopped(1).mid(2);
-  if (page.Title.startsWith(FramedTitle)) page.Title = page.Title.mid(FramedTitle.size()).chopped(1);
-  page.Address = Reply.left(comma).left(ShortStringMax).chopped(1).mid(1);
+  page.Title = DropLast(Reply.mid(comma).left(ShortStringMax)).mid(2);
+  if (page.Title.startsWith(FramedTitle)) page.Title = DropLast(page.Title.mid(FramedTitle.size()));
+  page.Address = DropLast(Reply.left(comma).left(ShortStringMax)).mid(1);
   return page;
 }
 

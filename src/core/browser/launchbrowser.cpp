@@ -16,6 +16,7 @@ namespace {
 // A connection on 127.0.0.1 is accepted or refused at once; this only bounds a port that swallows it.
 constexpr int EndpointCheckMs = 1000;
 constexpr qint64 MostScriptBytes = 64 * 1024;
+constexpr qsizetype MostWrappers = 8;
 
 struct TStartedBrowser {
   qint64 Pid = 0;
@@ -82,8 +83,10 @@ QStringList BrowserExecutables(const QString& Path) {
   const QFileInfo info(Path);
   if (Path.isEmpty() || !info.isFile()) return {};
   QStringList executables{info.canonicalFilePath()};
-  executables << ExecTargets(info.canonicalFilePath());
-  executables.removeDuplicates();
+  // A wrapper of the user's own may hand over to the distribution's wrapper in turn.
+  for (qsizetype next = 0; next < executables.size() && executables.size() <= MostWrappers; ++next)
+    for (const QString& target : ExecTargets(executables[next]))
+      if (!executables.contains(target)) executables << target;
   return executables;
 }
 

@@ -46,6 +46,12 @@ void ListExecutables(QFileDialog& Dialog, const QString& Filter) {
     types->setItemText(0, label);
 }
 
+QString RunFileDialog(const TFileDialogSpec& Spec, QFileDialog::AcceptMode Mode) {
+  const std::unique_ptr<QFileDialog> dialog = MakeFileDialog(Spec, Mode);
+  if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty()) return {};
+  return dialog->selectedFiles().first();
+}
+
 }  // namespace
 
 std::unique_ptr<QFileDialog> MakeFileDialog(const TFileDialogSpec& Spec, QFileDialog::AcceptMode Mode) {
@@ -61,16 +67,6 @@ std::unique_ptr<QFileDialog> MakeFileDialog(const TFileDialogSpec& Spec, QFileDi
   if (!Spec.FileName.isEmpty()) dialog->selectFile(Spec.FileName);
   return dialog;
 }
-
-namespace {
-
-QString RunFileDialog(const TFileDialogSpec& Spec, QFileDialog::AcceptMode Mode) {
-  const std::unique_ptr<QFileDialog> dialog = MakeFileDialog(Spec, Mode);
-  if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty()) return {};
-  return dialog->selectedFiles().first();
-}
-
-}  // namespace
 
 QStringList QtNameFilters(const QString& Filter) {
   const QStringList parts = Filter.split(QLatin1Char('|'));

@@ -42,6 +42,7 @@ TEST(SplitWindowInfo, TakesTheReplyApartAtItsFirstComma) {
       {R"("http://a/x,y","T")", true, "http://a/", R"(","T)"},  // the first comma parts them
       {R"("http://a/" "T")", false, "", ""},
       {",", true, "", ""},
+      {R"("a","Netscape - [")", true, "a", ""},
       {"", false, "", ""},
       {R"("http://a/",")" + QString(10000, 't') + '"', true, "http://a/", QString(252, 't')},
   };

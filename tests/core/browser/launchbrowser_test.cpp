@@ -25,7 +25,7 @@ struct TWrappedBrowser {
     QFile::copy(QStandardPaths::findExecutable("sleep"), Program);
     WriteFileBytes(Script, "#!/bin/sh\nLIBDIR=" + Home.Path().toUtf8() +
                                "/lib\nAPPNAME=wrapped-browser-bin\n"
-                               "find . -exec true \\;\nexec $LIBDIR/$APPNAME \"$@\"\n");
+                               ": find . -name \"*.dmp\" -exec rm {} \\;\nexec $LIBDIR/$APPNAME \"$@\"\n");
     QFile::setPermissions(Script, QFile::permissions(Script) | QFileDevice::ExeOwner);
   }
   ~TWrappedBrowser() {
@@ -50,6 +50,9 @@ TEST(BrowserExecutables, FollowAWrapperScriptToTheProgramItRuns) {
   TWrappedBrowser browser(home);
   EXPECT_EQ(BrowserExecutables(browser.Script), QStringList({browser.Script, browser.Program}));
   EXPECT_EQ(BrowserExecutables(home.Path("vanished")), QStringList());
+  const QString outer = home.Path("my-browser");
+  WriteFileBytes(outer, "#!/bin/sh\nexec " + browser.Script.toUtf8() + " --flag \"$@\"\n");
+  EXPECT_EQ(BrowserExecutables(outer), QStringList({outer, browser.Script, browser.Program}));
   if (QFile::exists("/usr/lib/chromium/chromium")) {
     EXPECT_TRUE(BrowserExecutables("/usr/bin/chromium").contains("/usr/lib/chromium/chromium"));
   }
