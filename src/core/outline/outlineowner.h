@@ -118,6 +118,11 @@ class TOutlineOwner : public TItemOwner {
   // Marks read every page item under the selected folder, or in the whole outline when the selection is
   // no folder, and rewrites their index lines.
   void MarkAllReadClick();
+  // "Load item into browser" and the popup's "Load into Browser".
+  void SendToBrowserBtnClick();
+  void PopupSendToBrowser1Click();
+  // A page grabbed from the browser becomes a new item right after the selected line.
+  void AddGrabbedItem(const QString& Title, const QString& Path);
 
   // What the editing commands ask of the window.
   virtual void EditItem(TmyOutlineItem* /*Item*/) {}
