@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -30,17 +31,46 @@ QTextCharFormat MarkFormat(TDiffKind Kind) {
   return format;
 }
 
+// Marked words of one kind with only white space between them, as one stretch of the text.
+std::vector<TDiffSpan> MarkedRuns(const TWordDiff& Diff) {
+  std::vector<TDiffSpan> runs;
+  for (const TDiffSpan& mark : Diff.Marks) {
+    if (!runs.empty() && runs.back().Kind == mark.Kind) {
+      TDiffSpan& run = runs.back();
+      const QStringView gap =
+          QStringView(Diff.Text).sliced(run.Start + run.Length, mark.Start - run.Start - run.Length);
+      if (std::all_of(gap.begin(), gap.end(), [](QChar C) { return C.isSpace(); })) {
+        run.Length = mark.Start + mark.Length - run.Start;
+        continue;
+      }
+    }
+    runs.push_back(mark);
+  }
+  return runs;
+}
+
+// Built apart from the control and handed over whole: laid out as it grows, a page of a few thousand
+// changes took a minute.
 void FillMemo(QTextEdit* Memo, const TWordDiff& Diff) {
-  Memo->clear();
-  QTextCursor cursor(Memo->document());
+  auto* document = new QTextDocument(Memo);
+  document->setDefaultFont(Memo->font());
+  document->setUndoRedoEnabled(false);
+  QTextCursor cursor(document);
+  cursor.beginEditBlock();
   const QTextCharFormat plain;
   qsizetype at = 0;
-  for (const TDiffSpan& mark : Diff.Marks) {
-    cursor.insertText(Diff.Text.mid(at, mark.Start - at), plain);
-    cursor.insertText(Diff.Text.mid(mark.Start, mark.Length), MarkFormat(mark.Kind));
-    at = mark.Start + mark.Length;
+  for (const TDiffSpan& run : MarkedRuns(Diff)) {
+    cursor.insertText(Diff.Text.mid(at, run.Start - at), plain);
+    cursor.insertText(Diff.Text.mid(run.Start, run.Length), MarkFormat(run.Kind));
+    at = run.Start + run.Length;
   }
   cursor.insertText(Diff.Text.mid(at), plain);
+  cursor.endEditBlock();
+  // The control frees its first document itself; the ones made here are ours to free.
+  QTextDocument* previous = Memo->document();
+  const bool ours = previous->parent() == Memo;
+  Memo->setDocument(document);
+  if (ours) delete previous;
   Memo->moveCursor(QTextCursor::Start);
 }
 

@@ -93,3 +93,16 @@ TEST_F(ChangesViewTest, AMissingEarlierCopySaysSoAndShowsTheCurrentOne) {
   EXPECT_TRUE(View.ChangesSummary->text().endsWith(": it is cut short); this is the current copy."))
       << View.ChangesSummary->text().toStdString();
 }
+
+TEST_F(ChangesViewTest, APageWhoseEveryWordChangedIsOneChange) {
+  QByteArray before, after;
+  for (int k = 0; k < 8000; ++k) {
+    before += "w" + QByteArray::number(k % 700) + " ";
+    after += "x" + QByteArray::number(k % 700) + " ";
+  }
+  Store(before, after);
+  View.ShowChanges(&Item, Seen);
+  EXPECT_TRUE(View.ChangesSummary->text().startsWith("1 change since "));
+  Press(QKeySequence(Qt::Key_F3));
+  EXPECT_EQ(Selected().size(), before.size() + after.size() - 1);
+}
