@@ -107,7 +107,6 @@ TWordDiff WordDiff(const QString& Old, const QString& New) {
   };
   if (!oldMiddle.empty() && !newMiddle.empty()) {
     dtl::Diff<int> diff(oldMiddle, newMiddle);
-    diff.onHuge();
     // Past the library's bound on the search, the rest counts as replaced: a page whose every word
     // changed would otherwise take seconds.
     diff.onUnserious();
