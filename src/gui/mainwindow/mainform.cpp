@@ -21,6 +21,7 @@
 #include "viewers/asplash.h"
 #include "viewers/editstuf.h"
 #include "viewers/programicon.h"
+#include "viewers/received.h"
 
 TAlphaSplash* SplashForm = nullptr;
 TDateTime SplashShownAt = 0;
@@ -53,6 +54,8 @@ TForm1::TForm1(QWidget* Parent) : QMainWindow(Parent) {
 }
 
 TForm1::~TForm1() {
+  // The items may outlive this part of the window, and then their windows would never hear of it.
+  FreeDataWindows(this);
   FreeSplash();
   if (!ClosedForGood) {
     DestroyScheduler();
@@ -235,6 +238,19 @@ void TForm1::RepaintOutline() {
 
 void TForm1::EditItem(TmyOutlineItem* Item) {
   ::EditItem(Item, this, this);
+}
+
+void TForm1::ShowItemWindow(TmyOutlineItem* Item) {
+  ::ShowItemWindow(Item, this, SendToBrowserBtn->icon());
+}
+
+void TForm1::RefreshDataWindows(TmyOutlineItem* Item) {
+  ::RefreshDataWindows(Item);
+}
+
+void TForm1::ItemDestroyed(const TmyOutlineItem* Item) {
+  TOutlineOwner::ItemDestroyed(Item);
+  FreeDataWindows(Item);
 }
 
 void TForm1::BringEditDialogToFront(TmyOutlineItem* Item) {

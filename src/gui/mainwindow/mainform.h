@@ -50,6 +50,10 @@ class TForm1 : public QMainWindow, public TOutlineOwner {
 
   void RepaintOutline() override;
   void EditItem(TmyOutlineItem* Item) override;
+  void ShowItemWindow(TmyOutlineItem* Item) override;
+  void RefreshDataWindows(TmyOutlineItem* Item) override;
+  // The item's data windows go with it.
+  void ItemDestroyed(const TmyOutlineItem* Item) override;
   void BringEditDialogToFront(TmyOutlineItem* Item) override;
 
   // The controls, each with its name as objectName.
