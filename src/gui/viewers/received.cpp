@@ -58,9 +58,8 @@ struct TDataView {
 };
 
 const std::array<TDataView, 2> DataViews{{
-    {"HTML Source", [](QByteArrayView Data, const THeaderEnd&, int ChangePos) {
-       return HtmlSourceText(Data, ChangePos);
-     }},
+    {"HTML Source",
+     [](QByteArrayView Data, const THeaderEnd&, int ChangePos) { return HtmlSourceText(Data, ChangePos); }},
     {"Plain Text",
      [](QByteArrayView Data, const THeaderEnd& Header, int ChangePos) {
        return PlainText(Data.sliced(Header.HeaderLen), ChangePos - Header.HeaderLen);
@@ -302,7 +301,8 @@ void TReceivedDataForm::ShowItemSteps() {
       PathPanel->show();
       PathLabel->setText(Item->Path);
       ShowInfo();
-      if (Item->DataSize > 0) Guarded("Error in inner setup while creating data window.", [&] { ShowData(); });
+      if (Item->DataSize > 0)
+        Guarded("Error in inner setup while creating data window.", [&] { ShowData(); });
     }
     if (Item && Item->DataSize < 0) ReportMessage("Error in memory. Item had negative size!");
   });

@@ -99,7 +99,7 @@ class TReceivedDataForm : public QWidget {
   void RunDeferred();
 
   QIcon Glyph;
-  int Busy = 0;            // handlers under way that may let events through
+  int Busy = 0;             // handlers under way that may let events through
   bool CloseAsked = false;  // a close asked for while busy
   bool ShowAgain = false;   // a ShowItem asked for while busy
   int NotebookHeight;       // the data area's height while it was last shown

@@ -21,9 +21,11 @@ TEST(ItemInfoText, ShowsEachStateOfTheLastRetrieval) {
            TCase{{Never, false, 0, {}, 0}, "This item has not been retrieved yet."},
            // What a two-digit year makes of the "no date" value still counts as none.
            TCase{{-15000.0, false, 0, {}, 0}, "This item has not been retrieved yet."},
-           TCase{{Afternoon, false, 0, {}, 1234}, "Last retrieved: Wed 23/03/15  01:05:09 PM local time."
-                                                  "    Data size: 1234 bytes."},
-           TCase{{JustAfterMidnight, true, 0, {}, 0}, "Last retrieval started: Wed 23/03/15  12:07:00 AM local time."},
+           TCase{{Afternoon, false, 0, {}, 1234},
+                 "Last retrieved: Wed 23/03/15  01:05:09 PM local time."
+                 "    Data size: 1234 bytes."},
+           TCase{{JustAfterMidnight, true, 0, {}, 0},
+                 "Last retrieval started: Wed 23/03/15  12:07:00 AM local time."},
            TCase{{Afternoon, false, -100, "Could not open socket; host name may be wrong.", 0},
                  "[Retrieval Error : Could not open socket; host name may be wrong.] \r\n"
                  "Last retrieval attempted: Wed 23/03/15  01:05:09 PM local time."},
@@ -42,8 +44,8 @@ TEST(GifZoomSize, ScalesAndHalvesTooLargePictures) {
     QSize Size;
   };
   for (const TCase& c : {
-           TCase{{1200, 900}, 5, {4800, 3600}},  // the width rule alone
-           TCase{{1100, 1100}, 5, {4400, 4400}},  // the height rule alone
+           TCase{{1200, 900}, 5, {4800, 3600}},       // the width rule alone
+           TCase{{1100, 1100}, 5, {4400, 4400}},      // the height rule alone
            TCase{{16384, 16384}, 5, {32768, 32768}},  // both rules, and no more
            TCase{{100, 60}, 0, {25, 15}},
            TCase{{10, 6}, 0, {2, 2}},  // 2.5 and 1.5 round to the even side

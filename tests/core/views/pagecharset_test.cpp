@@ -14,9 +14,9 @@ QByteArray CharsetOf(const QByteArray& Data) {
 
 TShownText Shown(const QByteArray& Data, int ChangePos, bool Plain) {
   const THeaderEnd header = FindHeaderEnd(Data);
-  const std::optional<TTextView> view = Plain ? PlainText(QByteArrayView(Data).sliced(header.HeaderLen),
-                                                          ChangePos - header.HeaderLen)
-                                              : HtmlSourceText(Data, ChangePos);
+  const std::optional<TTextView> view =
+      Plain ? PlainText(QByteArrayView(Data).sliced(header.HeaderLen), ChangePos - header.HeaderLen)
+            : HtmlSourceText(Data, ChangePos);
   return DecodeTextView(view.value(), PageCharset(Data, header));
 }
 
@@ -39,7 +39,8 @@ TEST(PageCharset, TakesTheHeaderThenTheMetaThenUtf8ThenWindows1252) {
            TCase{Response("Content-Type: text/html; charset=iso-8859-1\r\n", ""), "WINDOWS-1252"},
            // Names nobody knows, names that are no names, and encodings that do not keep ASCII.
            TCase{Response("Content-Type: text/html; charset=x-nobody-knows\r\n", "caf\xc3\xa9"), "UTF-8"},
-           TCase{Response("Content-Type: text/html; charset=../../etc/passwd\r\n", "caf\xe9!"), "WINDOWS-1252"},
+           TCase{Response("Content-Type: text/html; charset=../../etc/passwd\r\n", "caf\xe9!"),
+                 "WINDOWS-1252"},
            TCase{Response("Content-Type: text/html; charset=UTF-16\r\n", "<meta charset=IBM037>x"), "UTF-8"},
            // A response is never cut short: an unfinished last character is no UTF-8.
            TCase{Response("", "caf\xc3\xa9 \xe2\x82"), "WINDOWS-1252"},
@@ -70,7 +71,8 @@ TEST(DecodeTextView, ReadsWindows1252AndOtherDeclaredSets) {
   EXPECT_TRUE(shown.Text.endsWith(QString::fromUtf8("\xe2\x80\x9cquoted\xe2\x80\x9d caf\xc3\xa9 Zebra")));
   EXPECT_EQ(shown.Text.mid(shown.ChangePos.value(), 5), "Zebra");
 
-  const QByteArray koi8 = Response("Content-Type: text/html; charset=koi8-r\r\n", "\xf0\xd2\xc9\xd7\xc5\xd4 X");
+  const QByteArray koi8 =
+      Response("Content-Type: text/html; charset=koi8-r\r\n", "\xf0\xd2\xc9\xd7\xc5\xd4 X");
   shown = Shown(koi8, int(koi8.indexOf('X')), true);
   EXPECT_EQ(shown.Text, QString::fromUtf8("\xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82 X"));
   EXPECT_EQ(shown.ChangePos, 7);
@@ -87,10 +89,13 @@ TEST(DecodeTextView, TheListBulletStaysABulletInEveryCharacterSet) {
 TEST(DecodeTextView, ShowsLineEndsOnceAndZeroAndDamagedBytesReadably) {
   // The source view turns the header's CR LF into CR CR LF; both are one line end, as is a lone CR.
   static const char body[] = "one\rtwo\nthree\0four \xc3\x28 Z";
-  const QByteArray data = Response("Content-Type: text/html; charset=utf-8\r\n", QByteArray(body, sizeof body - 1));
+  const QByteArray data =
+      Response("Content-Type: text/html; charset=utf-8\r\n", QByteArray(body, sizeof body - 1));
   const TShownText shown = Shown(data, int(data.indexOf('Z')), false);
-  EXPECT_EQ(shown.Text, QString::fromUtf8("HTTP/1.0 200 OK\nContent-Type: text/html; charset=utf-8\n\none\ntwo\nthree\xef\xbf\xbd"
-                                          "four \xef\xbf\xbd( Z"));
+  EXPECT_EQ(shown.Text,
+            QString::fromUtf8(
+                "HTTP/1.0 200 OK\nContent-Type: text/html; charset=utf-8\n\none\ntwo\nthree\xef\xbf\xbd"
+                "four \xef\xbf\xbd( Z"));
   EXPECT_EQ(shown.ChangePos, shown.Text.size() - 1);
 
   // The change on a line end lands on the line end; one past the data lands at the end.
