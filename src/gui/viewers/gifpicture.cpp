@@ -17,8 +17,8 @@ void TGifPicture::paintEvent(QPaintEvent* Event) {
   const QRect exposed = Event->rect();
   const QRectF wanted(exposed.x() * scaleX, exposed.y() * scaleY, exposed.width() * scaleX,
                       exposed.height() * scaleY);
-  // The source pixels under the exposed part, whole pixels around it, copied out alone: the painter
-  // would otherwise convert the whole indexed picture before scaling it.
+  // Only the source pixels under the exposed part, whole pixels around it, are scaled, so a paint costs
+  // what is on screen whatever the zoom.
   const QRect source = wanted.toAlignedRect().intersected(FPicture.rect());
   if (source.isEmpty()) return;
   const QImage part = FPicture.copy(source);
