@@ -156,7 +156,7 @@ TReceivedDataForm::TReceivedDataForm(TOutlineOwner* AOwner, const QIcon& Browser
   Panel1 = Panel(this, "Panel1");
   Panel1->setFixedHeight(TopAreaHeight);
   auto* top = new QHBoxLayout(Panel1);
-  top->setContentsMargins(1, 1, 1, 1);
+  top->setContentsMargins(0, 0, 0, 0);
   top->setSpacing(0);
   MainPanel = Panel(Panel1, "MainPanel");
   auto* main = new QVBoxLayout(MainPanel);
@@ -171,6 +171,8 @@ TReceivedDataForm::TReceivedDataForm(TOutlineOwner* AOwner, const QIcon& Browser
   InfoPanel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Expanding);
   RedrawChanges = Named(new QCheckBox("&Update this window when data changes.", MainPanel), "RedrawChanges");
   RedrawChanges->setChecked(true);
+  // The small font leaves the status text its two lines.
+  RedrawChanges->setFont(ArialPoints(8));
   main->addWidget(TitlePanel);
   main->addWidget(PathPanel);
   main->addWidget(InfoPanel, 1);

@@ -22,6 +22,7 @@
 
 #include "app/messages.h"
 #include "app/settings.h"
+#include "cache/cachefile.h"
 #include "cache/cacheindex.h"
 #include "gifmaker.h"
 #include "mainwindow/mainform.h"
@@ -131,6 +132,8 @@ TEST(ReceivedDataForm, HasTheControlsOfItsFormAndOpensANewWindowPerCall) {
         "ToBrowserBtn", "GifScrollBox",  "GifImage",       "FindDialog1", "TitleLabel", "PathLabel"})
     EXPECT_NE(window->findChild<QWidget*>(name), nullptr) << name;
   EXPECT_EQ(window->Panel1->height(), 73);
+  // Room for the two lines of a failed retrieval.
+  EXPECT_GE(window->InfoPanel->height(), 2 * window->InfoPanel->fontMetrics().lineSpacing());
   EXPECT_EQ(window->TitlePanel->height(), 15);
   EXPECT_EQ(window->PathPanel->height(), 15);
   EXPECT_EQ(window->BtnPanel->width(), 90);
@@ -237,6 +240,17 @@ TEST(ReceivedDataForm, ShowsWhatIsKnownOfTheRetrieval) {
   f.Open();
   EXPECT_EQ(f.Home.Dialogs().Texts("message").last(),
             MessageWithRequest("Error in memory. Item had negative size!"));
+}
+
+TEST(ReceivedDataForm, ReadsACopyLeftInItsCacheFileWhenItOpens) {
+  TWindowFixture f;
+  WriteFileBytes(CacheFileName(f.Item), Page);
+  TestForExistingCache(f.Item);
+  ASSERT_FALSE(f.Item->CacheLoaded);
+  TReceivedDataForm* window = f.Open();
+  EXPECT_TRUE(f.Item->CacheLoaded);
+  EXPECT_TRUE(window->Memo1->toPlainText().contains(QString::fromUtf8("Na\xc3\xafve Zebra")));
+  EXPECT_TRUE(window->InfoPanel->text().endsWith("Data size: " + QString::number(Page.size()) + " bytes."));
 }
 
 TEST(ReceivedDataForm, AFolderShowsItsTitleOnly) {
