@@ -236,6 +236,21 @@ void TForm1::RepaintOutline() {
   OutlineControl->Repaint();
 }
 
+void TForm1::ItemDestroyed(const TmyOutlineItem* Item) {
+  TOutlineOwner::ItemDestroyed(Item);
+  BrowserLink.ItemDestroyed(Item);
+  FreeDataWindows(Item);
+}
+
+void TForm1::SendItemToBrowser(TmyOutlineItem* Item) {
+  BrowserLink.SendItemToBrowser(Item);
+}
+
+void TForm1::GetFromBrowserBtnClick() {
+  BrowserLink.GetFromBrowser(*this,
+                             [this](const TGrabbedPage& Page) { AddGrabbedItem(Page.Title, Page.Address); });
+}
+
 void TForm1::EditItem(TmyOutlineItem* Item) {
   ::EditItem(Item, this, this);
 }
@@ -246,11 +261,6 @@ void TForm1::ShowItemWindow(TmyOutlineItem* Item) {
 
 void TForm1::RefreshDataWindows(TmyOutlineItem* Item) {
   ::RefreshDataWindows(Item);
-}
-
-void TForm1::ItemDestroyed(const TmyOutlineItem* Item) {
-  TOutlineOwner::ItemDestroyed(Item);
-  FreeDataWindows(Item);
 }
 
 void TForm1::BringEditDialogToFront(TmyOutlineItem* Item) {
