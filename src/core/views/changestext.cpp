@@ -1,23 +1,19 @@
 #include "views/changestext.h"
 
 #include <QLocale>
-#include <QStringDecoder>
 
+#include "views/pagecharset.h"
 #include "views/textviews.h"
 
 namespace {
 
-// The body as the plain-text view shows it, as characters: UTF-8 where the bytes are valid UTF-8,
-// else one character per byte.
+// The body as the plain-text view shows it, in the copy's own character set, so two copies in
+// different sets compare as the characters they show.
 QString BodyText(const QByteArray& Copy) {
   const THeaderEnd header = FindHeaderEnd(Copy);
   const std::optional<TTextView> view = PlainText(QByteArrayView(Copy).sliced(header.HeaderLen), -1);
   if (!view) return {};
-  QStringDecoder utf8(QStringDecoder::Utf8);
-  QString text = utf8(view->Text);
-  if (utf8.hasError()) text = QString::fromLatin1(view->Text);
-  // One line break, however the view spelled it, so the text's offsets are a text control's positions.
-  return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  return DecodeTextView(*view, PageCharset(Copy, header)).Text;
 }
 
 }  // namespace

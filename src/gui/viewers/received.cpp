@@ -30,6 +30,7 @@
 #include "outline/outlineowner.h"
 #include "retrieval/retrieve.h"
 #include "retrieval/schedulr.h"
+#include "viewers/changesview.h"
 #include "viewers/finddialog.h"
 #include "viewers/gifpicture.h"
 #include "viewers/named.h"
@@ -66,6 +67,8 @@ const std::array<TDataView, 2> DataViews{{
      }},
 }};
 constexpr int PlainTextView = 1;
+// After the text views: the words that changed since the user last looked.
+constexpr int ChangesViewIndex = 2;
 
 QFont ArialPoints(int Points, bool Bold = false) {
   QFont font(QStringLiteral("Arial"));
@@ -223,6 +226,7 @@ QWidget* TReceivedDataForm::CreateTextPage() {
   GotoChangeBtn = Named(new QPushButton("&Goto Change", page), "GotoChangeBtn");
   ViewStyleCombo = Named(new QComboBox(page), "ViewStyleCombo");
   for (const TDataView& view : DataViews) ViewStyleCombo->addItem(QLatin1String(view.Name));
+  ViewStyleCombo->addItem(QStringLiteral("Changes"));
   toBrowser1 = BrowserButton(page, "toBrowser1");
   tools->addWidget(DataFindBtn);
   tools->addWidget(GotoChangeBtn);
@@ -237,6 +241,9 @@ QWidget* TReceivedDataForm::CreateTextPage() {
   Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
   layout->addWidget(Memo1, 1);
+  ChangesView = new TChangesView(page);
+  ChangesView->hide();
+  layout->addWidget(ChangesView, 1);
   return page;
 }
 
@@ -282,6 +289,8 @@ void TReceivedDataForm::ShowItemSteps() {
   if (!Item) throw std::invalid_argument("no item to show");
   toBrowser1->setIcon(Glyph);
   ToBrowserBtn->setIcon(Glyph);
+  // What the user saw before this window marks the item read: the changes view compares with it.
+  if (FirstShow || Item->LastSeen != Item->LastChanged) ChangesSince = Item->LastSeen;
   if (Item->LastSeen != Item->LastChanged) {
     Item->LastSeen = Item->LastChanged;
     if (Cache) Cache->UpdateCacheIndexItem(Item);
@@ -357,6 +366,13 @@ void TReceivedDataForm::ShowText(const QByteArray& Data, const THeaderEnd& Heade
   Guarded("Error while setting up text.", [&] {
     Guarded("ERROR while setting text buffer", [&] {
       const int index = ViewStyleCombo->currentIndex();
+      const bool changes = index == ChangesViewIndex;
+      Memo1->setVisible(!changes);
+      ChangesView->setVisible(changes);
+      if (changes) {
+        ChangesView->ShowChanges(Item, ChangesSince);
+        return;
+      }
       const TDataView& view = DataViews[index >= 0 && index < int(DataViews.size()) ? index : 0];
       const std::optional<TTextView> text = view.Build(Data, Header, ChangePos);
       if (!text) {
@@ -383,7 +399,12 @@ void TReceivedDataForm::ShowInfo() {
   const QString text =
       ItemInfoText({Item->LastRetrieved, Item->Retrieving, Item->ResultCode,
                     Item->ResultCode < 0 ? RetrievalErrorText(Item->ResultCode) : QString(), Item->DataSize});
-  InfoPanel->setText(QString(text).replace(QLatin1String("\r\n"), QLatin1String("\n")));
+  QString shown = QString(text).replace(QLatin1String("\r\n"), QLatin1String("\n"));
+  // Why the last retrieval counted, or why it did not; the top area has room for two lines only, so
+  // the whole text is also the panel's tip.
+  if (!Item->LastComparison.isEmpty()) shown += QLatin1Char('\n') + Item->LastComparison;
+  InfoPanel->setText(shown);
+  InfoPanel->setToolTip(shown);
 }
 
 void TReceivedDataForm::ItemRetrieved() {
