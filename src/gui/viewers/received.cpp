@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QTextEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -391,7 +392,13 @@ void TReceivedDataForm::FitHeight() {
   const bool withData = !Notebook1->isHidden();
   const int wanted = withData ? TopAreaHeight + NotebookHeight : TopAreaHeight;
   if (height() != wanted) resize(width(), wanted);
-  if (withData && Notebook1->currentIndex() == TextPage) Memo1->setFocus();
+  if (withData && Notebook1->currentIndex() == TextPage) {
+    // The changes view's keys reach it where the focus is.
+    if (ChangesView->isHidden())
+      Memo1->setFocus();
+    else
+      ChangesView->ChangesMemo->setFocus();
+  }
 }
 
 void TReceivedDataForm::ShowInfo() {
