@@ -4,6 +4,7 @@
 #include "app/texthelpers.h"
 #include "documents/docfile.h"
 #include "documents/docformat.h"
+#include "app/replacefile.h"
 #include "documents/fileio.h"
 #include "outline/outlinetree.h"
 

@@ -6,6 +6,7 @@
 #include "documents/bookmarks.h"
 #include "documents/cacheids.h"
 #include "documents/docfile.h"
+#include "app/replacefile.h"
 #include "documents/fileio.h"
 #include "outline/outlineowner.h"
 

@@ -64,7 +64,8 @@ TForm1::~TForm1() {
 }
 
 void TForm1::FormCreate() {
-  Cache = new TmyCache();
+  // Start-up opens the index first, so that a damaged one is named as such.
+  if (!Cache) Cache = new TmyCache();
   if (Dialogs().ShowsInformingWindows() && !IsBatchMode()) {
     SplashForm = new TAlphaSplash();
     SplashForm->show();

@@ -10,6 +10,7 @@
 #include "app/settings.h"
 #include "cache/cachefile.h"
 #include "cache/cacheindex.h"
+#include "app/replacefile.h"
 #include "documents/fileio.h"
 #include "documents/outlinefiles.h"
 #include "documents_fixture.h"
