@@ -75,7 +75,12 @@ void SyncFolder(const QString& FileName) {
 }  // namespace
 
 void WriteBytes(QIODevice& Device, const QByteArray& Bytes) {
-  if (Device.write(Bytes) != Bytes.size()) throw TWriteFailure(Device.errorString().toStdString());
+  // A write cut short by a full disk says nothing; the next one for the rest fails with the reason.
+  for (qsizetype done = 0; done < Bytes.size();) {
+    const qint64 written = Device.write(Bytes.constData() + done, Bytes.size() - done);
+    if (written <= 0) throw TWriteFailure(Device.errorString().toStdString());
+    done += written;
+  }
 }
 
 std::optional<QString> ReplaceFile(const QString& FileName, const std::function<void(QIODevice&)>& Write,

@@ -70,17 +70,20 @@ TEST(CacheIndex, WarnsOnEveryTwentiethIdAboveEightMillion) {
             "You are running out of cache IDs. You must upgrade to a newer version of this program.");
 }
 
-TEST(CacheIndex, AMissingCounterStartsAgainAndIsAppended) {
+TEST(CacheIndex, AMissingCounterGoesOnAboveEveryKnownIdAndIsAppended) {
   TTestHome home(false);
   EnsureCacheIndex();
   WriteFileBytes(CacheIndexFileName(), "1000005=x|y|http://p/|T\r\n");
+  // A copy whose line was lost names an id too; neither may be handed out again.
+  WriteFileBytes(CacheDir + "/1000003.cac", "copy");
+  WriteFileBytes(CacheDir + "/2147483647.cac", "not ours: at the limit");
   Cache = new TmyCache();
   EXPECT_EQ(home.Dialogs().Texts("message").size(), 1);
   EXPECT_TRUE(home.Dialogs().Texts("message")[0].endsWith("ERROR - Last ID string not in cache index."));
-  EXPECT_EQ(Cache->NewCacheID(), 1000001);
+  EXPECT_EQ(Cache->NewCacheID(), 1000006);
   delete Cache;
   Cache = nullptr;
-  EXPECT_EQ(IndexText(), "1000005=x|y|http://p/|T\r\nLastID=1000001\r\n");
+  EXPECT_EQ(IndexText(), "1000005=x|y|http://p/|T\r\nLastID=1000006\r\n");
 }
 
 TEST(CacheIndex, ACounterThatIsNoNumberFailsTheLoad) {

@@ -36,7 +36,7 @@ TEST(RunPagemole, ASecondCopyShowsThePlainBoxAndEnds) {
     created = true;
     return std::unique_ptr<QObject>();
   });
-  EXPECT_EQ(code, 0);
+  EXPECT_EQ(code, 1);
   EXPECT_FALSE(created);
   EXPECT_EQ(home.Dialogs().Texts("message"), QStringList{"Only one copy of this program can run at a time."});
 }
