@@ -61,8 +61,11 @@ TmyCache::TmyCache() {
 
   const QString name = CacheIndexFileName();
   QFile file(name);
+  // Told here, where the reason is known; start-up then ends without a second box.
   const auto unreadable = [&name](const QString& Why) {
-    return std::runtime_error(("The cache index " + name + " cannot be read: " + Why + ".").toStdString());
+    const QString text = "The cache index " + name + " cannot be read: " + Why + ".";
+    ReportMessage(text);
+    return std::runtime_error(text.toStdString());
   };
   if (QFileInfo(name).isDir()) throw unreadable(QStringLiteral("it is a folder"));
   if (!file.open(QIODevice::ReadOnly)) throw unreadable(file.errorString());

@@ -20,8 +20,8 @@ class TmyCache {
   // Writes after a change wait this long, so a burst of changes costs one write.
   static constexpr int WriteBackDelay = 3000;  // milliseconds
 
-  // Loads the index file; throws std::runtime_error, whose what() says why for the user, when it is
-  // missing, unreadable or its "LastID" is no number.
+  // Loads the index file. When it is missing, unreadable or its "LastID" is no number, tells the user
+  // which and why, then throws std::runtime_error.
   TmyCache();
   // Writes the whole index back.
   ~TmyCache();
@@ -44,14 +44,17 @@ class TmyCache {
 
   // Writes the whole index now; returns the system's reason when it could not, keeping the old file.
   std::optional<QString> WriteBack();
+  // Whether a change waits for its write, and the write the timer runs when that falls due: a failure
+  // is told once until a write succeeds again and is tried once more with the next change.
   bool WriteBackPending() const { return WriteBackTimer.isActive(); }
+  int WriteBackWait() const { return WriteBackTimer.interval(); }
+  void TimedWriteBack();
 
   qint32 LastID = 1000000;
   QStringList Index;  // every line of the file, in its order
 
  private:
   void Changed();
-  void TimedWriteBack();
   // Where the counter went missing: above every id of the index and of the cache files.
   qint32 HighestKnownID() const;
 
