@@ -13,7 +13,9 @@
 #include "browser/browserpath.h"
 #include "cache/cacheindex.h"
 #include "documents/outlinefiles.h"
+#include "documents/recovery.h"
 #include "outline/outlineowner.h"
+#include "startup/signals.h"
 
 namespace {
 
@@ -106,8 +108,18 @@ int RunPagemole(const QStringList& Arguments,
     return Exit(TExitCode::StartupFailed);
   }
 
+  TTerminationSignals terminations;
+  QObject::connect(&terminations, &TTerminationSignals::Received, mainForm.get(), [&mainForm] {
+    if (auto* form = dynamic_cast<TOutlineOwner*>(mainForm.get())) EndForSignal(*form);
+    QCoreApplication::quit();
+  });
   QCoreApplication::exec();
   return static_cast<int>(ExitCode());
+}
+
+void EndForSignal(TOutlineOwner& Form) {
+  if (Form.Modified()) WriteRecoveryFile(Form);
+  Form.ReallyClose();
 }
 
 void ShowFirstRunMessage() {

@@ -29,6 +29,10 @@ class TInstanceLock {
   std::unique_ptr<TImpl> Impl;
 };
 
+// Ends the program for a signal: no question; an outline with unsaved changes goes to the recovery
+// file, then the closing steps write the cache index and the settings.
+void EndForSignal(TOutlineOwner& Form);
+
 // Reads the settings and tells the user what they call for: the latest changes of a new release, the
 // first-run welcome, a damaged stamp, and the question for the browser while the settings know none.
 void StartSettings();

@@ -14,6 +14,7 @@
 #include "app/messages.h"
 #include "app/settings.h"
 #include "cache/cacheindex.h"
+#include "documents/recovery.h"
 #include "mainwindow/outlinecontrol.h"
 #include "retrieval/schedulr.h"
 #include "startup/startup.h"
@@ -87,9 +88,16 @@ void TForm1::FormCreate() {
   SetAutoRetrieval(Settings.AutoOn);
   SetMyOutlineOptions(Settings.ItemSize);
   LoadStartupFile(this);
+  OfferRecovery();
   resize(DesignWidth, DesignHeight);
   move(DesignLeft, DesignTop);
   LoadWindowSizePos();
+}
+
+void TForm1::OfferRecovery() {
+  if (AskAboutRecovery() != TRecoveryChoice::Open) return;
+  EraseCurrentItems();
+  OpenRecoveryFile(*this);
 }
 
 void TForm1::showEvent(QShowEvent* Event) {

@@ -42,6 +42,8 @@ class TForm1 : public QMainWindow, public TOutlineOwner {
   void Import1Click();
   void Export1Click();
   void EraseCurrentItems();
+  // After the startup file: the outline a signal saved at the last end, if the user wants it back.
+  void OfferRecovery();
 
   void OutlineTools1Click();
   void StayOnTop1Click();
