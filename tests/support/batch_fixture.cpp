@@ -59,8 +59,9 @@ QList<qint32> WriteBatchStart(TTestHome& Home, const QStringList& Paths, const Q
   return ids;
 }
 
-TBatchRun RunBatch(const QString& Program, const TTestHome& Home, rlim_t FileSizeLimit) {
-  QProcess program;
+std::unique_ptr<QProcess> StartBatch(const QString& Program, const TTestHome& Home, rlim_t FileSizeLimit) {
+  auto started = std::make_unique<QProcess>();
+  QProcess& program = *started;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(name);
   env.insert("PAGEMOLE_HOME", Home.Path());
@@ -75,6 +76,13 @@ TBatchRun RunBatch(const QString& Program, const TTestHome& Home, rlim_t FileSiz
     setrlimit(RLIMIT_FSIZE, &limit);
   });
   program.start(Program, {"updateall"});
+  program.waitForStarted();
+  return started;
+}
+
+TBatchRun RunBatch(const QString& Program, const TTestHome& Home, rlim_t FileSizeLimit) {
+  const std::unique_ptr<QProcess> started = StartBatch(Program, Home, FileSizeLimit);
+  QProcess& program = *started;
   program.waitForFinished(120000);
   TBatchRun run;
   run.Ended = program.state() == QProcess::NotRunning && program.exitStatus() == QProcess::NormalExit;

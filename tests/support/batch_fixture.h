@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <memory>
 
 class TTestHome;
 
@@ -34,5 +35,8 @@ struct TBatchRun {
   QString Errors;  // standard error
 };
 
-// Runs Program with "updateall" on Home; FileSizeLimit bounds every file the program writes.
+// Starts Program with "updateall" on Home; FileSizeLimit bounds every file the program writes.
+std::unique_ptr<QProcess> StartBatch(const QString& Program, const TTestHome& Home,
+                                     rlim_t FileSizeLimit = RLIM_INFINITY);
+// The same, waiting for its end.
 TBatchRun RunBatch(const QString& Program, const TTestHome& Home, rlim_t FileSizeLimit = RLIM_INFINITY);
