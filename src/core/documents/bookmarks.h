@@ -13,7 +13,7 @@ class TItemOwner;
 class TOutlineTree;
 
 struct TBookmarkRead {
-  // The messages of entries read only in part, in file order.
+  // The messages of entries read only in part, in file order; one when the file held no entry at all.
   QStringList Problems;
 };
 
