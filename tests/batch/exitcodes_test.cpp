@@ -78,7 +78,8 @@ TEST_F(BatchExit, StartUpFailuresEndWithOneAndSayWhatFailed) {
   const TBatchRun run = RunBatch(PAGEMOLE_PROGRAM, home);
   ASSERT_TRUE(run.Ended) << Said(run);
   EXPECT_EQ(run.ExitCode, 1) << Said(run);
-  EXPECT_TRUE(run.Errors.contains("The cache index " + CacheIndexFileName() + " cannot be read")) << Said(run);
+  EXPECT_TRUE(run.Errors.contains("The cache index " + CacheIndexFileName() + " cannot be read"))
+      << Said(run);
   EXPECT_FALSE(run.Errors.contains("Only one copy")) << Said(run);
   EXPECT_FALSE(run.Errors.contains("Could not create the main form.")) << Said(run);
 }

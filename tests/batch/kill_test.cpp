@@ -33,8 +33,8 @@ TEST(KilledProgram, TheIndexHoldsWhatWasRetrievedBeforeAKillOrATerm) {
     // The second item keeps the program running: its server accepts and never answers.
     QTcpServer silent;
     ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
-    const QList<qint32> ids =
-        WriteBatchStart(home, {server.Url("a.html"), QStringLiteral("http://127.0.0.1:%1/").arg(silent.serverPort())});
+    const QList<qint32> ids = WriteBatchStart(
+        home, {server.Url("a.html"), QStringLiteral("http://127.0.0.1:%1/").arg(silent.serverPort())});
     const std::unique_ptr<QProcess> program = StartBatch(PAGEMOLE_PROGRAM, home);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !IndexLine(ids[0]).isEmpty(); }, 20000)) << signal;
     ASSERT_EQ(program->state(), QProcess::Running) << program->readAllStandardError().toStdString();

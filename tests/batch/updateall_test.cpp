@@ -8,10 +8,10 @@
 
 #include "app/datetime.h"
 #include "app/settings.h"
+#include "batch_fixture.h"
 #include "cache/cacheindex.h"
 #include "documents/outlinefiles.h"
 #include "model/kestitem.h"
-#include "batch_fixture.h"
 #include "testsupport.h"
 
 namespace {

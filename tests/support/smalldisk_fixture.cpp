@@ -5,8 +5,8 @@
 #include <unistd.h>
 
 #include <QFile>
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 TSmallDisk::TSmallDisk(qint64 SizeBytes) {
@@ -16,7 +16,8 @@ TSmallDisk::TSmallDisk(qint64 SizeBytes) {
   }
   const QByteArray options = "size=" + QByteArray::number(SizeBytes);
   if (::mount("tmpfs", QFile::encodeName(Dir.path()).constData(), "tmpfs", 0, options.constData()) != 0) {
-    Reason = QStringLiteral("mounting a tmpfs is not allowed here: ") + QString::fromLocal8Bit(std::strerror(errno));
+    Reason = QStringLiteral("mounting a tmpfs is not allowed here: ") +
+             QString::fromLocal8Bit(std::strerror(errno));
     return;
   }
   IsMounted = true;
@@ -27,7 +28,8 @@ void TSmallDisk::Fill(qint64 FreeBytes) {
   ::statvfs(QFile::encodeName(Dir.path()).constData(), &disk);
   const qint64 available = static_cast<qint64>(disk.f_bavail) * static_cast<qint64>(disk.f_frsize);
   QFile filler(Path("filler"));
-  if (filler.open(QIODevice::WriteOnly)) filler.write(QByteArray(std::max<qint64>(0, available - FreeBytes), 'f'));
+  if (filler.open(QIODevice::WriteOnly))
+    filler.write(QByteArray(std::max<qint64>(0, available - FreeBytes), 'f'));
 }
 
 TSmallDisk::~TSmallDisk() {

@@ -65,8 +65,8 @@ void KeepPermissions(int Fd, const QString& FileName) {
 // Makes the rename itself durable. Some file systems cannot sync a folder; the new file is in place
 // by then either way, so a refusal here is no failure of the write.
 void SyncFolder(const QString& FileName) {
-  const int fd =
-      ::open(QFile::encodeName(QFileInfo(FileName).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int fd = ::open(QFile::encodeName(QFileInfo(FileName).absolutePath()).constData(),
+                        O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
   ::fsync(fd);
   ::close(fd);
@@ -91,7 +91,8 @@ std::optional<QString> ReplaceFile(const QString& FileName, const std::function<
   {
     // Unbuffered, so every write reaches the system at once and a refused byte shows at that write.
     QFile device;
-    if (!device.open(temporary.Fd, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::DontCloseHandle))
+    if (!device.open(temporary.Fd, QIODevice::WriteOnly | QIODevice::Unbuffered,
+                     QFileDevice::DontCloseHandle))
       return device.errorString();
     try {
       Write(device);
@@ -112,12 +113,13 @@ std::optional<QString> ReplaceFile(const QString& FileName, const std::function<
 
 std::optional<QString> ReplaceFileBytes(const QString& FileName, const QByteArray& Bytes,
                                         TDurability Durability) {
-  return ReplaceFile(FileName, [&Bytes](QIODevice& Device) { WriteBytes(Device, Bytes); }, Durability);
+  return ReplaceFile(
+      FileName, [&Bytes](QIODevice& Device) { WriteBytes(Device, Bytes); }, Durability);
 }
 
 bool IsOurTemporaryName(const QString& Name) {
-  static const QRegularExpression Ours(QStringLiteral("^(.+\\.pmtmp-[0-9a-z]{%1}|[0-9]+\\.cac\\.new)$")
-                                           .arg(SuffixLength));
+  static const QRegularExpression Ours(
+      QStringLiteral("^(.+\\.pmtmp-[0-9a-z]{%1}|[0-9]+\\.cac\\.new)$").arg(SuffixLength));
   return Ours.match(Name).hasMatch();
 }
 

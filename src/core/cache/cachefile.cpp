@@ -4,8 +4,8 @@
 #include <QFileInfo>
 
 #include "app/datetime.h"
-#include "app/outcome.h"
 #include "app/messages.h"
+#include "app/outcome.h"
 #include "app/replacefile.h"
 #include "app/settings.h"
 #include "cache/cacheindex.h"
@@ -72,8 +72,9 @@ void LoadCacheFile(TmyOutlineItem* Item) {
 
 void WriteCacheFile(TmyOutlineItem* Item) {
   if (Item->CacheID == 0 || Item->Data.isEmpty() || Item->DataSize <= 0) return;
-  const bool stored = Item->Data.size() >= Item->DataSize &&
-                      !ReplaceFileBytes(CacheFileName(Item), Item->Data.left(Item->DataSize), TDurability::Unsynced);
+  const bool stored =
+      Item->Data.size() >= Item->DataSize &&
+      !ReplaceFileBytes(CacheFileName(Item), Item->Data.left(Item->DataSize), TDurability::Unsynced);
   if (!stored) {
     NoteExitCode(TExitCode::CacheNotWritten);
     ReportMessage("File error. The disk may be full.");

@@ -6,11 +6,10 @@
 #include <limits>
 #include <stdexcept>
 
-#include "app/outcome.h"
-#include "app/replacefile.h"
-
 #include "app/datetime.h"
 #include "app/messages.h"
+#include "app/outcome.h"
+#include "app/replacefile.h"
 #include "app/settings.h"
 #include "app/texthelpers.h"
 #include "model/kestitem.h"
@@ -49,8 +48,8 @@ void EnsureCacheIndex() {
     ReportMessage("ERROR while creating cache path.");
   if (const std::optional<QString> refused = ReplaceFileBytes(CacheIndexFileName(), "LastID=1000000\r\n")) {
     ReportMessage("Error  with file handle while trying to create a cache file.");
-    throw std::runtime_error(("The cache index " + CacheIndexFileName() + " cannot be created: " + *refused + ".")
-                                 .toStdString());
+    throw std::runtime_error(
+        ("The cache index " + CacheIndexFileName() + " cannot be created: " + *refused + ".").toStdString());
   }
 }
 
@@ -152,8 +151,9 @@ void TmyCache::SetValue(const QString& Key, const QString& NewValue) {
 qint32 TmyCache::NewCacheID() {
   if (LastID == std::numeric_limits<qint32>::max()) {
     if (!std::exchange(ToldOutOfIDs, true))
-      ReportMessage("The cache has no IDs left, so new pages cannot be stored. Start a new cache folder "
-                    "to store them again.");
+      ReportMessage(
+          "The cache has no IDs left, so new pages cannot be stored. Start a new cache folder "
+          "to store them again.");
     return 0;
   }
   ++LastID;

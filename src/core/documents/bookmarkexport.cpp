@@ -1,6 +1,6 @@
+#include "app/replacefile.h"
 #include "app/texthelpers.h"
 #include "documents/bookmarks.h"
-#include "app/replacefile.h"
 #include "documents/fileio.h"
 #include "outline/outlinetree.h"
 

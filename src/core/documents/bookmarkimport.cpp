@@ -99,6 +99,7 @@ TBookmarkRead ImportBookmarksInto(QByteArrayView Bytes, TOutlineTree& Outline, T
     import.ImportLine(TextFromBytes(line.toByteArray()));
   }
   // Random bytes or another kind of file would otherwise import nothing without a word.
-  if (Outline.ItemCount() == linesBefore) import.Read.Problems << QStringLiteral("No bookmarks were found in the file.");
+  if (Outline.ItemCount() == linesBefore)
+    import.Read.Problems << QStringLiteral("No bookmarks were found in the file.");
   return std::move(import.Read);
 }

@@ -1,10 +1,10 @@
 #include <QtEndian>
 
+#include "app/replacefile.h"
 #include "app/settings.h"
 #include "app/texthelpers.h"
 #include "documents/docfile.h"
 #include "documents/docformat.h"
-#include "app/replacefile.h"
 #include "documents/fileio.h"
 #include "outline/outlinetree.h"
 

@@ -2,11 +2,11 @@
 
 #include "app/dialogs.h"
 #include "app/messages.h"
+#include "app/replacefile.h"
 #include "app/settings.h"
 #include "documents/bookmarks.h"
 #include "documents/cacheids.h"
 #include "documents/docfile.h"
-#include "app/replacefile.h"
 #include "documents/fileio.h"
 #include "outline/outlineowner.h"
 

@@ -31,7 +31,8 @@ void NoteStartupFileUnread(const QString& Name) {
 struct TInstanceLock::TImpl {
   TImpl() : Lock(SettingsFolder() + QStringLiteral("/pagemole.lock")) {
     if (!QDir().mkpath(SettingsFolder())) {
-      Problem = "The settings folder " + SettingsFolder() + " cannot be created, so the program cannot start.";
+      Problem =
+          "The settings folder " + SettingsFolder() + " cannot be created, so the program cannot start.";
       return;
     }
     // A lock file whose process is gone is stale at once, whatever its age.
@@ -76,8 +77,9 @@ int RunPagemole(const QStringList& Arguments,
 
   TInstanceLock lock;
   if (!lock.Locked()) {
-    Dialogs().MessageBox(lock.Problem().isEmpty() ? "Only one copy of this program can run at a time." : lock.Problem(),
-                         ApplicationTitle);
+    Dialogs().MessageBox(
+        lock.Problem().isEmpty() ? "Only one copy of this program can run at a time." : lock.Problem(),
+        ApplicationTitle);
     return Exit(TExitCode::StartupFailed);
   }
 

@@ -84,9 +84,8 @@ TEST(ReplaceFile, TheNewVersionReplacesTheOldAndKeepsItsPermissions) {
 TEST(StaleTemporaries, OnlyOurTemporaryNamesAreRemoved) {
   TTestHome home(false);
   const QStringList ours = {"index.txt.pmtmp-a1b2c3", "pagemole.ini.pmtmp-zzzzzz", "1000001.cac.new"};
-  const QStringList others = {"index.txt",      "1000001.cac",         "notes.pmtmp-ABCDEF",
-                              "kept.pmtmp-abc", "x.cac.new",           "pagemole-recovery.pmo",
-                              "1000001.cac.new.txt"};
+  const QStringList others = {"index.txt", "1000001.cac",           "notes.pmtmp-ABCDEF", "kept.pmtmp-abc",
+                              "x.cac.new", "pagemole-recovery.pmo", "1000001.cac.new.txt"};
   for (const QString& name : ours + others) WriteFileBytes(home.Path(name), "x");
   QDir().mkpath(home.Path("folder.pmtmp-abcdef"));
   RemoveStaleTemporaries(home.Path());

@@ -6,8 +6,8 @@
 
 #include "app/datetime.h"
 #include "app/settings.h"
-#include "model/kestitem.h"
 #include "documents_fixture.h"
+#include "model/kestitem.h"
 #include "testsupport.h"
 
 namespace {

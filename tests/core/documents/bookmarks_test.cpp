@@ -169,7 +169,8 @@ TEST(BookmarkImport, AFileWithoutBookmarksSaysSo) {
   TTestHome home(false);
   QByteArray noise;
   for (int i = 0; i < 4096; ++i) noise += static_cast<char>((i * 7919 + 13) % 256);
-  for (const QByteArray& bytes : {noise, QByteArray("<HTML><BODY>no list here</BODY></HTML>\r\n"), QByteArray()}) {
+  for (const QByteArray& bytes :
+       {noise, QByteArray("<HTML><BODY>no list here</BODY></HTML>\r\n"), QByteArray()}) {
     TOutlineTree outline;
     const TBookmarkRead read = ImportBookmarksInto(bytes, outline, nullptr);
     EXPECT_EQ(read.Problems, QStringList{"No bookmarks were found in the file."});

@@ -7,10 +7,10 @@
 #include <QtEndian>
 
 #include "app/messages.h"
+#include "app/replacefile.h"
 #include "app/settings.h"
 #include "cache/cachefile.h"
 #include "cache/cacheindex.h"
-#include "app/replacefile.h"
 #include "documents/fileio.h"
 #include "documents/outlinefiles.h"
 #include "documents_fixture.h"

@@ -1,5 +1,5 @@
-#include "app/outcome.h"
 #include "app/messages.h"
+#include "app/outcome.h"
 #include "retrieval/clientsocket.h"
 #include "retrieval_fixture.h"
 
