@@ -1,9 +1,11 @@
 #include "mainwindow/mainform.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QSessionManager>
 #include <QTimer>
 #include <QToolButton>
 #include <cmath>
@@ -47,6 +49,8 @@ int MillisecondsSince(TDateTime Then) {
 
 TForm1::TForm1(QWidget* Parent) : QMainWindow(Parent) {
   setObjectName("Form1");
+  // Direct: the session manager waits for the answer inside this call.
+  connect(qApp, &QGuiApplication::commitDataRequest, this, &TForm1::CommitSessionData, Qt::DirectConnection);
   CreateLayout();
   CreateMenus();
   CreatePopupMenu();
@@ -166,6 +170,24 @@ bool TForm1::FormClose() {
     closed = true;
   });
   return closed;
+}
+
+void TForm1::CommitSessionData(QSessionManager& Manager) {
+  if (!Modified()) return;
+  if (!Manager.allowsInteraction()) {
+    WriteRecoveryFile(*this);
+    return;
+  }
+  switch (Dialogs().ConfirmYesNoCancel("Do you want to save your changes before you quit?")) {
+    case TAnswer::Yes:
+      if (Save1Click() != TSaveResult::Written) Manager.cancel();
+      break;
+    case TAnswer::No:
+      break;
+    default:
+      Manager.cancel();
+  }
+  Manager.release();
 }
 
 void TForm1::ReallyClose() {

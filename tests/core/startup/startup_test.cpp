@@ -80,7 +80,8 @@ TEST(RunPagemole, EachStartUpFailureHasItsOwnMessageAndFails) {
     EXPECT_EQ(RunPagemole({"updateall"}, noWindow), 1);
     const QStringList texts = home.Dialogs().Texts("message");
     EXPECT_FALSE(texts.contains("Only one copy of this program can run at a time."));
-    EXPECT_TRUE(texts.contains("Could not create cache index from startup.")) << texts.join('\n').toStdString();
+    EXPECT_TRUE(texts.contains("Could not create cache index from startup."))
+        << texts.join('\n').toStdString();
     EXPECT_FALSE(texts.contains("Could not create the main form."));
   }
   TSmallDisk disk(64 * 1024);
