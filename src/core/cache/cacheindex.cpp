@@ -113,7 +113,8 @@ void TmyCache::TimedWriteBack() {
     return;
   }
   NoteExitCode(TExitCode::CacheNotWritten);
-  // Tried again with the next change; a full disk is told once, not every few seconds.
+  // Tried again after the same wait, until the disk has room; told once, not every few seconds.
+  WriteBackTimer.start();
   if (std::exchange(WriteBackFailed, true)) return;
   ReportMessage("Error in middle of destroying cache.");
 }

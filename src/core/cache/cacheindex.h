@@ -45,7 +45,7 @@ class TmyCache {
   // Writes the whole index now; returns the system's reason when it could not, keeping the old file.
   std::optional<QString> WriteBack();
   // Whether a change waits for its write, and the write the timer runs when that falls due: a failure
-  // is told once until a write succeeds again and is tried once more with the next change.
+  // is told once until a write succeeds again, and tried again after the same wait.
   bool WriteBackPending() const { return WriteBackTimer.isActive(); }
   int WriteBackWait() const { return WriteBackTimer.interval(); }
   void TimedWriteBack();

@@ -159,6 +159,7 @@ TEST(CacheIndexWriteBack, AFullDiskKeepsTheOldIndexAndIsToldOnceUntilAWriteSucce
     Cache->TimedWriteBack();
   };
   failingWrite();
+  EXPECT_TRUE(Cache->WriteBackPending()) << "tried again";
   failingWrite();
   EXPECT_EQ(IndexText(), "LastID=1000000\r\n");
   EXPECT_EQ(QDir(CacheDir).entryList(QDir::Files), QStringList{"index.txt"});
