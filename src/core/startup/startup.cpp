@@ -26,6 +26,11 @@ void NoteStartupFileUnread(const QString& Name) {
   TellBatchLog(Name + ": the startup file could not be read.");
 }
 
+int Exit(TExitCode Code) {
+  NoteExitCode(Code);
+  return static_cast<int>(ExitCode());
+}
+
 }  // namespace
 
 struct TInstanceLock::TImpl {
@@ -57,15 +62,6 @@ bool TInstanceLock::Locked() const {
 QString TInstanceLock::Problem() const {
   return Impl->Problem;
 }
-
-namespace {
-
-int Exit(TExitCode Code) {
-  NoteExitCode(Code);
-  return static_cast<int>(ExitCode());
-}
-
-}  // namespace
 
 int RunPagemole(const QStringList& Arguments,
                 const std::function<std::unique_ptr<QObject>()>& CreateMainForm) {
