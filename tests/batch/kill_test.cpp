@@ -1,10 +1,9 @@
-// The real program killed while it runs: what it retrieved is in the index within seconds, so neither a
-// SIGKILL nor a SIGTERM loses the change dates.
+// The real program left running with automatic retrieval, then killed: what it retrieved is in the
+// index within seconds, so neither a SIGKILL nor a SIGTERM loses the change dates.
 #include <gtest/gtest.h>
 #include <signal.h>
 
 #include <QDir>
-#include <QTcpServer>
 #include <QTest>
 
 #include "app/datetime.h"
@@ -23,19 +22,15 @@ QString IndexLine(qint32 Id) {
   return {};
 }
 
-TEST(KilledProgram, TheIndexHoldsWhatWasRetrievedBeforeAKillOrATerm) {
+TEST(KilledProgram, TheIndexHoldsWhatAutomaticRetrievalFoundBeforeAKillOrATerm) {
   for (const int signal : {SIGKILL, SIGTERM}) {
     TTestHome home;
     QDir(home.Path()).mkdir("site");
     WriteFileBytes(home.Path("site/a.html"), "<html>a page</html>");
     THttpServer server(home.Path("site"));
     ASSERT_GT(server.Port, 0);
-    // The second item keeps the program running: its server accepts and never answers.
-    QTcpServer silent;
-    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
-    const QList<qint32> ids = WriteBatchStart(
-        home, {server.Url("a.html"), QStringLiteral("http://127.0.0.1:%1/").arg(silent.serverPort())});
-    const std::unique_ptr<QProcess> program = StartBatch(PAGEMOLE_PROGRAM, home);
+    const QList<qint32> ids = WriteBatchStart(home, {server.Url("a.html")}, "AutoOn=1\n");
+    const std::unique_ptr<QProcess> program = StartProgram(PAGEMOLE_PROGRAM, home, {});
     EXPECT_TRUE(QTest::qWaitFor([&] { return !IndexLine(ids[0]).isEmpty(); }, 20000)) << signal;
     ASSERT_EQ(program->state(), QProcess::Running) << program->readAllStandardError().toStdString();
     ::kill(static_cast<pid_t>(program->processId()), signal);

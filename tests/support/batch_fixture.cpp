@@ -59,7 +59,8 @@ QList<qint32> WriteBatchStart(TTestHome& Home, const QStringList& Paths, const Q
   return ids;
 }
 
-std::unique_ptr<QProcess> StartBatch(const QString& Program, const TTestHome& Home, rlim_t FileSizeLimit) {
+std::unique_ptr<QProcess> StartProgram(const QString& Program, const TTestHome& Home,
+                                       const QStringList& Arguments, rlim_t FileSizeLimit) {
   auto started = std::make_unique<QProcess>();
   QProcess& program = *started;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -75,13 +76,13 @@ std::unique_ptr<QProcess> StartBatch(const QString& Program, const TTestHome& Ho
     limit.rlim_cur = FileSizeLimit;
     setrlimit(RLIMIT_FSIZE, &limit);
   });
-  program.start(Program, {"updateall"});
+  program.start(Program, Arguments);
   program.waitForStarted();
   return started;
 }
 
 TBatchRun RunBatch(const QString& Program, const TTestHome& Home, rlim_t FileSizeLimit) {
-  const std::unique_ptr<QProcess> started = StartBatch(Program, Home, FileSizeLimit);
+  const std::unique_ptr<QProcess> started = StartProgram(Program, Home, {"updateall"}, FileSizeLimit);
   QProcess& program = *started;
   program.waitForFinished(120000);
   TBatchRun run;

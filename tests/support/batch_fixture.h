@@ -35,8 +35,9 @@ struct TBatchRun {
   QString Errors;  // standard error
 };
 
-// Starts Program with "updateall" on Home; FileSizeLimit bounds every file the program writes.
-std::unique_ptr<QProcess> StartBatch(const QString& Program, const TTestHome& Home,
-                                     rlim_t FileSizeLimit = RLIM_INFINITY);
-// The same, waiting for its end.
+// Starts Program with Arguments on Home; FileSizeLimit bounds every file the program writes.
+std::unique_ptr<QProcess> StartProgram(const QString& Program, const TTestHome& Home,
+                                       const QStringList& Arguments = {"updateall"},
+                                       rlim_t FileSizeLimit = RLIM_INFINITY);
+// The program in batch mode, waiting for its end.
 TBatchRun RunBatch(const QString& Program, const TTestHome& Home, rlim_t FileSizeLimit = RLIM_INFINITY);
