@@ -5,9 +5,11 @@
 #include <QDir>
 #include <QFile>
 
+#include "app/replacefile.h"
 #include "app/settings.h"
 #include "cache/cachefile.h"
 #include "cache/cacheindex.h"
+#include "documents_fixture.h"
 #include "model/kestitem.h"
 #include "testsupport.h"
 
@@ -97,11 +99,13 @@ TEST(KeptCopies, AFailedWriteLeavesTheCopiesAsTheyWere) {
   item.CacheID = Id;
   item.Path = "http://p/";
   Keep("older", Monday);
-  // A folder where the new copy's temporary file would go makes the write fail.
-  QDir().mkpath(CacheFileName(Id) + ".new");
   item.Data = "new copy";
   item.DataSize = 8;
-  WriteCacheFile(&item, Tuesday);
+  {
+    // A full disk, as a file-size limit makes one.
+    TFileSizeLimit limit(4);
+    WriteCacheFile(&item, Tuesday);
+  }
   EXPECT_EQ(ReadFileBytes(CacheFileName(Id)), "older");
   ASSERT_EQ(KeptCopies(Id).size(), 1u);
   EXPECT_EQ(KeptCopies(Id)[0].Changed, Monday);
@@ -121,4 +125,6 @@ TEST(KeptCopies, DroppingThemLeavesEverythingElseInTheCacheFolder) {
     expected.removeOne(QFileInfo(copy.FileName).fileName());
   EXPECT_EQ(CacheFolder(), expected);
   EXPECT_TRUE(QFile::exists(CacheFileName(Id)));
+  // Nor does the start-up clean-up of temporary files take them for its own.
+  EXPECT_FALSE(IsOurTemporaryName(QFileInfo(KeptCopyName(Id, Monday, 6)).fileName()));
 }
