@@ -12,6 +12,7 @@ class QLabel;
 class QMenu;
 class QToolButton;
 class TAlphaSplash;
+class TCaptionPanel;
 class TOutlineControl;
 
 // What a save came to. A write that failed, or a name that was refused, keeps the changes counted as
@@ -57,7 +58,7 @@ class TForm1 : public QMainWindow, public TOutlineOwner {
   QFrame* Panel2;
   QFrame* Panel1;
   QLabel* RotatingImage;
-  QLabel* CaptionPanel;
+  TCaptionPanel* CaptionPanel;
   QFrame* SubCaptionPanel;
   QToolButton* UpdateBtn;
   QToolButton* StopAllBtn;
@@ -74,7 +75,7 @@ class TForm1 : public QMainWindow, public TOutlineOwner {
   QToolButton* OutDnBtn;
   QFrame* workArea;
   TOutlineControl* OutlineControl;  // objectName "Outline1"
-  QLabel* StatusPanel;
+  TCaptionPanel* StatusPanel;
 
   QMenu* File1;
   QAction* New1;
@@ -113,6 +114,7 @@ class TForm1 : public QMainWindow, public TOutlineOwner {
  protected:
   void closeEvent(QCloseEvent* Event) override;
   void showEvent(QShowEvent* Event) override;
+  void changeEvent(QEvent* Event) override;
 
   void CaptionChanged() override;
   void StatusTextChanged() override;
