@@ -34,11 +34,12 @@ void TmyScheduler::AddToQueue(TmyOutlineItem* Item) {
   }
   if (IsQueued(Item)) return;
   Queue.push_back(Item);
+  InQueue.insert(Item);
   Wake();
 }
 
 void TmyScheduler::RemoveFromQueue(TmyOutlineItem* Item) {
-  std::erase(Queue, Item);
+  if (InQueue.erase(Item)) std::erase(Queue, Item);
 }
 
 void TmyScheduler::MoveToFront(TmyOutlineItem* Item) {
@@ -49,11 +50,12 @@ void TmyScheduler::MoveToFront(TmyOutlineItem* Item) {
 }
 
 bool TmyScheduler::IsQueued(const TmyOutlineItem* Item) const {
-  return std::find(Queue.begin(), Queue.end(), Item) != Queue.end();
+  return InQueue.contains(Item);
 }
 
 void TmyScheduler::ClearQueue() {
   Queue.clear();
+  InQueue.clear();
 }
 
 void TmyScheduler::AddUntilChanged(TmyOutlineItem* Item) {
@@ -114,7 +116,7 @@ bool TmyScheduler::TellClockSetBack(const TmyOutlineItem* Item, bool SetBack) {
 }
 
 void TmyScheduler::Forget(const TmyOutlineItem* Item) {
-  std::erase(Queue, Item);
+  if (InQueue.erase(Item)) std::erase(Queue, Item);
   RemoveUntilChanged(Item);
   ToldClockSetBack.erase(Item);
 }
@@ -145,6 +147,7 @@ void TmyScheduler::Idle() {
   if (MayStartNow() && !TClientSocket::BlockingCallInProgress()) {
     TmyOutlineItem* item = Queue.front();
     Queue.pop_front();
+    InQueue.erase(item);
     RetrieveItem(item);
   }
   InIdle = false;
