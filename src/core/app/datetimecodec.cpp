@@ -157,6 +157,8 @@ void TDateTimeCodec::AppendNumber(QString& Out, int Value, int Width) const {
 
 void TDateTimeCodec::Append(QString& Out, const std::vector<TField>& Fields, QDate Date, int Msecs) const {
   const int hour = Msecs / 3600000;
+  int year = 0, month = 0, day = 0;
+  Date.getDate(&year, &month, &day);
   for (const TField& field : Fields) {
     switch (field.Kind) {
       case 0:
@@ -164,18 +166,18 @@ void TDateTimeCodec::Append(QString& Out, const std::vector<TField>& Fields, QDa
         break;
       case 'd':
         if (field.Width <= 2)
-          AppendNumber(Out, Date.day(), field.Width);
+          AppendNumber(Out, day, field.Width);
         else
           Out += DayNames[field.Width - 3][Date.dayOfWeek() - 1];
         break;
       case 'M':
         if (field.Width <= 2)
-          AppendNumber(Out, Date.month(), field.Width);
+          AppendNumber(Out, month, field.Width);
         else
-          Out += MonthNames[field.Width - 3][Date.month() - 1];
+          Out += MonthNames[field.Width - 3][month - 1];
         break;
       case 'y':
-        AppendNumber(Out, field.Width == 4 ? Date.year() : Date.year() % 100, field.Width);
+        AppendNumber(Out, field.Width == 4 ? year : year % 100, field.Width);
         break;
       case 'h':
         AppendNumber(Out, TwelveHour ? (hour % 12 == 0 ? 12 : hour % 12) : hour, field.Width);
