@@ -22,6 +22,7 @@
 #include "viewers/asplash.h"
 #include "viewers/editstuf.h"
 #include "viewers/programicon.h"
+#include "viewers/received.h"
 
 TAlphaSplash* SplashForm = nullptr;
 TDateTime SplashShownAt = 0;
@@ -54,6 +55,8 @@ TForm1::TForm1(QWidget* Parent) : QMainWindow(Parent) {
 }
 
 TForm1::~TForm1() {
+  // The items may outlive this part of the window, and then their windows would never hear of it.
+  FreeDataWindows(this);
   FreeSplash();
   if (!ClosedForGood) {
     DestroyScheduler();
@@ -241,8 +244,31 @@ void TForm1::RepaintOutline() {
   OutlineControl->Repaint();
 }
 
+void TForm1::ItemDestroyed(const TmyOutlineItem* Item) {
+  TOutlineOwner::ItemDestroyed(Item);
+  BrowserLink.ItemDestroyed(Item);
+  FreeDataWindows(Item);
+}
+
+void TForm1::SendItemToBrowser(TmyOutlineItem* Item) {
+  BrowserLink.SendItemToBrowser(Item);
+}
+
+void TForm1::GetFromBrowserBtnClick() {
+  BrowserLink.GetFromBrowser(*this,
+                             [this](const TGrabbedPage& Page) { AddGrabbedItem(Page.Title, Page.Address); });
+}
+
 void TForm1::EditItem(TmyOutlineItem* Item) {
   ::EditItem(Item, this, this);
+}
+
+void TForm1::ShowItemWindow(TmyOutlineItem* Item) {
+  ::ShowItemWindow(Item, this, SendToBrowserBtn->icon());
+}
+
+void TForm1::RefreshDataWindows(TmyOutlineItem* Item) {
+  ::RefreshDataWindows(Item);
 }
 
 void TForm1::BringEditDialogToFront(TmyOutlineItem* Item) {
