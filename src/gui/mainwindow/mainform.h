@@ -5,6 +5,7 @@
 
 #include "app/datetime.h"
 #include "browser/browserlink.h"
+#include "mainwindow/captionpanel.h"
 #include "outline/outlineowner.h"
 
 class QAction;
@@ -13,7 +14,6 @@ class QLabel;
 class QMenu;
 class QToolButton;
 class TAlphaSplash;
-class TCaptionPanel;
 class TOutlineControl;
 
 // What a save came to. A write that failed, or a name that was refused, keeps the changes counted as
