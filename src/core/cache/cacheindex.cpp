@@ -25,6 +25,14 @@ QString KeyOf(const QString& Line) {
   return eq < 0 ? Line : Line.left(eq);
 }
 
+// Keys compare ignoring case; the ids that make up nearly every key have none, so they are taken as they
+// stand rather than copied in capitals.
+QString FoldedKey(const QString& Key) {
+  for (const QChar c : Key)
+    if (!c.isDigit()) return Key.toUpper();
+  return Key;
+}
+
 QString ValueOf(const QString& Line) {
   const qsizetype eq = Line.indexOf(QLatin1Char('='));
   return eq < 0 ? QString() : Line.mid(eq + 1);
@@ -75,7 +83,7 @@ TmyCache::TmyCache() {
     Index << QString::fromUtf8(line);
   }
   if (!Index.isEmpty() && Index.last().isEmpty()) Index.removeLast();
-  for (qsizetype i = 0; i < Index.size(); ++i) KeyLines.insert(KeyOf(Index[i]).toUpper(), i);
+  for (qsizetype i = 0; i < Index.size(); ++i) KeyLines.insert(FoldedKey(KeyOf(Index[i])), i);
 
   const QString last = Value(LastIDKey);
   if (last.isEmpty()) {
@@ -133,20 +141,23 @@ qint32 TmyCache::HighestKnownID() const {
 }
 
 QString TmyCache::Value(const QString& Key) const {
-  const auto found = KeyLines.constFind(Key.toUpper());
+  const auto found = KeyLines.constFind(FoldedKey(Key));
   return found == KeyLines.cend() ? QString() : ValueOf(Index[*found]);
 }
 
 void TmyCache::SetValue(const QString& Key, const QString& NewValue) {
-  const QString line = Key + QLatin1Char('=') + NewValue;
+  QString line;
+  line.reserve(Key.size() + 1 + NewValue.size());
+  line.append(Key).append(QLatin1Char('=')).append(NewValue);
   Changed();
-  const auto found = KeyLines.constFind(Key.toUpper());
+  const QString folded = FoldedKey(Key);
+  const auto found = KeyLines.constFind(folded);
   if (found != KeyLines.cend()) {
-    Index[*found] = line;
+    Index[*found] = std::move(line);
     return;
   }
-  KeyLines.insert(Key.toUpper(), Index.size());
-  Index << line;
+  KeyLines.insert(folded, Index.size());
+  Index << std::move(line);
 }
 
 qint32 TmyCache::NewCacheID() {
@@ -208,9 +219,13 @@ void TmyCache::GetCacheIndexItem(TmyOutlineItem* Item) const {
 void TmyCache::UpdateCacheIndexItem(TmyOutlineItem* Item) {
   if (Item->Path.isEmpty()) return;
   // Lines are kept whole: a cut could fall inside the path and lose the item's copy at the next start.
-  SetValue(QString::number(Item->CacheID), DateTimeToText(Item->LastChanged) + QLatin1Char('|') +
-                                               DateTimeToText(Item->LastSeen) + QLatin1Char('|') +
-                                               Item->Path + QLatin1Char('|') + Item->Title);
+  const QString changed = DateTimeToText(Item->LastChanged);
+  const QString seen = Item->LastSeen == Item->LastChanged ? changed : DateTimeToText(Item->LastSeen);
+  QString value;
+  value.reserve(changed.size() + seen.size() + Item->Path.size() + Item->Title.size() + 3);
+  value.append(changed).append(QLatin1Char('|')).append(seen).append(QLatin1Char('|'));
+  value.append(Item->Path).append(QLatin1Char('|')).append(Item->Title);
+  SetValue(QString::number(Item->CacheID), value);
 }
 
 void DrawCacheID(TmyOutlineItem* Item) {

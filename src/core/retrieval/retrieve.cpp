@@ -196,6 +196,7 @@ void TRetrieval::SockDisconnect() {
   if (TItemOwner* owner = Item->Owner()) {
     Guarded("Error in disconnecting socket for " + Item->Path, [&] {
       Item->LastRetrieved = Clock().Now();
+      owner->LastRetrievedChanged(Item);
       if (Item->BytesRead > 0 && !ReadBuffer.isEmpty() && Item->ResultCode == 0)
         Guarded("ERROR in storing data.", [&] { StoreData(ReadBuffer, Item->BytesRead, Item); });
       else

@@ -36,11 +36,12 @@ void TmyScheduler::AddToQueue(TmyOutlineItem* Item) {
   }
   if (IsQueued(Item)) return;
   Queue.push_back(Item);
+  InQueue.insert(Item);
   Wake();
 }
 
 void TmyScheduler::RemoveFromQueue(TmyOutlineItem* Item) {
-  std::erase(Queue, Item);
+  if (InQueue.erase(Item)) std::erase(Queue, Item);
 }
 
 void TmyScheduler::MoveToFront(TmyOutlineItem* Item) {
@@ -51,11 +52,12 @@ void TmyScheduler::MoveToFront(TmyOutlineItem* Item) {
 }
 
 bool TmyScheduler::IsQueued(const TmyOutlineItem* Item) const {
-  return std::find(Queue.begin(), Queue.end(), Item) != Queue.end();
+  return InQueue.contains(Item);
 }
 
 void TmyScheduler::ClearQueue() {
   Queue.clear();
+  InQueue.clear();
 }
 
 void TmyScheduler::AddUntilChanged(TmyOutlineItem* Item) {
@@ -124,7 +126,7 @@ void TmyScheduler::NoteProgress() {
 }
 
 void TmyScheduler::Forget(const TmyOutlineItem* Item) {
-  std::erase(Queue, Item);
+  if (InQueue.erase(Item)) std::erase(Queue, Item);
   std::replace(SocketItem.begin(), SocketItem.end(), const_cast<TmyOutlineItem*>(Item),
                static_cast<TmyOutlineItem*>(nullptr));
   RemoveUntilChanged(Item);
@@ -158,6 +160,7 @@ void TmyScheduler::Idle() {
   if (MayStartNow() && !TClientSocket::BlockingCallInProgress()) {
     TmyOutlineItem* item = Queue.front();
     Queue.pop_front();
+    InQueue.erase(item);
     RetrieveItem(item);
   }
   InIdle = false;
@@ -174,7 +177,7 @@ bool TmyScheduler::BatchWatchdogFired() {
   NoteExitCode(TExitCode::BatchStalled);
   TellBatchLog("Batch retrieval stopped: no retrieval made progress for " +
                QString::number(Settings.BatchIdleSeconds) + " seconds.");
-  Queue.clear();
+  ClearQueue();
   for (TmyOutlineItem* item : SocketItem)
     if (item && item->Retrieval) item->Retrieval->StopRetrieving();
   InIdle = false;

@@ -67,6 +67,8 @@ class TmyScheduler : public QObject {
 
   TItemOwner* Owner;
   std::deque<TmyOutlineItem*> Queue;
+  // The items of Queue, so asking whether one is queued costs the same at any length of the queue.
+  std::unordered_set<const TmyOutlineItem*> InQueue;
   std::array<std::unique_ptr<TClientSocket>, PoolSize> Sockets;
   std::array<bool, PoolSize> SocketInUse{};
   std::array<TmyOutlineItem*, PoolSize> SocketItem{};  // the item each lent socket serves

@@ -56,6 +56,7 @@ void StoreData(const QByteArray& Received, qint32 Count, TmyOutlineItem* Item) {
   // Loading the previous copy set the cache file's date; the automatic intervals count from this
   // retrieval, changed or not.
   Item->LastRetrieved = ended;
+  if (TItemOwner* owner = Item->Owner()) owner->LastRetrievedChanged(Item);
   Item->Data = copy;
   Item->DataSize = static_cast<qint32>(copy.size());
   if (Item->Changed) {

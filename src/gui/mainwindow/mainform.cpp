@@ -17,6 +17,7 @@
 #include "app/settings.h"
 #include "cache/cacheindex.h"
 #include "documents/recovery.h"
+#include "mainwindow/captionpanel.h"
 #include "mainwindow/outlinecontrol.h"
 #include "retrieval/schedulr.h"
 #include "startup/startup.h"
@@ -113,6 +114,13 @@ void TForm1::showEvent(QShowEvent* Event) {
   Shown = true;
   // After the window is on screen, as the show event of a form runs.
   QTimer::singleShot(0, this, &TForm1::FormShow);
+}
+
+void TForm1::changeEvent(QEvent* Event) {
+  QMainWindow::changeEvent(Event);
+  if (Event->type() != QEvent::WindowStateChange) return;
+  // A minimized window draws nothing (batch mode keeps it so) and is drawn whole when it comes back.
+  setUpdatesEnabled(!isMinimized());
 }
 
 void TForm1::FormShow() {
@@ -310,7 +318,7 @@ void TForm1::StatusTextChanged() {
 }
 
 void TForm1::StatusPanelRepaintNow() {
-  StatusPanel->repaint();
+  StatusPanel->RepaintNow();
 }
 
 void TForm1::StopAllEnabledChanged(bool Enabled) {
@@ -326,8 +334,10 @@ void TForm1::RotatingImageChanged(int Frame) {
   RotatingImage->setPixmap(source->pixmap());
 }
 
+// The new picture shows at the next frame: a synchronous repaint here would draw every pending change of
+// the window once per socket event.
 void TForm1::RepaintRotatingImageNow() {
-  RotatingImage->repaint();
+  RotatingImage->update();
 }
 
 void TForm1::AutoRetrievalChanged() {

@@ -5,6 +5,7 @@
 
 #include "app/datetime.h"
 #include "browser/browserlink.h"
+#include "mainwindow/captionpanel.h"
 #include "outline/outlineowner.h"
 
 class QAction;
@@ -68,7 +69,7 @@ class TForm1 : public QMainWindow, public TOutlineOwner {
   QFrame* Panel2;
   QFrame* Panel1;
   QLabel* RotatingImage;
-  QLabel* CaptionPanel;
+  TCaptionPanel* CaptionPanel;
   QFrame* SubCaptionPanel;
   QToolButton* UpdateBtn;
   QToolButton* StopAllBtn;
@@ -85,7 +86,7 @@ class TForm1 : public QMainWindow, public TOutlineOwner {
   QToolButton* OutDnBtn;
   QFrame* workArea;
   TOutlineControl* OutlineControl;  // objectName "Outline1"
-  QLabel* StatusPanel;
+  TCaptionPanel* StatusPanel;
 
   QMenu* File1;
   QAction* New1;
@@ -131,6 +132,7 @@ class TForm1 : public QMainWindow, public TOutlineOwner {
  protected:
   void closeEvent(QCloseEvent* Event) override;
   void showEvent(QShowEvent* Event) override;
+  void changeEvent(QEvent* Event) override;
 
   void CaptionChanged() override;
   void StatusTextChanged() override;
