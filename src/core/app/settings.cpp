@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QRandomGenerator>
 #include <QStandardPaths>
+#include <algorithm>
 
 #include "app/inifile.h"
 
@@ -115,6 +116,16 @@ TSettingsNotices LoadSettings() {
   Settings.IgnoreHeaderChanges = ini.ReadBool("Retrieve", "IgnoreHeaderChanges", true);
   Settings.hostHTTP = ini.ReadString("Proxies", "hostHTTP", QString());
   Settings.portHTTP = int16("Proxies", "portHTTP", 8080);
+  const auto ranged = [&ini](const char* Key, qint32 Default, qint32 Low, qint32 High) {
+    return std::clamp(ini.ReadInteger("Retrieve", Key, Default), Low, High);
+  };
+  const TSettings defaults;
+  Settings.TimeoutSeconds = ranged("TimeoutSeconds", defaults.TimeoutSeconds, 0, 3600);
+  Settings.MaxPageSize = ranged("MaxPageSize", defaults.MaxPageSize, 50000, 100000000);
+  Settings.FollowRedirects = ranged("FollowRedirects", defaults.FollowRedirects, 0, 1) == 1;
+  Settings.MaxPerHost = ranged("MaxPerHost", defaults.MaxPerHost, 1, 10);
+  Settings.ConditionalRequests = ranged("ConditionalRequests", defaults.ConditionalRequests, 0, 1) == 1;
+  Settings.CAFile = ini.ReadString("Retrieve", "CAFile", defaults.CAFile);
 
   Settings.BrowserPath = ini.ReadString("Browser", "BrowserPath", QString());
 

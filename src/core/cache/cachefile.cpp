@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "app/datetime.h"
+#include "app/httpstatus.h"
 #include "app/messages.h"
 #include "app/settings.h"
 #include "cache/cacheindex.h"
@@ -13,8 +14,14 @@
 
 namespace {
 
-// The program never writes a larger copy; one placed there by other means is refused, not read.
-constexpr qint64 LargestCacheFile = 50000;
+// The program never writes a copy larger than the largest page it takes; one placed there by other
+// means is refused, not read.
+qint64 LargestCacheFile() {
+  return Settings.MaxPageSize;
+}
+
+// The status line is all the outline needs of a copy not yet loaded.
+constexpr qint64 StatusLineRead = 256;
 
 TDateTime FileTime(const QFileInfo& Info) {
   return QDateTimeToDateTime(Info.lastModified());
@@ -32,12 +39,13 @@ void TestForExistingCache(TmyOutlineItem* Item) {
   const QFileInfo info(name);
   if (!info.exists()) return;
   QFile file(name);
-  if (!info.isFile() || !file.open(QIODevice::ReadOnly) || info.size() > LargestCacheFile) {
+  if (!info.isFile() || !file.open(QIODevice::ReadOnly) || info.size() > LargestCacheFile()) {
     ReportMessage("Error - TestForExistingCache routine failed on " + name + ".");
     Item->DataSize = 0;
     return;
   }
   Item->DataSize = static_cast<qint32>(info.size());
+  Item->StoredStatus = static_cast<qint16>(ParseStatusLine(file.read(StatusLineRead)).Code);
   Item->LastRetrieved = FileTime(info);
   Cache->GetCacheIndexItem(Item);
   Item->CacheLoaded = false;
@@ -55,8 +63,8 @@ void LoadCacheFile(TmyOutlineItem* Item) {
   if (!info.exists()) return;
   QFile file(name);
   QByteArray bytes;
-  const bool read = info.isFile() && info.size() <= LargestCacheFile && file.open(QIODevice::ReadOnly) &&
-                    (bytes = file.read(LargestCacheFile + 1)).size() == info.size();
+  const bool read = info.isFile() && info.size() <= LargestCacheFile() && file.open(QIODevice::ReadOnly) &&
+                    (bytes = file.read(LargestCacheFile() + 1)).size() == info.size();
   if (!read) {
     ReportMessage("Error trying to open a cache file. It may have been opened from another application.");
     Item->Data.clear();
@@ -65,6 +73,7 @@ void LoadCacheFile(TmyOutlineItem* Item) {
   }
   Item->Data = bytes;
   Item->DataSize = static_cast<qint32>(bytes.size());
+  Item->StoredStatus = static_cast<qint16>(ParseStatusLine(bytes).Code);
   Item->LastRetrieved = FileTime(info);
   Cache->GetCacheIndexItem(Item);
   Item->CacheLoaded = true;

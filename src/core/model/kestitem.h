@@ -67,6 +67,13 @@ class TmyOutlineItem {
   quint8 RetrieveScale = 2;  // 1 seconds, 2 minutes, 3 hours, 4 days
   qint16 RetrieveCount = 5;
   qint16 ResultCode = 0;
+  // Kept for this session only: what a failing ResultCode does not say itself (a certificate's fault),
+  // and the address the last retrieval ended at after redirects (empty: Path itself).
+  QString ResultReason;
+  QString RetrievedFrom;
+  // The HTTP status of the stored copy, read whenever a copy is stored or found in the cache; 0 for
+  // none or a copy without a status line.
+  qint16 StoredStatus = 0;
   qint32 IgnoreTimeText = 0;
   // Made by the first retrieval and kept for the next; it goes with the item.
   std::unique_ptr<TRunningRetrieval> Retrieval;

@@ -3,7 +3,10 @@
 // and again until they change, the pool of ten client sockets, and the idle handler that starts queued
 // retrievals and drives the owner's per-line pass. The idle handler runs on a timer, never in a busy
 // loop: at once while there is work it may start, otherwise on a short wake-up and when a retrieval ends.
+// It is polite to servers: at most MaxPerHost retrievals run to one host at once, and a queued item whose
+// host is full lets the items behind it for other hosts go first.
 #include <QObject>
+#include <QString>
 #include <QTimer>
 #include <array>
 #include <cstdint>
@@ -56,13 +59,17 @@ class TmyScheduler : public QObject {
   uint32_t LastIdleTick = 0;
 
  private:
-  bool MayStartNow() const;
+  // The first queued item that may start now, or Queue.end().
+  std::deque<TmyOutlineItem*>::iterator NextToStart();
+  bool MayStartNow() { return NextToStart() != Queue.end(); }
+  int RunningTo(const QString& Host) const;
   void ScheduleNext();
 
   TItemOwner* Owner;
   std::deque<TmyOutlineItem*> Queue;
   std::array<std::unique_ptr<TClientSocket>, PoolSize> Sockets;
   std::array<bool, PoolSize> SocketInUse{};
+  std::array<QString, PoolSize> SocketHost;  // the host of the item each lent socket serves
   bool SocketsPending = true;
   std::deque<TmyOutlineItem*> UntilChanged;
   std::unordered_set<const TmyOutlineItem*> ToldClockSetBack;

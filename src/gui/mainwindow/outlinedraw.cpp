@@ -107,7 +107,10 @@ void DrawOutline1Image(TOutlineCanvas& Canvas, QRect R, const TOutlineTree& Tree
   QPainter& painter = Canvas.Painter;
   CopyPicture(painter, R, ChoosePicture(Tree, Index, *Item));
   if (!Item->IsFolder && Item->ResultCode <= -100) CopyPicture(painter, R, TStatePicture::QuestionImage);
-  if (Item->ResultCode >= -99 && Item->ResultCode <= -1) {
+  // A stored copy that is an error page is no good page either, even when its retrieval went well.
+  const bool unhappyCopy = Item->ResultCode == 0 && Item->StoredStatus != 0 &&
+                           (Item->StoredStatus < 200 || Item->StoredStatus > 299);
+  if ((Item->ResultCode >= -99 && Item->ResultCode <= -1) || unhappyCopy) {
     const int xm = R.left() + R.width() / 2 - 1;
     const int t = R.top();
     LineTo(painter, QPoint(xm, t + 2), QPoint(xm, t + 7));
