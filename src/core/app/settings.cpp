@@ -128,6 +128,8 @@ TSettingsNotices LoadSettings() {
   Settings.CAFile = ini.ReadString("Retrieve", "CAFile", defaults.CAFile);
 
   Settings.BrowserPath = ini.ReadString("Browser", "BrowserPath", QString());
+  const qint32 port = ini.ReadInteger("Browser", "DebugPort", DefaultDebugPort);
+  Settings.DebugPort = port >= 1024 && port <= 65535 ? port : DefaultDebugPort;
 
   Settings.LoadPath = ini.ReadString("Startup", "LoadPath", QString());
   return notices;
