@@ -1,7 +1,8 @@
 // Retrieve all over N page items against a local HTTP server, or sit idle with automatic retrieval on.
 //   retrieve_all_bench retrieve BASE_URL N   prints the seconds from retrieve all to the last copy stored
 //   retrieve_all_bench idle N SECONDS         prints the CPU used while idle, in percent of one core
-// BASE_URL/p<i>.html for i = 1..N are the pages.
+// BASE_URL/p<i>.html for i = 1..N are the pages. PAGEMOLE_BENCH_CAFILE names the roots of an https
+// server's test authority; PAGEMOLE_BENCH_CONDITIONAL=1 asks conditionally (curl does not, so 0 by default).
 #include <sys/resource.h>
 
 #include <QCoreApplication>
@@ -65,6 +66,10 @@ int main(int argc, char** argv) {
   EnsureCacheIndex();
   Cache = new TmyCache();
   Settings.MaxRetrievalLevel = 10;
+  // The same work as curl with ten transfers at a time to one server.
+  Settings.MaxPerHost = 10;
+  Settings.ConditionalRequests = qEnvironmentVariableIntValue("PAGEMOLE_BENCH_CONDITIONAL") == 1;
+  Settings.CAFile = qEnvironmentVariable("PAGEMOLE_BENCH_CAFILE");
   int result = 0;
   {
     TBenchOwner owner;
