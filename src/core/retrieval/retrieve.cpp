@@ -7,6 +7,7 @@
 #include "app/clock.h"
 #include "app/httpstatus.h"
 #include "app/messages.h"
+#include "app/outcome.h"
 #include "app/settings.h"
 #include "app/texthelpers.h"
 #include "cache/cachefile.h"
@@ -37,6 +38,14 @@ QString TooLargeWarning(const QString& Path) {
                                          : QString::number(limit) + " bytes";
   return "XXX WARNING - In this early release, you should not point to pages bigger than " + size + ". (" +
          Path + ")";
+}
+
+// What the batch log says of a retrieval that stored nothing.
+QString FailureText(const TmyOutlineItem* Item) {
+  if (Item->ResultCode == 2) return QStringLiteral("stopped before the page was received.");
+  if (Item->ResultCode == 0 && Item->BytesRead == 0) return QStringLiteral("the server sent nothing.");
+  const QString text = RetrievalErrorText(Item->ResultCode);
+  return Item->ResultReason.isEmpty() ? text : text + QLatin1Char(' ') + Item->ResultReason;
 }
 
 }  // namespace
@@ -272,6 +281,7 @@ void TRetrieval::SockRead() {
           }))
     return;
   Item->BytesRead += static_cast<qint32>(count);
+  if (TmyScheduler* scheduler = Item->Scheduler(); scheduler && count > 0) scheduler->NoteProgress();
   if (Item->BytesRead > LargestResponse()) {
     // Set before any box opens: events keep coming while it is on screen.
     Item->ResultCode = -2;
@@ -338,6 +348,7 @@ void TRetrieval::SockDisconnect() {
     bool hop = false;
     Guarded("Error in disconnecting socket for " + Item->Path, [&] {
       Item->LastRetrieved = Clock().Now();
+      bool kept = false;
       if (Item->BytesRead > 0 && !ReadBuffer.isEmpty() && Item->ResultCode == 0) {
         const QByteArray response = ReadBuffer.left(Item->BytesRead);
         if (Redirected(response)) {
@@ -352,8 +363,10 @@ void TRetrieval::SockDisconnect() {
           } else {
             Guarded("ERROR in storing data.", [&] { StoreData(ReadBuffer, Item->BytesRead, Item); });
           }
+          kept = true;
         }
       }
+      if (!kept) TellBatchLog(Item->Path + ": " + FailureText(Item));
       ReadBuffer = QByteArray();
       if (Socket) Socket->Close();
       SocketInfo(7);
