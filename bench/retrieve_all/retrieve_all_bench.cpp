@@ -3,7 +3,8 @@
 //   retrieve_all_bench idle N SECONDS         prints the CPU used while idle, in percent of one core
 //   retrieve_all_bench document BASE_URL N    writes into $PAGEMOLE_HOME the settings, cache index and
 //                                             start-up document for the real program's "updateall"
-// BASE_URL/p<i>.html for i = 1..N are the pages.
+// BASE_URL/p<i>.html for i = 1..N are the pages. PAGEMOLE_BENCH_CAFILE names the roots of an https
+// server's test authority; PAGEMOLE_BENCH_CONDITIONAL=1 asks conditionally (curl does not, so 0 by default).
 #include <sys/resource.h>
 
 #include <QCoreApplication>
@@ -106,6 +107,10 @@ int main(int argc, char** argv) {
   EnsureCacheIndex();
   Cache = new TmyCache();
   Settings.MaxRetrievalLevel = 10;
+  // The same work as curl with ten transfers at a time to one server.
+  Settings.MaxPerHost = 10;
+  Settings.ConditionalRequests = qEnvironmentVariableIntValue("PAGEMOLE_BENCH_CONDITIONAL") == 1;
+  Settings.CAFile = qEnvironmentVariable("PAGEMOLE_BENCH_CAFILE");
   int result = 0;
   {
     TBenchOwner owner;

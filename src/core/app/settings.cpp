@@ -119,6 +119,16 @@ TSettingsNotices LoadSettings() {
   Settings.BatchIdleSeconds = std::clamp(ini.ReadInteger("Retrieve", "BatchIdleSeconds", 300), 10, 86400);
   Settings.hostHTTP = ini.ReadString("Proxies", "hostHTTP", QString());
   Settings.portHTTP = int16("Proxies", "portHTTP", 8080);
+  const auto ranged = [&ini](const char* Key, qint32 Default, qint32 Low, qint32 High) {
+    return std::clamp(ini.ReadInteger("Retrieve", Key, Default), Low, High);
+  };
+  const TSettings defaults;
+  Settings.TimeoutSeconds = ranged("TimeoutSeconds", defaults.TimeoutSeconds, 0, 3600);
+  Settings.MaxPageSize = ranged("MaxPageSize", defaults.MaxPageSize, 50000, 100000000);
+  Settings.FollowRedirects = ranged("FollowRedirects", defaults.FollowRedirects, 0, 1) == 1;
+  Settings.MaxPerHost = ranged("MaxPerHost", defaults.MaxPerHost, 1, 10);
+  Settings.ConditionalRequests = ranged("ConditionalRequests", defaults.ConditionalRequests, 0, 1) == 1;
+  Settings.CAFile = ini.ReadString("Retrieve", "CAFile", defaults.CAFile);
 
   Settings.BrowserPath = ini.ReadString("Browser", "BrowserPath", QString());
   const qint32 port = ini.ReadInteger("Browser", "DebugPort", DefaultDebugPort);

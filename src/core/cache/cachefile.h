@@ -8,14 +8,18 @@
 
 class TmyOutlineItem;
 
-// The program never writes a larger copy; one placed there by other means is refused, not read.
-constexpr qint64 LargestCacheFile = 50000;
+// The program never writes a copy larger than the largest page it takes; one placed there by other
+// means is refused, not read.
+qint64 LargestCacheFile();
 
 QString CacheFileName(qint32 CacheID);
 QString CacheFileName(const TmyOutlineItem* Item);
 // Notes the size and dates of the item's cache file without reading it.
 void TestForExistingCache(TmyOutlineItem* Item);
 void EnsureCacheLoaded(TmyOutlineItem* Item);
+// The HTTP status of the item's stored copy; a copy noted on disk and not loaded has its status line read
+// the first time it is asked for, so noting a whole outline opens no file.
+qint16 StoredStatusOf(const TmyOutlineItem* Item);
 void LoadCacheFile(TmyOutlineItem* Item);
 // Replaced, the copy on disk was stored at ReplacedChanged: it is kept as an earlier copy when the
 // KeepCopies setting asks for more than one. None when the file holds no earlier copy of this page.

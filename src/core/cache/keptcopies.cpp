@@ -89,11 +89,11 @@ std::optional<TKeptCopy> CopyToCompare(qint32 CacheID, TDateTime LastSeen) {
 TKeptRead ReadKeptCopy(const TKeptCopy& Copy) {
   const QFileInfo info(Copy.FileName);
   if (!info.exists()) return {{}, QStringLiteral("it is missing")};
-  if (Copy.Size > LargestCacheFile || info.size() > LargestCacheFile)
+  if (Copy.Size > LargestCacheFile() || info.size() > LargestCacheFile())
     return {{}, QStringLiteral("it is larger than the cache holds")};
   QFile file(Copy.FileName);
   if (!info.isFile() || !file.open(QIODevice::ReadOnly)) return {{}, QStringLiteral("it cannot be read")};
-  QByteArray bytes = file.read(LargestCacheFile + 1);
+  QByteArray bytes = file.read(LargestCacheFile() + 1);
   if (bytes.size() != info.size()) return {{}, QStringLiteral("it cannot be read")};
   if (bytes.size() < Copy.Size) return {{}, QStringLiteral("it is cut short")};
   return {bytes, {}};

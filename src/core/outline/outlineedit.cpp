@@ -11,6 +11,7 @@
 #include "outline/outlineowner.h"
 #include "outline/outlinerows.h"
 #include "outline/outlineview.h"
+#include "retrieval/retrieve.h"
 
 namespace {
 
@@ -61,13 +62,20 @@ void TOutlineOwner::Outline1Click() {
       SetStatusText(QString());
       StatusItem = nullptr;
     } else {
-      if (YearOf(item->LastChanged) == 1)
-        SetStatusText(ShortStr("(not retrieved)    " + item->Path));
+      const QString address = item->RetrievedFrom.isEmpty() ? item->Path : item->RetrievedFrom;
+      if (const QString outcome = RetrievalOutcome(item); !outcome.isEmpty())
+        SetStatusText(ShortStr(outcome + "    " + address));
+      else if (YearOf(item->LastChanged) == 1)
+        SetStatusText(ShortStr("(not retrieved)    " + address));
       else
-        SetStatusText(ShortStr("Last Change: " + DateTimeToText(item->LastChanged) + "    " + item->Path));
+        SetStatusText(ShortStr("Last Change: " + DateTimeToText(item->LastChanged) + "    " + address));
       StatusItem = item;
     }
   });
+}
+
+void TOutlineOwner::RetrieveItemNow(TmyOutlineItem* Item) {
+  RetrieveItem(Item, true);
 }
 
 void TOutlineOwner::Outline1DblClick() {

@@ -135,8 +135,9 @@ class TOutlineOwner : public TItemOwner {
   virtual void ShowItemWindow(TmyOutlineItem* /*Item*/) {}
   virtual void SendItemToBrowser(TmyOutlineItem* /*Item*/) {}
   virtual void BringEditDialogToFront(TmyOutlineItem* /*Item*/) {}
-  // Starts a retrieval at once, not through the scheduler's queue.
-  virtual void RetrieveItemNow(TmyOutlineItem* /*Item*/) {}
+  // Starts a retrieval at once, not through the scheduler's queue, as one the user asked for on this
+  // item: its failures may show in a box.
+  virtual void RetrieveItemNow(TmyOutlineItem* Item);
   // Takes an item off the scheduler's retrieval queue before it is freed.
   virtual void RemoveFromRetrievalQueue(TmyOutlineItem* /*Item*/) {}
 

@@ -4,6 +4,7 @@
 
 #include "app/datetime.h"
 #include "app/dialogs.h"
+#include "app/httpstatus.h"
 #include "app/messages.h"
 #include "app/settings.h"
 #include "cache/cachefile.h"
@@ -44,7 +45,8 @@ void StoreData(const QByteArray& Received, qint32 Count, TmyOutlineItem* Item) {
       Item->ChangePos = change.ChangePos;
       TItemOwner* owner = Item->Owner();
       if (owner && owner->GetStatusItem() == Item)
-        owner->SetStatusText("Last Change: " + DateTimeToText(Item->LastChanged) + "    " + Item->Path);
+        owner->SetStatusText("Last Change: " + DateTimeToText(Item->LastChanged) + "    " +
+                             (Item->RetrievedFrom.isEmpty() ? Item->Path : Item->RetrievedFrom));
       if (TmyScheduler* scheduler = Item->Scheduler(); scheduler && scheduler->IsUntilChanged(Item)) {
         scheduler->RemoveUntilChanged(Item);
         foundChangeUntilChanged = true;
@@ -59,6 +61,7 @@ void StoreData(const QByteArray& Received, qint32 Count, TmyOutlineItem* Item) {
   if (TItemOwner* owner = Item->Owner()) owner->LastRetrievedChanged(Item);
   Item->Data = copy;
   Item->DataSize = static_cast<qint32>(copy.size());
+  Item->StoredStatus = static_cast<qint16>(ParseStatusLine(copy).Code);
   if (Item->Changed) {
     Guarded("Error in writing to a cache file.", [&] { WriteCacheFile(Item, replacedChanged); });
   } else if (Cache && Item->CacheID != 0 && Cache->Value(QString::number(Item->CacheID)).isEmpty()) {

@@ -403,15 +403,20 @@ void TReceivedDataForm::FitHeight() {
 
 void TReceivedDataForm::ShowInfo() {
   if (!Item) return;
-  const QString text =
-      ItemInfoText({Item->LastRetrieved, Item->Retrieving, Item->ResultCode,
-                    Item->ResultCode < 0 ? RetrievalErrorText(Item->ResultCode) : QString(), Item->DataSize});
-  QString shown = QString(text).replace(QLatin1String("\r\n"), QLatin1String("\n"));
+  // The error line carries the reason the code alone does not give (a certificate's fault).
+  QString error;
+  if (Item->ResultCode < 0) {
+    error = RetrievalErrorText(Item->ResultCode);
+    if (!Item->ResultReason.isEmpty()) error += QLatin1Char(' ') + Item->ResultReason;
+  }
+  QString text =
+      ItemInfoText({Item->LastRetrieved, Item->Retrieving, Item->ResultCode, error, Item->DataSize});
+  if (!Item->RetrievedFrom.isEmpty()) text += "\r\nFinal address: " + Item->RetrievedFrom;
   // Why the last retrieval counted, or why it did not; the top area has room for two lines only, so
   // the whole text is also the panel's tip.
-  if (!Item->LastComparison.isEmpty()) shown += QLatin1Char('\n') + Item->LastComparison;
-  InfoPanel->setText(shown);
-  InfoPanel->setToolTip(shown);
+  if (!Item->LastComparison.isEmpty()) text += "\r\n" + Item->LastComparison;
+  InfoPanel->setText(text.replace(QLatin1String("\r\n"), QLatin1String("\n")));
+  InfoPanel->setToolTip(InfoPanel->text());
 }
 
 void TReceivedDataForm::ItemRetrieved() {

@@ -58,7 +58,7 @@ TEST(KeptCopies, ACopyThatCannotBeReadWholeSaysWhy) {
   TTestHome home;
   Keep("a whole copy", Monday);
   Keep("cut short later", Tuesday);
-  Keep(QByteArray(LargestCacheFile + 1, 'x'), Wednesday);
+  Keep(QByteArray(LargestCacheFile() + 1, 'x'), Wednesday);
   std::vector<TKeptCopy> kept = KeptCopies(Id);
   ASSERT_EQ(kept.size(), 3u);
   WriteFileBytes(kept[1].FileName, "cut");
