@@ -119,5 +119,6 @@ TSettingsNotices LoadSettings() {
   Settings.BrowserPath = ini.ReadString("Browser", "BrowserPath", QString());
 
   Settings.LoadPath = ini.ReadString("Startup", "LoadPath", QString());
+  Settings.OnChange = ini.ReadBool("Notify", "OnChange", true);
   return notices;
 }

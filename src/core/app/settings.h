@@ -24,6 +24,8 @@ struct TSettings {
   qint16 portHTTP = 8080;
   QString BrowserPath;
   QString LoadPath;
+  // Section Notify: a desktop notification when pages change.
+  bool OnChange = true;
   // Section Support, key Email: named in the request text of error messages.
   QString SupportEmail = DefaultSupportEmail;
 };

@@ -10,6 +10,7 @@
 
 #include "model/itemowner.h"
 #include "outline/outlinetree.h"
+#include "outline/retrievalnotices.h"
 #include "retrieval/schedulr.h"
 
 class TOutlineRows;
@@ -26,6 +27,8 @@ class TOutlineOwner : public TItemOwner {
   // The retrieval status caption at the top, set as it stands.
   void SetCaption(const QString& Text) override;
   const QString& Caption() const { return CaptionText; }
+  // The caption as the window shows it: while retrieve all runs, with how far it has got.
+  QString CaptionShown() const;
   // The status line at the bottom; RepaintStatusPanel shows it at once during long operations.
   void SetStatusText(const QString& Text) override;
   const QString& StatusText() const { return StatusLine; }
@@ -74,6 +77,9 @@ class TOutlineOwner : public TItemOwner {
   void RepaintOutline() override {}
   // The item leaves the scheduler's queue and lists.
   void ItemDestroyed(const TmyOutlineItem* Item) override;
+  // Counts the item for retrieve all and its change for the next desktop notice.
+  void RetrievalEnded(TmyOutlineItem* Item) override;
+  TRetrievalNotices Notices;
   virtual void UpdateBtnEnabledChanged(bool /*Enabled*/) {}
 
   // Outline editing: the user's work on the outline. Every command acts on the selected line; the drag
@@ -138,6 +144,10 @@ class TOutlineOwner : public TItemOwner {
   virtual void ModifiedChanged() {}
 
  private:
+  // Once nothing is queued or retrieving: the summary of a finished retrieve all (in the caption, and on
+  // standard error in batch mode) and the desktop notice of the changes, when due.
+  void PassNotices();
+
   QString CaptionText = QStringLiteral(" Ready");
   QString StatusLine;
   qint32 FormRetrievalLevel = 0;

@@ -245,7 +245,7 @@ void TForm1::BringEditDialogToFront(TmyOutlineItem* Item) {
 }
 
 void TForm1::CaptionChanged() {
-  CaptionPanel->setText(Caption());
+  CaptionPanel->setText(CaptionShown());
 }
 
 void TForm1::StatusTextChanged() {
