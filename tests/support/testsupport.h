@@ -65,7 +65,7 @@ class TFakeOwner : public TOutlineOwner {
   std::vector<bool> StopAllStates;
 
  protected:
-  void CaptionChanged() override { Captions << Caption(); }
+  void CaptionChanged() override { Captions << CaptionShown(); }  // as the window shows it
   void StatusPanelRepaintNow() override { ++StatusRepaints; }
   void StopAllEnabledChanged(bool Enabled) override { StopAllStates.push_back(Enabled); }
 };

@@ -10,8 +10,8 @@ constexpr qsizetype TitlesNamed = 5;
 
 QString ChangeNoticeText(const QStringList& Titles) {
   const qsizetype count = Titles.size();
-  QString text = QString::number(count) + (count == 1 ? QStringLiteral(" page changed: ")
-                                                      : QStringLiteral(" pages changed: "));
+  QString text = QString::number(count) +
+                 (count == 1 ? QStringLiteral(" page changed: ") : QStringLiteral(" pages changed: "));
   text += Titles.mid(0, TitlesNamed).join(QStringLiteral(", "));
   if (count > TitlesNamed) text += QStringLiteral(" and %1 more").arg(count - TitlesNamed);
   return text;
