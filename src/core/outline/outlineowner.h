@@ -120,6 +120,9 @@ class TOutlineOwner : public TItemOwner {
   void EditSelectedItem();
   void ShowSelectedItem();
 
+  // A second start asks the running copy for its window.
+  virtual void BringToFront() {}
+
   // What the editing commands ask of the window.
   virtual void EditItem(TmyOutlineItem* /*Item*/) {}
   virtual void ShowItemWindow(TmyOutlineItem* /*Item*/) {}

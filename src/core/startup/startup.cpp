@@ -12,6 +12,7 @@
 #include "cache/cacheindex.h"
 #include "documents/outlinefiles.h"
 #include "outline/outlineowner.h"
+#include "startup/instanceserver.h"
 
 struct TInstanceLock::TImpl {
   TImpl() : Lock(SettingsFolder() + QStringLiteral("/pagemole.lock")) {
@@ -39,6 +40,7 @@ int RunPagemole(const QStringList& Arguments,
 
   TInstanceLock lock;
   if (!lock.Locked()) {
+    AskRunningCopyToRaise();
     Dialogs().MessageBox("Only one copy of this program can run at a time.", ApplicationTitle);
     return 0;
   }
@@ -57,6 +59,9 @@ int RunPagemole(const QStringList& Arguments,
       [] { Dialogs().MessageBox("Could not create the main form.", "Error in starting up"); });
   Dialogs().SetCursor(TCursorShape::Default);
   if (!mainForm) return 0;
+  const TInstanceServer instanceServer([window = mainForm.get()] {
+    if (auto* owner = dynamic_cast<TOutlineOwner*>(window)) owner->BringToFront();
+  });
 
   QCoreApplication::exec();
   return 0;

@@ -229,6 +229,13 @@ void TForm1::ShowChangeHistory1Click() {
   ShowLatestChanges();
 }
 
+void TForm1::BringToFront() {
+  if (isMinimized()) showNormal();
+  show();
+  raise();
+  activateWindow();
+}
+
 void TForm1::RepaintOutline() {
   OutlineControl->Repaint();
 }

@@ -48,6 +48,7 @@ class TForm1 : public QMainWindow, public TOutlineOwner {
   void About1Click();
   void ShowChangeHistory1Click();
 
+  void BringToFront() override;
   void RepaintOutline() override;
   void EditItem(TmyOutlineItem* Item) override;
   void BringEditDialogToFront(TmyOutlineItem* Item) override;
