@@ -91,8 +91,10 @@ class TOutlineOwner : public TItemOwner {
   // The status line for the selected line.
   void Outline1Click();
   void Outline1DblClick();
-  // Left and Right are always consumed (true); every other key is left to the outline.
+  // Left, Right and Enter are always consumed (true); every other key is left to the outline.
   bool Outline1KeyDown(int Key);
+  // Enter does what a double click on the selected line does.
+  void EnterPressed();
   // Index is the line under the press, 0 when none.
   void Outline1MouseDown(Qt::MouseButton Button, int Index);
   void Outline1MouseUp();

@@ -2,8 +2,10 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
+#include <QScreen>
 #include <QTimer>
 #include <QToolButton>
 #include <cmath>
@@ -15,6 +17,7 @@
 #include "app/settings.h"
 #include "cache/cacheindex.h"
 #include "mainwindow/outlinecontrol.h"
+#include "mainwindow/windowbounds.h"
 #include "retrieval/schedulr.h"
 #include "startup/startup.h"
 #include "viewers/about.h"
@@ -183,8 +186,13 @@ void TForm1::LoadWindowSizePos() {
   const int top = value("mainY", 0);
   const int width = value("mainW", 200);
   const int height = value("mainH", 200);
-  move(left, top);
-  resize(width, height);
+  // Saved at another scale or on a larger screen, the window could reach past this one's edges.
+  QRect bounds(left, top, width, height);
+  const QScreen* screen = QGuiApplication::screenAt(bounds.center());
+  if (!screen) screen = QGuiApplication::primaryScreen();
+  if (screen) bounds = FitOnScreen(bounds, screen->availableGeometry());
+  move(bounds.topLeft());
+  resize(bounds.size());
 }
 
 void TForm1::SaveWindowSizePos() {
