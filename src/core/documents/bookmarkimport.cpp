@@ -5,6 +5,7 @@
 #include "app/texthelpers.h"
 #include "documents/bookmarks.h"
 #include "documents/fileio.h"
+#include "documents/htmlentities.h"
 #include "outline/outlinetree.h"
 
 namespace {
@@ -73,7 +74,7 @@ struct TBookmarkImport {
     if (!Line.contains(QStringLiteral("<DT>"))) return;
     const std::optional<QString> found = EntryTitle(Line);
     if (!found) return;
-    const QString title = ShortStr(*found);
+    const QString title = ShortStr(DecodeEntities(*found));
     std::unique_ptr<TmyOutlineItem> item;
     if (Line.contains(QStringLiteral("<H3"))) {
       item = std::make_unique<TmyFolderItem>(Owner);
