@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 build_dir=${1:-build}
 shift || true
 
-packages=(cmake g++ make qt6-base-dev libgtest-dev fonts-liberation python3 dbus-daemon
+packages=(cmake g++ make qt6-base-dev libgtest-dev fonts-liberation python3 chromium dbus-daemon
   desktop-file-utils)
 missing=()
 for p in "${packages[@]}"; do
