@@ -68,7 +68,10 @@ struct TBookmarkImport {
 
   void ImportLine(const QString& Line) {
     ++Lines;
-    if (Progress) Progress(Lines);
+    if (Progress && !Progress(Lines)) {
+      Read.Stopped = true;
+      return;
+    }
     if (Line.contains(QStringLiteral("<DL>"))) ++Depth;
     if (Line.contains(QStringLiteral("</DL>"))) --Depth;
     if (!Line.contains(QStringLiteral("<DT>"))) return;
@@ -91,7 +94,7 @@ struct TBookmarkImport {
 TBookmarkRead ImportBookmarksInto(QByteArrayView Bytes, TOutlineTree& Outline, TItemOwner* Owner,
                                   const TProgress& Progress) {
   TBookmarkImport import{Outline, Owner, Progress, {}};
-  while (!Bytes.isEmpty()) {
+  while (!Bytes.isEmpty() && !import.Read.Stopped) {
     const qsizetype newline = Bytes.indexOf('\n');
     QByteArrayView line = newline < 0 ? Bytes : Bytes.first(newline);
     Bytes = newline < 0 ? QByteArrayView() : Bytes.sliced(newline + 1);
