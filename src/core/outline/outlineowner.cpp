@@ -26,7 +26,7 @@ void TOutlineOwner::RetrievalEnded(TmyOutlineItem* Item) {
   PassNotices();
 }
 
-void TOutlineOwner::PassNotices() {
+void TOutlineOwner::PassNotices(bool Closing) {
   if (GetFormRetrievalLevel() > 0 || (Scheduler && Scheduler->QueueCount() > 0)) return;
   const std::optional<QString> summary = Notices.FinishRun();
   if (summary) {
@@ -34,7 +34,8 @@ void TOutlineOwner::PassNotices() {
     if (IsBatchMode()) std::fprintf(stderr, "%s\n", qPrintable(*summary));
   }
   // The end of a retrieve all is the end of its batch of changes.
-  const std::optional<QString> notice = Notices.TakeChangeNotice(Clock().TickCount(), summary.has_value());
+  const std::optional<QString> notice =
+      Notices.TakeChangeNotice(Clock().TickCount(), summary.has_value() || Closing);
   if (notice && Settings.OnChange) DesktopNotifier().Notify(*notice);
 }
 

@@ -80,6 +80,10 @@ class TOutlineOwner : public TItemOwner {
   // Counts the item for retrieve all and its change for the next desktop notice.
   void RetrievalEnded(TmyOutlineItem* Item) override;
   TRetrievalNotices Notices;
+  // Once nothing is queued or retrieving: the summary of a finished retrieve all (in the caption, and on
+  // standard error in batch mode) and the desktop notice of the changes, when due. Closing for good
+  // passes them at once, so batch mode never ends without its summary.
+  void PassNotices(bool Closing = false);
   virtual void UpdateBtnEnabledChanged(bool /*Enabled*/) {}
 
   // Outline editing: the user's work on the outline. Every command acts on the selected line; the drag
@@ -154,10 +158,6 @@ class TOutlineOwner : public TItemOwner {
   virtual void ModifiedChanged() {}
 
  private:
-  // Once nothing is queued or retrieving: the summary of a finished retrieve all (in the caption, and on
-  // standard error in batch mode) and the desktop notice of the changes, when due.
-  void PassNotices();
-
   QString CaptionText = QStringLiteral(" Ready");
   QString StatusLine;
   qint32 FormRetrievalLevel = 0;

@@ -165,6 +165,7 @@ bool TForm1::FormClose() {
 void TForm1::ReallyClose() {
   if (ClosedForGood) return;
   Guarded("Error while executing \"ReallyClose\".", [&] {
+    PassNotices(true);
     SaveWindowSizePos();
     StopRequested = true;
     Guarded("Error destroying cache in \"ReallyClose\".", [&] { delete Cache; });

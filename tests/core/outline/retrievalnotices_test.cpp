@@ -119,17 +119,18 @@ TEST_F(NoticesTest, RetrieveAllCountsInTheCaptionSumsUpAndNotifiesOnce) {
   TmyOutlineItem* fresh = AddItem(server.Url("/fresh"));
   fresh->Title = "Fresh";
   AddItem("http://127.0.0.1:1/refused");
+  AddItem("http://");  // no host: it never gets under way
   AddFolder();
   AddItem(QString());  // nothing to retrieve
   TmyOutlineItem* other = AddItem(server.Url("/other"));
   other->Title = "Other";
 
   Owner.UpdateBtnClick();
-  EXPECT_TRUE(Owner.CaptionShown().endsWith("(0 of 4)")) << Owner.CaptionShown().toStdString();
+  EXPECT_TRUE(Owner.CaptionShown().endsWith("(0 of 5)")) << Owner.CaptionShown().toStdString();
   ASSERT_TRUE(WaitFor([&] { return !Owner.Notices.RunActive(); }));
-  EXPECT_EQ(Owner.Caption(), " Retrieved 4: 2 changed, 1 failed");
+  EXPECT_EQ(Owner.Caption(), " Retrieved 5: 2 changed, 2 failed");
   EXPECT_EQ(Owner.CaptionShown(), Owner.Caption());
-  EXPECT_TRUE(Owner.Captions.contains(" Closed connection.   (3 of 4)"))
+  EXPECT_TRUE(Owner.Captions.contains(" Closed connection.   (3 of 5)"))
       << Owner.Captions.join('\n').toStdString();
   // The end of the run is the end of its batch: no waiting for quiet.
   ASSERT_TRUE(WaitFor([&] { return !Service.Summaries.isEmpty(); }));
