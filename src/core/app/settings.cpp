@@ -134,5 +134,6 @@ TSettingsNotices LoadSettings() {
   Settings.DebugPort = port >= 1024 && port <= 65535 ? port : DefaultDebugPort;
 
   Settings.LoadPath = ini.ReadString("Startup", "LoadPath", QString());
+  Settings.OnChange = ini.ReadBool("Notify", "OnChange", true);
   return notices;
 }

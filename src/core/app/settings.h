@@ -36,6 +36,8 @@ struct TSettings {
   // The browser's DevTools endpoint on 127.0.0.1; kept in 32 bits, since ports above 32767 do not fit 16.
   qint32 DebugPort = DefaultDebugPort;
   QString LoadPath;
+  // Section Notify: a desktop notification when pages change.
+  bool OnChange = true;
   // Section Support, key Email: named in the request text of error messages.
   QString SupportEmail = DefaultSupportEmail;
 };

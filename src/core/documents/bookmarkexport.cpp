@@ -2,6 +2,7 @@
 #include "app/texthelpers.h"
 #include "documents/bookmarks.h"
 #include "documents/fileio.h"
+#include "documents/htmlentities.h"
 #include "outline/outlinetree.h"
 
 namespace {
@@ -21,9 +22,10 @@ QString Indent(int Level) {
 }
 
 QString EntryLine(const TmyOutlineItem& Item, int Level) {
-  if (Item.IsFolder) return Indent(Level) + "<DT><H3>" + Item.Title + "</H3>";
+  const QString title = EncodeEntities(Item.Title);
+  if (Item.IsFolder) return Indent(Level) + "<DT><H3>" + title + "</H3>";
   return Indent(Level) + "<DT><A HREF=\"" + Item.Path + "\" ISUNIQUE_ID=" + QString::number(Item.CacheID) +
-         " >" + Item.Title + "</A>";
+         " >" + title + "</A>";
 }
 
 void WriteLine(QIODevice& Device, const QString& Line) {

@@ -5,6 +5,7 @@
 #include "app/texthelpers.h"
 #include "documents/bookmarks.h"
 #include "documents/fileio.h"
+#include "documents/htmlentities.h"
 #include "outline/outlinetree.h"
 
 namespace {
@@ -67,13 +68,16 @@ struct TBookmarkImport {
 
   void ImportLine(const QString& Line) {
     ++Lines;
-    if (Progress) Progress(Lines);
+    if (Progress && !Progress(Lines)) {
+      Read.Stopped = true;
+      return;
+    }
     if (Line.contains(QStringLiteral("<DL>"))) ++Depth;
     if (Line.contains(QStringLiteral("</DL>"))) --Depth;
     if (!Line.contains(QStringLiteral("<DT>"))) return;
     const std::optional<QString> found = EntryTitle(Line);
     if (!found) return;
-    const QString title = ShortStr(*found);
+    const QString title = ShortStr(DecodeEntities(*found));
     std::unique_ptr<TmyOutlineItem> item;
     if (Line.contains(QStringLiteral("<H3"))) {
       item = std::make_unique<TmyFolderItem>(Owner);
@@ -91,7 +95,7 @@ TBookmarkRead ImportBookmarksInto(QByteArrayView Bytes, TOutlineTree& Outline, T
                                   const TProgress& Progress) {
   TBookmarkImport import{Outline, Owner, Progress, {}};
   const int linesBefore = Outline.ItemCount();
-  while (!Bytes.isEmpty()) {
+  while (!Bytes.isEmpty() && !import.Read.Stopped) {
     const qsizetype newline = Bytes.indexOf('\n');
     QByteArrayView line = newline < 0 ? Bytes : Bytes.first(newline);
     Bytes = newline < 0 ? QByteArrayView() : Bytes.sliced(newline + 1);

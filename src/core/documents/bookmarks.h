@@ -15,6 +15,7 @@ class TOutlineTree;
 struct TBookmarkRead {
   // The messages of entries read only in part, in file order; one when the file held no entry at all.
   QStringList Problems;
+  bool Stopped = false;  // the progress asked to stop; the entries before stay
 };
 
 // Appends the file's entries below the lines already in Outline, made with Owner as their owner (none

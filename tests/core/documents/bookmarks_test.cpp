@@ -154,7 +154,10 @@ TEST(BookmarkImport, TheCodecReadsBytesIntoABareTree) {
   const TBookmarkRead read = ImportBookmarksInto(
       "<DL><p>\r\n<DT><H3>F</H3>\r\n<DL><p>\n<DT><A HREF=\"http://a/\" ISUNIQUE_ID=1400000 >a</A>\n"
       "<DT><A HREF=\"http://bad/\" ISUNIQUE_ID=x1 >bad</A>\r\r\n</DL><p>",
-      outline, nullptr, [&](int Count) { lines = Count; });
+      outline, nullptr, [&](int Count) {
+        lines = Count;
+        return true;
+      });
   EXPECT_EQ(read.Problems, QStringList{"Error reading in cache ID for http://bad/"});
   EXPECT_EQ(lines, 6);
   ASSERT_EQ(outline.ItemCount(), 3);
