@@ -20,6 +20,8 @@ struct TSettings {
   qint16 TimeUnit = 1;
   bool AutoOn = false;
   bool IgnoreHeaderChanges = true;
+  qint16 CompareMode = 0;  // 0 the bytes, 1 the text a reader sees
+  qint16 IgnoreDates = 0;  // in text mode, changed dates, times and counters count for nothing
   QString hostHTTP;
   qint16 portHTTP = 8080;
   QString BrowserPath;

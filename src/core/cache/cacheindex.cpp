@@ -57,6 +57,7 @@ TmyCache::TmyCache() {
   }
   if (!Index.isEmpty() && Index.last().isEmpty()) Index.removeLast();
   for (qsizetype i = 0; i < Index.size(); ++i) KeyLines.insert(KeyOf(Index[i]).toUpper(), i);
+  Rules.Load();
 
   const QString last = Value(LastIDKey);
   if (last.isEmpty()) {

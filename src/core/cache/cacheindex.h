@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "cache/itemrules.h"
+
 class TmyOutlineItem;
 
 // Makes sure the cache folder and a first index file exist. Throws std::runtime_error when the new
@@ -35,6 +37,7 @@ class TmyCache {
 
   qint32 LastID = 1000000;
   QStringList Index;  // every line of the file, in its order
+  TmyRules Rules;     // the items' own comparison rules, read with the index
 
  private:
   QHash<QString, qsizetype> KeyLines;  // upper-cased key -> first line with it

@@ -1,0 +1,477 @@
+#include "views/pagetext.h"
+
+#include <libxml/HTMLparser.h>
+#include <libxml/SAX2.h>
+#include <libxml/parserInternals.h>
+#include <libxml/xpath.h>
+
+#include <QJsonDocument>
+#include <QSet>
+#include <QStringDecoder>
+#include <QUrl>
+#include <functional>
+#include <memory>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "views/selectors.h"
+
+namespace {
+
+struct TResponseParts {
+  qsizetype BodyStart = 0;
+  QByteArray ContentType;  // lower case, without parameters; empty when the header names none
+  QByteArray Charset;      // lower case; empty when the header names none
+};
+
+QByteArray HeaderValue(const QByteArray& Header, const QByteArray& Name) {
+  for (const QByteArray& line : Header.split('\n')) {
+    const qsizetype colon = line.indexOf(':');
+    if (colon > 0 && line.left(colon).trimmed().toLower() == Name) return line.mid(colon + 1).trimmed();
+  }
+  return {};
+}
+
+QByteArray CharsetParameter(const QByteArray& Value) {
+  const qsizetype at = Value.toLower().indexOf("charset=");
+  if (at < 0) return {};
+  qsizetype start = at + 8, end = start;
+  while (start < Value.size() && (Value[start] == '"' || Value[start] == '\'')) end = ++start;
+  while (end < Value.size() && (isalnum(static_cast<unsigned char>(Value[end])) || strchr("-_.:", Value[end])))
+    ++end;
+  return Value.mid(start, end - start).toLower();
+}
+
+TResponseParts SplitResponse(const QByteArray& Response) {
+  TResponseParts parts;
+  if (!Response.startsWith("HTTP/")) return parts;
+  qsizetype end = Response.indexOf("\r\n\r\n");
+  qsizetype skip = 4;
+  const qsizetype lf = Response.indexOf("\n\n");
+  if (end < 0 || (lf >= 0 && lf < end)) {
+    end = lf;
+    skip = 2;
+  }
+  if (end < 0) {
+    parts.BodyStart = Response.size();
+    return parts;
+  }
+  parts.BodyStart = end + skip;
+  const QByteArray type = HeaderValue(Response.left(end), "content-type");
+  parts.ContentType = type.split(';').first().trimmed().toLower();
+  parts.Charset = CharsetParameter(type);
+  return parts;
+}
+
+// The body as UTF-8, and where each of its bytes came from when that is not simply the same offset.
+struct TUtf8Body {
+  QByteArray Utf8;
+  std::vector<quint32> Source;  // per byte of Utf8 (and one past its end); empty: the same offsets
+  quint32 At(qsizetype Utf8Offset) const {
+    if (Source.empty()) return static_cast<quint32>(Utf8Offset);
+    return Source[std::min<size_t>(Utf8Offset, Source.size() - 1)];
+  }
+};
+
+bool IsValidUtf8(QByteArrayView Bytes) {
+  QStringDecoder decoder(QStringDecoder::Utf8);
+  (void)QString(decoder(Bytes));
+  return !decoder.hasError();
+}
+
+// Decodes one source byte at a time, so each output character is tied to the byte that began it.
+TUtf8Body DecodeMapped(QByteArrayView Body, QStringDecoder& Decoder) {
+  TUtf8Body out;
+  out.Utf8.reserve(Body.size());
+  out.Source.reserve(Body.size() + 1);
+  quint32 charStart = 0;
+  for (qsizetype i = 0; i < Body.size(); ++i) {
+    const QString piece = Decoder(Body.sliced(i, 1));
+    if (piece.isEmpty()) continue;
+    const QByteArray utf8 = piece.toUtf8();
+    out.Utf8 += utf8;
+    out.Source.insert(out.Source.end(), utf8.size(), charStart);
+    charStart = static_cast<quint32>(i + 1);
+  }
+  out.Source.push_back(static_cast<quint32>(Body.size()));
+  return out;
+}
+
+QByteArray MetaCharset(QByteArrayView Body) {
+  const QByteArray head = Body.first(std::min<qsizetype>(Body.size(), 4096)).toByteArray().toLower();
+  for (qsizetype at = head.indexOf("<meta"); at >= 0; at = head.indexOf("<meta", at + 5)) {
+    const qsizetype end = head.indexOf('>', at);
+    const QByteArray charset = CharsetParameter(head.mid(at, end < 0 ? -1 : end - at));
+    if (!charset.isEmpty()) return charset;
+  }
+  return {};
+}
+
+TUtf8Body ToUtf8(QByteArrayView Body, QByteArray Charset) {
+  qsizetype bom = 0;
+  if (Body.startsWith("\xEF\xBB\xBF")) {
+    bom = 3;
+    Charset = "utf-8";
+  }
+  const QByteArrayView rest = Body.sliced(bom);
+  const bool saysUtf8 = Charset.isEmpty() || Charset == "utf-8" || Charset == "utf8";
+  if (saysUtf8 && IsValidUtf8(rest)) {
+    TUtf8Body out{rest.toByteArray(), {}};
+    if (bom) {
+      out.Source.resize(rest.size() + 1);
+      for (qsizetype i = 0; i <= rest.size(); ++i) out.Source[i] = static_cast<quint32>(i + bom);
+    }
+    return out;
+  }
+  // A charset nobody knows, or UTF-8 that is not: the common single-byte set of the web reads anything.
+  QStringDecoder decoder(Charset.isEmpty() || saysUtf8 ? QByteArray("windows-1252") : Charset);
+  if (!decoder.isValid()) decoder = QStringDecoder("windows-1252");
+  if (!decoder.isValid()) decoder = QStringDecoder(QStringDecoder::Latin1);
+  TUtf8Body out = DecodeMapped(rest, decoder);
+  for (quint32& at : out.Source) at += static_cast<quint32>(bom);
+  return out;
+}
+
+// Where each run of characters the parser delivered ended in its input. The parser merges adjacent
+// runs into one text node, so one node may own several.
+struct TRun {
+  xmlNode* Node;
+  quint32 ContentStart;  // the run's first byte in the node's content
+  quint32 Length;
+  quint32 InputEnd;
+};
+
+struct TParseHooks {
+  startElementSAXFunc StartElement = nullptr;
+  charactersSAXFunc Characters = nullptr;
+  std::vector<TRun> Runs;
+  const xmlNode* LastText = nullptr;  // the text node the last run went to, and its length since
+  quint32 LastLength = 0;
+};
+
+quint32 InputOffset(xmlParserCtxtPtr Context) {
+  const xmlParserInputPtr input = Context->input;
+  return static_cast<quint32>(input->consumed + (input->cur - input->base));
+}
+
+TParseHooks* HooksOf(void* Context) {
+  return static_cast<TParseHooks*>(static_cast<xmlParserCtxtPtr>(Context)->_private);
+}
+
+void OnStartElement(void* Context, const xmlChar* Name, const xmlChar** Attributes) {
+  HooksOf(Context)->StartElement(Context, Name, Attributes);
+  auto* context = static_cast<xmlParserCtxtPtr>(Context);
+  // An element's own _private is ours: where its start tag ended.
+  if (context->node) context->node->_private = reinterpret_cast<void*>(static_cast<quintptr>(InputOffset(context)));
+}
+
+void OnCharacters(void* Context, const xmlChar* Chars, int Length) {
+  auto* context = static_cast<xmlParserCtxtPtr>(Context);
+  TParseHooks* hooks = HooksOf(Context);
+  hooks->Characters(Context, Chars, Length);
+  xmlNode* parent = context->node;
+  xmlNode* text = parent ? parent->last : nullptr;
+  if (!text || text->type != XML_TEXT_NODE) return;
+  // Counted rather than measured: measuring a node that grows by a thousand bytes a run would make a
+  // long text node quadratic.
+  const quint32 length = static_cast<quint32>(Length);
+  hooks->LastLength = text == hooks->LastText ? hooks->LastLength + length : length;
+  hooks->LastText = text;
+  hooks->Runs.push_back({text, hooks->LastLength - length, length, InputOffset(context)});
+}
+
+void QuietErrors(void*, const char*, ...) {}
+
+struct TDocDeleter {
+  void operator()(xmlDoc* Doc) const { xmlFreeDoc(Doc); }
+};
+using TDoc = std::unique_ptr<xmlDoc, TDocDeleter>;
+
+TDoc ParseHtml(const QByteArray& Utf8, TParseHooks& Hooks) {
+  xmlSetGenericErrorFunc(nullptr, QuietErrors);
+  htmlParserCtxtPtr context = htmlCreateMemoryParserCtxt(Utf8.constData(), static_cast<int>(Utf8.size()));
+  if (!context) return nullptr;
+  // Without XML_PARSE_HUGE text below a depth of 255 is dropped without a word; the body is UTF-8
+  // already, so a <meta charset> must not switch the parser (its positions go wrong after a switch).
+  htmlCtxtUseOptions(context, HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET |
+                                  HTML_PARSE_IGNORE_ENC | XML_PARSE_HUGE);
+  xmlSwitchEncoding(context, XML_CHAR_ENCODING_UTF8);
+  Hooks.StartElement = context->sax->startElement;
+  Hooks.Characters = context->sax->characters;
+  context->sax->startElement = OnStartElement;
+  context->sax->characters = OnCharacters;
+  context->_private = &Hooks;
+  htmlParseDocument(context);
+  TDoc doc(context->myDoc);
+  context->myDoc = nullptr;
+  htmlFreeParserCtxt(context);
+  return doc;
+}
+
+bool NameIs(const xmlNode* Node, const char* Name) {
+  return xmlStrcasecmp(Node->name, reinterpret_cast<const xmlChar*>(Name)) == 0;
+}
+
+QString Attribute(const xmlNode* Node, const char* Name) {
+  xmlChar* value = xmlGetProp(Node, reinterpret_cast<const xmlChar*>(Name));
+  if (!value) return {};
+  const QString text = QString::fromUtf8(reinterpret_cast<const char*>(value));
+  xmlFree(value);
+  return text;
+}
+
+bool HasAttribute(const xmlNode* Node, const char* Name) {
+  return xmlHasProp(Node, reinterpret_cast<const xmlChar*>(Name)) != nullptr;
+}
+
+// What no reader sees: code, templates, hidden fields and everything marked hidden.
+bool IsUnseen(const xmlNode* Element) {
+  for (const char* name : {"script", "style", "noscript", "template"})
+    if (NameIs(Element, name)) return true;
+  if (HasAttribute(Element, "hidden")) return true;
+  return NameIs(Element, "input") && Attribute(Element, "type").compare("hidden", Qt::CaseInsensitive) == 0;
+}
+
+// Builds the text with its origins, one blank between words.
+struct TTextBuilder {
+  const TUtf8Body& Body;
+  quint32 BodyStart;
+  TPageText& Out;
+  bool Blank = false;
+
+  void Boundary() { Blank = true; }
+  void Byte(char C, quint32 Utf8Offset) {
+    if (Blank && !Out.Text.isEmpty()) {
+      Out.Text += ' ';
+      Out.Origin.push_back(BodyStart + Body.At(Utf8Offset));
+    }
+    Blank = false;
+    Out.Text += C;
+    Out.Origin.push_back(BodyStart + Body.At(Utf8Offset));
+  }
+  // Whitespace of ASCII and the no-break space collapse; every other byte is kept.
+  void Bytes(const char* Text, qsizetype Length, const std::function<quint32(qsizetype)>& OffsetOf) {
+    for (qsizetype i = 0; i < Length; ++i) {
+      const unsigned char c = static_cast<unsigned char>(Text[i]);
+      if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v') {
+        Blank = true;
+      } else if (c == 0xC2 && i + 1 < Length && static_cast<unsigned char>(Text[i + 1]) == 0xA0) {
+        Blank = true;
+        ++i;
+      } else {
+        Byte(static_cast<char>(c), OffsetOf(i));
+      }
+    }
+  }
+  void Target(const QString& Target, bool Image, quint32 Utf8Offset) {
+    Boundary();
+    const QByteArray word = TargetMark + CleanTarget(Target, Image).toUtf8();
+    for (char c : word) Byte(c, Utf8Offset);
+    Boundary();
+  }
+};
+
+struct TWalk {
+  const std::vector<TRun>& Runs;
+  std::unordered_map<const xmlNode*, size_t> FirstRun;
+  const std::unordered_set<const xmlNode*>& Ignored;
+  TTextBuilder& Builder;
+
+  quint32 ElementOffset(const xmlNode* Node) const {
+    for (; Node; Node = Node->parent)
+      if (Node->type == XML_ELEMENT_NODE && Node->_private)
+        return static_cast<quint32>(reinterpret_cast<quintptr>(Node->_private));
+    return 0;
+  }
+
+  void Text(const xmlNode* Node) {
+    const char* content = reinterpret_cast<const char*>(Node->content);
+    if (!content) return;
+    const qsizetype length = static_cast<qsizetype>(strlen(content));
+    const auto found = FirstRun.find(Node);
+    const quint32 fallback = ElementOffset(Node->parent);
+    size_t run = found == FirstRun.end() ? Runs.size() : found->second;
+    Builder.Bytes(content, length, [&](qsizetype At) -> quint32 {
+      if (run >= Runs.size() || Runs[run].Node != Node) return fallback;
+      while (run + 1 < Runs.size() && Runs[run + 1].Node == Node && Runs[run + 1].ContentStart <= At) ++run;
+      const TRun& r = Runs[run];
+      // Entities make the run shorter than its source; the position stays within the run's end.
+      const qint64 begin = static_cast<qint64>(r.InputEnd) - r.Length;
+      const qint64 at = std::clamp<qint64>(begin + (At - r.ContentStart), 0, std::max<qint64>(r.InputEnd, 1) - 1);
+      return static_cast<quint32>(at);
+    });
+  }
+
+  void Element(const xmlNode* Node) {
+    const quint32 at = ElementOffset(Node);
+    if ((NameIs(Node, "a") || NameIs(Node, "area")) && HasAttribute(Node, "href"))
+      Builder.Target(Attribute(Node, "href"), false, at);
+    else if (NameIs(Node, "img") && HasAttribute(Node, "src"))
+      Builder.Target(Attribute(Node, "src"), true, at);
+    Builder.Boundary();
+  }
+
+  // Without recursion: markup nested 100,000 deep must not use up the stack.
+  void Subtree(const xmlNode* Root) {
+    const xmlNode* node = Root;
+    while (node) {
+      bool descend = false;
+      if (node->type == XML_TEXT_NODE || node->type == XML_CDATA_SECTION_NODE) {
+        Text(node);
+      } else if ((node->type == XML_ELEMENT_NODE || node == Root) && !Ignored.count(node) &&
+                 !(node->type == XML_ELEMENT_NODE && IsUnseen(node))) {
+        if (node->type == XML_ELEMENT_NODE) Element(node);
+        descend = node->children != nullptr;
+      }
+      if (descend) {
+        node = node->children;
+        continue;
+      }
+      while (node && node != Root && !node->next) {
+        node = node->parent;
+        if (node && node->type == XML_ELEMENT_NODE) Builder.Boundary();
+      }
+      node = node == Root || !node ? nullptr : node->next;
+    }
+  }
+};
+
+// Every node the XPath expressions select, in document order; false when one does not evaluate.
+bool SelectNodes(xmlDoc* Doc, const QStringList& Entries, std::vector<const xmlNode*>& Nodes, QString& BadRule) {
+  std::unique_ptr<xmlXPathContext, decltype(&xmlXPathFreeContext)> context(xmlXPathNewContext(Doc),
+                                                                            xmlXPathFreeContext);
+  for (const QString& entry : Entries) {
+    const TSelector selector = CompileSelector(entry);
+    xmlXPathObjectPtr result =
+        selector.XPath.isEmpty()
+            ? nullptr
+            : xmlXPathEvalExpression(reinterpret_cast<const xmlChar*>(selector.XPath.toUtf8().constData()),
+                                     context.get());
+    if (!result) {
+      BadRule = entry;
+      return false;
+    }
+    if (result->type == XPATH_NODESET && result->nodesetval)
+      for (int i = 0; i < result->nodesetval->nodeNr; ++i) Nodes.push_back(result->nodesetval->nodeTab[i]);
+    xmlXPathFreeObject(result);
+  }
+  return true;
+}
+
+bool HasAncestorIn(const xmlNode* Node, const std::unordered_set<const xmlNode*>& Set) {
+  for (const xmlNode* up = Node->parent; up; up = up->parent)
+    if (Set.count(up)) return true;
+  return false;
+}
+
+void ReadHtml(const TUtf8Body& Body, quint32 BodyStart, const QStringList& WatchOnly, const QStringList& Ignore,
+              TPageText& Out) {
+  TParseHooks hooks;
+  TDoc doc = ParseHtml(Body.Utf8, hooks);
+  Out.IsText = true;
+  if (!doc) return;
+  if (const xmlNode* root = xmlDocGetRootElement(doc.get())) Out.Lang = Attribute(root, "lang");
+
+  std::vector<const xmlNode*> ignored;
+  std::vector<const xmlNode*> watched;
+  if (!SelectNodes(doc.get(), Ignore, ignored, Out.BadRule) ||
+      !SelectNodes(doc.get(), WatchOnly, watched, Out.BadRule))
+    return;
+  const std::unordered_set<const xmlNode*> ignoredSet(ignored.begin(), ignored.end());
+
+  TTextBuilder builder{Body, BodyStart, Out};
+  TWalk walk{hooks.Runs, {}, ignoredSet, builder};
+  walk.FirstRun.reserve(hooks.Runs.size());
+  for (size_t i = 0; i < hooks.Runs.size(); ++i) walk.FirstRun.emplace(hooks.Runs[i].Node, i);
+
+  if (WatchOnly.isEmpty()) {
+    walk.Subtree(reinterpret_cast<const xmlNode*>(doc.get()));
+    return;
+  }
+  const std::unordered_set<const xmlNode*> watchedSet(watched.begin(), watched.end());
+  for (const xmlNode* node : watched) {
+    if (HasAncestorIn(node, watchedSet)) continue;
+    if (node->type == XML_ELEMENT_NODE && (ignoredSet.count(node) || IsUnseen(node))) continue;
+    walk.Subtree(node);
+    builder.Boundary();
+  }
+  Out.NothingToWatch = watched.empty();
+}
+
+void ReadPlain(const TUtf8Body& Body, quint32 BodyStart, TPageText& Out) {
+  Out.IsText = true;
+  TTextBuilder builder{Body, BodyStart, Out};
+  builder.Bytes(Body.Utf8.constData(), Body.Utf8.size(), [](qsizetype At) { return static_cast<quint32>(At); });
+}
+
+bool IsHtmlType(const QByteArray& Type) {
+  return Type == "text/html" || Type == "application/xhtml+xml";
+}
+
+bool IsJsonType(const QByteArray& Type) {
+  return Type == "application/json" || Type.endsWith("+json");
+}
+
+}  // namespace
+
+QString CleanTarget(const QString& Target, bool Image) {
+  // One table of our own: names that carry a session, a visit, an ad rotation or a cache-buster, never
+  // what a page links to.
+  static const QSet<QString> dropped = {
+      "fbclid", "gclid", "dclid", "gclsrc", "msclkid", "yclid", "igshid", "mc_cid", "mc_eid", "_ga", "_gl",
+      "_hsenc", "_hsmi", "mkt_tok", "sid", "sessionid", "session_id", "session", "phpsessid", "jsessionid",
+      "aspsessionid", "token", "csrf", "csrf_token", "_token", "authenticity_token", "nonce", "ord",
+      "correlator", "cachebuster", "cache_buster", "cb", "rnd", "random", "_"};
+  static const QSet<QString> droppedOnImages = {"v", "ver", "version", "id", "t", "ts", "timestamp",
+                                                "rev", "hash", "cache", "itok"};
+  QString target = Target.trimmed();
+  const qsizetype hash = target.indexOf('#');
+  const QString fragment = hash < 0 ? QString() : target.mid(hash);
+  if (hash >= 0) target.truncate(hash);
+  if (const qsizetype session = target.indexOf(";jsessionid=", 0, Qt::CaseInsensitive); session >= 0) {
+    const qsizetype query = target.indexOf('?', session);
+    target.remove(session, (query < 0 ? target.size() : query) - session);
+  }
+  const qsizetype question = target.indexOf('?');
+  if (question >= 0) {
+    QStringList kept;
+    for (const QString& pair : target.mid(question + 1).split('&', Qt::SkipEmptyParts)) {
+      const QString name = QUrl::fromPercentEncoding(pair.section('=', 0, 0).toUtf8()).toLower();
+      if (name.startsWith("utm_") || dropped.contains(name) || (Image && droppedOnImages.contains(name))) continue;
+      kept << pair;
+    }
+    target = target.left(question) + (kept.isEmpty() ? QString() : '?' + kept.join('&'));
+  }
+  target += fragment;
+  target.replace(' ', "%20");
+  return target;
+}
+
+TPageText ReadPageText(const QByteArray& Response, const QStringList& WatchOnly, const QStringList& Ignore) {
+  TPageText out;
+  const TResponseParts parts = SplitResponse(Response);
+  const QByteArrayView body = QByteArrayView(Response).sliced(parts.BodyStart);
+  const quint32 bodyStart = static_cast<quint32>(parts.BodyStart);
+  // A body with a zero byte is no text whatever its header claims.
+  if (body.isEmpty() || body.contains('\0')) return out;
+  QByteArray type = parts.ContentType;
+  if (type.isEmpty()) {
+    const QByteArray start = body.first(std::min<qsizetype>(body.size(), 512)).toByteArray().trimmed().toLower();
+    if (start.startsWith("<")) type = "text/html";
+  }
+  if (IsJsonType(type)) {
+    const QJsonDocument json = QJsonDocument::fromJson(body.toByteArray());
+    if (json.isNull()) return out;
+    out.IsText = true;
+    out.Text = json.toJson(QJsonDocument::Compact);
+    out.Origin.assign(out.Text.size(), bodyStart);
+    return out;
+  }
+  if (IsHtmlType(type)) {
+    const QByteArray charset = parts.Charset.isEmpty() ? MetaCharset(body) : parts.Charset;
+    ReadHtml(ToUtf8(body, charset), bodyStart, WatchOnly, Ignore, out);
+  } else if (type == "text/plain") {
+    ReadPlain(ToUtf8(body, parts.Charset), bodyStart, out);
+  }
+  return out;
+}
