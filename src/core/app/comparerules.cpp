@@ -17,7 +17,8 @@ bool IsPercentEncoded(const QByteArray& Value) {
     const char c = Value[i];
     if (c == '%') {
       if (i + 2 >= Value.size()) return false;
-      if (!isxdigit(static_cast<unsigned char>(Value[i + 1])) || !isxdigit(static_cast<unsigned char>(Value[i + 2])))
+      if (!isxdigit(static_cast<unsigned char>(Value[i + 1])) ||
+          !isxdigit(static_cast<unsigned char>(Value[i + 2])))
         return false;
       i += 2;
     } else if (!isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '.' && c != '_' && c != '~') {
@@ -66,11 +67,20 @@ std::optional<TCompareRules> DecodeCompareRules(const QByteArray& Encoded) {
         (field[0] == ModeKey ? rules.CompareMode : rules.IgnoreDates) = *choice;
         break;
       }
-      case WatchKey: rules.WatchOnly << value; break;
-      case IgnoreKey: rules.Ignore << value; break;
-      case TextKey: rules.IgnoreText << value; break;
-      case WhenKey: rules.CountOnlyWhen << value; break;
-      default: return std::nullopt;
+      case WatchKey:
+        rules.WatchOnly << value;
+        break;
+      case IgnoreKey:
+        rules.Ignore << value;
+        break;
+      case TextKey:
+        rules.IgnoreText << value;
+        break;
+      case WhenKey:
+        rules.CountOnlyWhen << value;
+        break;
+      default:
+        return std::nullopt;
     }
   }
   return rules;

@@ -30,7 +30,8 @@ QByteArray RulesFileBytes(const TRulesTable& Table) {
 
 std::variant<TRulesTable, QString> ParseRulesFile(const QByteArray& Bytes) {
   QByteArrayList lines = Bytes.split('\n');
-  if (lines.isEmpty() || lines.first() != Signature) return QStringLiteral("it does not begin as a rules file");
+  if (lines.isEmpty() || lines.first() != Signature)
+    return QStringLiteral("it does not begin as a rules file");
   if (lines.last().isEmpty()) lines.removeLast();
   if (lines.size() < 2 || !lines.last().startsWith(EndMark)) return QStringLiteral("it is cut short");
   TRulesTable table;
@@ -67,14 +68,20 @@ void TmyRules::Load() {
   Table = std::get<TRulesTable>(std::move(parsed));
 }
 
-void TmyRules::Set(qint32 CacheID, const TCompareRules& Rules) {
-  if (Get(CacheID) == Rules) return;
-  if (Rules.IsDefault())
-    Table.remove(CacheID);
-  else
-    Table.insert(CacheID, Rules);
+void TmyRules::Set(const std::vector<std::pair<qint32, TCompareRules>>& Entries) {
+  bool changed = false;
+  for (const auto& [id, rules] : Entries) {
+    if (Get(id) == rules) continue;
+    changed = true;
+    if (rules.IsDefault())
+      Table.remove(id);
+    else
+      Table.insert(id, rules);
+  }
+  if (!changed) return;
   QSaveFile file(RulesFileName());
   const QByteArray bytes = RulesFileBytes(Table);
   if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-    ReportMessage("The comparison rules could not be written to " + RulesFileName() + ": " + file.errorString());
+    ReportMessage("The comparison rules could not be written to " + RulesFileName() + ": " +
+                  file.errorString());
 }

@@ -6,7 +6,9 @@
 #include <QHash>
 #include <QString>
 #include <optional>
+#include <utility>
 #include <variant>
+#include <vector>
 
 #include "app/comparerules.h"
 
@@ -24,9 +26,11 @@ class TmyRules {
   // global settings.
   void Load();
   TCompareRules Get(qint32 CacheID) const { return Table.value(CacheID); }
-  // Default rules drop the item's entry. Reported when the file cannot be written; the rules still hold
-  // for this session.
-  void Set(qint32 CacheID, const TCompareRules& Rules);
+  const TRulesTable& All() const { return Table; }
+  // Default rules drop the item's entry; the file is written once for all the entries. Reported when it
+  // cannot be written; the rules still hold for this session.
+  void Set(const std::vector<std::pair<qint32, TCompareRules>>& Entries);
+  void Set(qint32 CacheID, const TCompareRules& Rules) { Set({{CacheID, Rules}}); }
 
  private:
   TRulesTable Table;

@@ -3,6 +3,7 @@
 #include "app/dialogs.h"
 #include "app/messages.h"
 #include "app/settings.h"
+#include "cache/cacheindex.h"
 #include "documents/bookmarks.h"
 #include "documents/cacheids.h"
 #include "documents/docfile.h"
@@ -80,6 +81,11 @@ bool ImportBookmarks(TOutlineOwner* Form, const QString& FileName) {
       ImportBookmarksInto(*bytes, Form->Outline1, Form, StatusProgress(*Form, QStringLiteral("Importing: ")));
   for (const QString& problem : read.Problems) ReportMessage(problem);
   AssignCacheIDs(Form->Outline1, firstNew, true);
+  if (Cache) {
+    std::vector<std::pair<qint32, TCompareRules>> rules;
+    for (const auto& [item, itemRules] : read.Rules) rules.emplace_back(item->CacheID, itemRules);
+    Cache->Rules.Set(rules);
+  }
   Form->SetStatusText(remembered);
   return true;
 }
@@ -91,7 +97,8 @@ bool ExportBookmarks(TOutlineOwner* Form, const QString& FileName) {
   }
   const QString remembered = Form->StatusText();
   const std::optional<QString> refused = ReplaceFile(FileName, [Form](QIODevice& Device) {
-    ExportBookmarksTo(Form->Outline1, Device, StatusProgress(*Form, QStringLiteral("Exporting: ")));
+    ExportBookmarksTo(Form->Outline1, Device, Cache ? Cache->Rules.All() : TRulesTable(),
+                      StatusProgress(*Form, QStringLiteral("Exporting: ")));
   });
   if (refused) {
     ReportMessage("Error while trying to create or open file for export.");

@@ -32,7 +32,8 @@ std::shared_ptr<TDerivedForm> ReadForm(const QByteArray& Copy, const TCompareRul
 }
 
 // The old copy's form as kept, unless Data or the selectors have changed since it was read.
-std::shared_ptr<TDerivedForm> OldForm(TmyOutlineItem* Item, const QByteArray& Old, const TCompareRules& Rules) {
+std::shared_ptr<TDerivedForm> OldForm(TmyOutlineItem* Item, const QByteArray& Old,
+                                      const TCompareRules& Rules) {
   auto kept = std::static_pointer_cast<TDerivedForm>(Item->DataForm);
   if (kept && kept->Source.constData() == Old.constData() && kept->Source.size() == Old.size() &&
       kept->WatchOnly == Rules.WatchOnly && kept->Ignore == Rules.Ignore)
@@ -62,8 +63,8 @@ TChange CompareWithRules(const QByteArray& New, TmyOutlineItem* Item) {
   if (!oldForm->Text.IsText || !newForm->Text.IsText)
     return CompareCopies(New, old, Settings.IgnoreHeaderChanges, Item->IgnoreTimeText == 1);
   const qint32 ignoreDates = rules.IgnoreDates == AsGlobalSetting ? Settings.IgnoreDates : rules.IgnoreDates;
-  const TTextVerdict verdict = CompareTexts(newForm->Text, oldForm->Text,
-                                            {ignoreDates == 1, rules.IgnoreText, rules.CountOnlyWhen});
+  const TTextVerdict verdict =
+      CompareTexts(newForm->Text, oldForm->Text, {ignoreDates == 1, rules.IgnoreText, rules.CountOnlyWhen});
   Item->CompareNote = verdict.Why;
   return {verdict.Changed, verdict.ChangePos};
 }
@@ -88,8 +89,7 @@ void StoreData(const QByteArray& Received, qint32 Count, TmyOutlineItem* Item) {
   Guarded("ERROR - Could not compare data to previous data.", [&] {
     EnsureCacheLoaded(Item);
     TChange change{true, Item->ChangePos};
-    if (!Item->Data.isEmpty())
-      change = CompareWithRules(copy, Item);
+    if (!Item->Data.isEmpty()) change = CompareWithRules(copy, Item);
     Item->Changed = change.Changed;
     if (change.Changed) {
       Item->LastChanged = ended;

@@ -13,7 +13,8 @@ namespace {
 QString Alternatives(QSet<QString> Names) {
   QStringList sorted(Names.begin(), Names.end());
   // Longest first, so "December" is taken whole rather than as "Dec".
-  std::sort(sorted.begin(), sorted.end(), [](const QString& A, const QString& B) { return A.size() > B.size(); });
+  std::sort(sorted.begin(), sorted.end(),
+            [](const QString& A, const QString& B) { return A.size() > B.size(); });
   for (QString& name : sorted) name = QRegularExpression::escape(name);
   return "(?:" + sorted.join('|') + ")";
 }
@@ -47,7 +48,8 @@ QString DatePattern(const QString& Lang) {
   const QString d = Alternatives(days) + "\\.?,?";
   const QString ordinal = "\\d{1,2}(?:st|nd|rd|th|\\.)?";
   const QString year = "\\d{4}";
-  const QString time = "\\d{1,2}:\\d{2}(?::\\d{2})?(?:\\.\\d+)?(?:\\s?[ap]\\.?m\\.?)?(?:\\s?(?:utc|gmt|[ecmp][sd]t))?";
+  const QString time =
+      "\\d{1,2}:\\d{2}(?::\\d{2})?(?:\\.\\d+)?(?:\\s?[ap]\\.?m\\.?)?(?:\\s?(?:utc|gmt|[ecmp][sd]t))?";
   const QStringList forms = {
       // ISO date-times and dates: 2026-12-21T10:14:03+01:00, 2026-12-21
       "\\d{4}-\\d{2}-\\d{2}(?:[t ]\\d{2}:\\d{2}(?::\\d{2}(?:\\.\\d+)?)?(?:z|[+-]\\d{2}:?\\d{2})?)?",
@@ -58,10 +60,10 @@ QString DatePattern(const QString& Lang) {
       // 21 December 2026 / 21st of December / 21. Dezember
       "(?:" + d + "\\s*)?" + ordinal + "\\s+(?:of\\s+)?" + m + "(?:,?\\s+" + year + ")?",
       // December 2026
-      m + "\\s+" + year,
-      time,
+      m + "\\s+" + year, time,
       // 5 minutes ago, 2h, an hour ago, just now, yesterday
-      "\\d{1,4}\\s*(?:seconds?|secs?|minutes?|mins?|hours?|hrs?|days?|weeks?|wks?|months?|years?|yrs?|[smhdwy])\\s+ago",
+      "\\d{1,4}\\s*(?:seconds?|secs?|minutes?|mins?|hours?|hrs?|days?|weeks?|wks?|months?|years?|yrs?|["
+      "smhdwy])\\s+ago",
       "\\d{1,3}(?:s|h|hr|hrs|min|mins|d|w|wk|mo)",
       "(?:an?|one)\\s+(?:second|minute|hour|day|week|month|year)\\s+ago",
       "just\\s+now|moments?\\s+ago|yesterday|today"};
@@ -70,11 +72,12 @@ QString DatePattern(const QString& Lang) {
 
 QString CounterPattern() {
   const QString things =
-      "(?:comments?|views?|likes?|shares?|replies|reply|followers?|following|retweets?|reposts?|reactions?|votes?|"
+      "(?:comments?|views?|likes?|shares?|replies|reply|followers?|following|retweets?|reposts?|reactions?|"
+      "votes?|"
       "points|reads|plays|subscribers?|responses?)";
   const QString count = "\\d[\\d,.]*\\s?[km]?";
-  return Before + "(?:" + count + "\\s+" + things + "|" + things + "\\s*(?:\\(\\s*" + count + "\\s*\\)|:?\\s*" +
-         count + "))" + After;
+  return Before + "(?:" + count + "\\s+" + things + "|" + things + "\\s*(?:\\(\\s*" + count +
+         "\\s*\\)|:?\\s*" + count + "))" + After;
 }
 
 const TPattern& Compiled(QHash<QString, TPattern>& Cache, const QString& Key, const QString& Source) {
@@ -83,7 +86,8 @@ const TPattern& Compiled(QHash<QString, TPattern>& Cache, const QString& Key, co
   return *found;
 }
 
-void Collect(const TPattern& Pattern, const QByteArray& Utf8, TNoiseKind Kind, std::vector<TNoiseSpan>& Spans) {
+void Collect(const TPattern& Pattern, const QByteArray& Utf8, TNoiseKind Kind,
+             std::vector<TNoiseSpan>& Spans) {
   // Our own patterns have no runaway backtracking; the deadline is only a backstop.
   Pattern.ForEach(Utf8, QDeadlineTimer(2000), [&](qsizetype Start, qsizetype End) {
     if (End > Start) Spans.push_back({Start, End, Kind});

@@ -37,7 +37,8 @@ QByteArray CharsetParameter(const QByteArray& Value) {
   if (at < 0) return {};
   qsizetype start = at + 8, end = start;
   while (start < Value.size() && (Value[start] == '"' || Value[start] == '\'')) end = ++start;
-  while (end < Value.size() && (isalnum(static_cast<unsigned char>(Value[end])) || strchr("-_.:", Value[end])))
+  while (end < Value.size() &&
+         (isalnum(static_cast<unsigned char>(Value[end])) || strchr("-_.:", Value[end])))
     ++end;
   return Value.mid(start, end - start).toLower();
 }
@@ -162,7 +163,8 @@ void OnStartElement(void* Context, const xmlChar* Name, const xmlChar** Attribut
   HooksOf(Context)->StartElement(Context, Name, Attributes);
   auto* context = static_cast<xmlParserCtxtPtr>(Context);
   // An element's own _private is ours: where its start tag ended.
-  if (context->node) context->node->_private = reinterpret_cast<void*>(static_cast<quintptr>(InputOffset(context)));
+  if (context->node)
+    context->node->_private = reinterpret_cast<void*>(static_cast<quintptr>(InputOffset(context)));
 }
 
 void OnCharacters(void* Context, const xmlChar* Chars, int Length) {
@@ -193,8 +195,8 @@ TDoc ParseHtml(const QByteArray& Utf8, TParseHooks& Hooks) {
   if (!context) return nullptr;
   // Without XML_PARSE_HUGE text below a depth of 255 is dropped without a word; the body is UTF-8
   // already, so a <meta charset> must not switch the parser (its positions go wrong after a switch).
-  htmlCtxtUseOptions(context, HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET |
-                                  HTML_PARSE_IGNORE_ENC | XML_PARSE_HUGE);
+  htmlCtxtUseOptions(context, HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING |
+                                  HTML_PARSE_NONET | HTML_PARSE_IGNORE_ENC | XML_PARSE_HUGE);
   xmlSwitchEncoding(context, XML_CHAR_ENCODING_UTF8);
   Hooks.StartElement = context->sax->startElement;
   Hooks.Characters = context->sax->characters;
@@ -297,7 +299,8 @@ struct TWalk {
       const TRun& r = Runs[run];
       // Entities make the run shorter than its source; the position stays within the run's end.
       const qint64 begin = static_cast<qint64>(r.InputEnd) - r.Length;
-      const qint64 at = std::clamp<qint64>(begin + (At - r.ContentStart), 0, std::max<qint64>(r.InputEnd, 1) - 1);
+      const qint64 at =
+          std::clamp<qint64>(begin + (At - r.ContentStart), 0, std::max<qint64>(r.InputEnd, 1) - 1);
       return static_cast<quint32>(at);
     });
   }
@@ -337,9 +340,10 @@ struct TWalk {
 };
 
 // Every node the XPath expressions select, in document order; false when one does not evaluate.
-bool SelectNodes(xmlDoc* Doc, const QStringList& Entries, std::vector<const xmlNode*>& Nodes, QString& BadRule) {
+bool SelectNodes(xmlDoc* Doc, const QStringList& Entries, std::vector<const xmlNode*>& Nodes,
+                 QString& BadRule) {
   std::unique_ptr<xmlXPathContext, decltype(&xmlXPathFreeContext)> context(xmlXPathNewContext(Doc),
-                                                                            xmlXPathFreeContext);
+                                                                           xmlXPathFreeContext);
   for (const QString& entry : Entries) {
     const TSelector selector = CompileSelector(entry);
     xmlXPathObjectPtr result =
@@ -364,8 +368,8 @@ bool HasAncestorIn(const xmlNode* Node, const std::unordered_set<const xmlNode*>
   return false;
 }
 
-void ReadHtml(const TUtf8Body& Body, quint32 BodyStart, const QStringList& WatchOnly, const QStringList& Ignore,
-              TPageText& Out) {
+void ReadHtml(const TUtf8Body& Body, quint32 BodyStart, const QStringList& WatchOnly,
+              const QStringList& Ignore, TPageText& Out) {
   TParseHooks hooks;
   TDoc doc = ParseHtml(Body.Utf8, hooks);
   Out.IsText = true;
@@ -401,7 +405,8 @@ void ReadHtml(const TUtf8Body& Body, quint32 BodyStart, const QStringList& Watch
 void ReadPlain(const TUtf8Body& Body, quint32 BodyStart, TPageText& Out) {
   Out.IsText = true;
   TTextBuilder builder{Body, BodyStart, Out};
-  builder.Bytes(Body.Utf8.constData(), Body.Utf8.size(), [](qsizetype At) { return static_cast<quint32>(At); });
+  builder.Bytes(Body.Utf8.constData(), Body.Utf8.size(),
+                [](qsizetype At) { return static_cast<quint32>(At); });
 }
 
 bool IsHtmlType(const QByteArray& Type) {
@@ -417,13 +422,43 @@ bool IsJsonType(const QByteArray& Type) {
 QString CleanTarget(const QString& Target, bool Image) {
   // One table of our own: names that carry a session, a visit, an ad rotation or a cache-buster, never
   // what a page links to.
-  static const QSet<QString> dropped = {
-      "fbclid", "gclid", "dclid", "gclsrc", "msclkid", "yclid", "igshid", "mc_cid", "mc_eid", "_ga", "_gl",
-      "_hsenc", "_hsmi", "mkt_tok", "sid", "sessionid", "session_id", "session", "phpsessid", "jsessionid",
-      "aspsessionid", "token", "csrf", "csrf_token", "_token", "authenticity_token", "nonce", "ord",
-      "correlator", "cachebuster", "cache_buster", "cb", "rnd", "random", "_"};
-  static const QSet<QString> droppedOnImages = {"v", "ver", "version", "id", "t", "ts", "timestamp",
-                                                "rev", "hash", "cache", "itok"};
+  static const QSet<QString> dropped = {"fbclid",
+                                        "gclid",
+                                        "dclid",
+                                        "gclsrc",
+                                        "msclkid",
+                                        "yclid",
+                                        "igshid",
+                                        "mc_cid",
+                                        "mc_eid",
+                                        "_ga",
+                                        "_gl",
+                                        "_hsenc",
+                                        "_hsmi",
+                                        "mkt_tok",
+                                        "sid",
+                                        "sessionid",
+                                        "session_id",
+                                        "session",
+                                        "phpsessid",
+                                        "jsessionid",
+                                        "aspsessionid",
+                                        "token",
+                                        "csrf",
+                                        "csrf_token",
+                                        "_token",
+                                        "authenticity_token",
+                                        "nonce",
+                                        "ord",
+                                        "correlator",
+                                        "cachebuster",
+                                        "cache_buster",
+                                        "cb",
+                                        "rnd",
+                                        "random",
+                                        "_"};
+  static const QSet<QString> droppedOnImages = {"v",         "ver", "version", "id",    "t",   "ts",
+                                                "timestamp", "rev", "hash",    "cache", "itok"};
   QString target = Target.trimmed();
   const qsizetype hash = target.indexOf('#');
   const QString fragment = hash < 0 ? QString() : target.mid(hash);
@@ -437,7 +472,8 @@ QString CleanTarget(const QString& Target, bool Image) {
     QStringList kept;
     for (const QString& pair : target.mid(question + 1).split('&', Qt::SkipEmptyParts)) {
       const QString name = QUrl::fromPercentEncoding(pair.section('=', 0, 0).toUtf8()).toLower();
-      if (name.startsWith("utm_") || dropped.contains(name) || (Image && droppedOnImages.contains(name))) continue;
+      if (name.startsWith("utm_") || dropped.contains(name) || (Image && droppedOnImages.contains(name)))
+        continue;
       kept << pair;
     }
     target = target.left(question) + (kept.isEmpty() ? QString() : '?' + kept.join('&'));
@@ -456,7 +492,8 @@ TPageText ReadPageText(const QByteArray& Response, const QStringList& WatchOnly,
   if (body.isEmpty() || body.contains('\0')) return out;
   QByteArray type = parts.ContentType;
   if (type.isEmpty()) {
-    const QByteArray start = body.first(std::min<qsizetype>(body.size(), 512)).toByteArray().trimmed().toLower();
+    const QByteArray start =
+        body.first(std::min<qsizetype>(body.size(), 512)).toByteArray().trimmed().toLower();
     if (start.startsWith("<")) type = "text/html";
   }
   if (IsJsonType(type)) {

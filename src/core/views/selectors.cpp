@@ -27,11 +27,13 @@ struct TCssReader {
   QString Name(const char* What) {
     const qsizetype start = At;
     while (!AtEnd() && IsNameChar(Peek())) ++At;
-    if (At == start) throw TBadSelector(QStringLiteral("%1 expected at character %2").arg(What).arg(At + 1).toStdString());
+    if (At == start)
+      throw TBadSelector(QStringLiteral("%1 expected at character %2").arg(What).arg(At + 1).toStdString());
     return Css.mid(start, At - start);
   }
   void Expect(QChar C) {
-    if (Peek() != C) throw TBadSelector(QStringLiteral("\"%1\" expected at character %2").arg(C).arg(At + 1).toStdString());
+    if (Peek() != C)
+      throw TBadSelector(QStringLiteral("\"%1\" expected at character %2").arg(C).arg(At + 1).toStdString());
     ++At;
   }
 };
@@ -76,15 +78,18 @@ QString AttributeTest(TCssReader& In) {
   if (op == "*") return "[contains(" + name + ',' + value + ")]";
   if (op == "^") return "[starts-with(" + name + ',' + value + ")]";
   if (op == "$")
-    return "[substring(" + name + ",string-length(" + name + ")-string-length(" + value + ")+1)=" + value + ']';
-  if (op == "~") return "[contains(concat(' ',normalize-space(" + name + "),' '),concat(' '," + value + ",' '))]";
+    return "[substring(" + name + ",string-length(" + name + ")-string-length(" + value + ")+1)=" + value +
+           ']';
+  if (op == "~")
+    return "[contains(concat(' ',normalize-space(" + name + "),' '),concat(' '," + value + ",' '))]";
   throw TBadSelector(QStringLiteral("unknown attribute test \"%1=\"").arg(op).toStdString());
 }
 
 QString PseudoClass(TCssReader& In) {
   const QString name = In.Name("a pseudo-class").toLower();
   if (name == "first-child") return "[not(preceding-sibling::*)]";
-  if (name != "nth-child") throw TBadSelector(QStringLiteral("unknown pseudo-class \":%1\"").arg(name).toStdString());
+  if (name != "nth-child")
+    throw TBadSelector(QStringLiteral("unknown pseudo-class \":%1\"").arg(name).toStdString());
   In.Expect('(');
   In.SkipBlanks();
   const QString n = In.Name("a number").toLower();
@@ -94,7 +99,8 @@ QString PseudoClass(TCssReader& In) {
   if (n == "even") return "[count(preceding-sibling::*) mod 2=1]";
   bool ok = false;
   const int index = n.toInt(&ok);
-  if (!ok || index < 1) throw TBadSelector(QStringLiteral(":nth-child needs a number from 1, not \"%1\"").arg(n).toStdString());
+  if (!ok || index < 1)
+    throw TBadSelector(QStringLiteral(":nth-child needs a number from 1, not \"%1\"").arg(n).toStdString());
   return "[count(preceding-sibling::*)=" + QString::number(index - 1) + ']';
 }
 
@@ -115,7 +121,8 @@ QString Compound(TCssReader& In) {
       step += "[@id=" + Literal(In.Name("an id")) + ']';
     } else if (c == '.') {
       ++In.At;
-      step += "[contains(concat(' ',normalize-space(@class),' ')," + Literal(' ' + In.Name("a class") + ' ') + ")]";
+      step += "[contains(concat(' ',normalize-space(@class),' ')," + Literal(' ' + In.Name("a class") + ' ') +
+              ")]";
     } else if (c == '[') {
       ++In.At;
       step += AttributeTest(In);
@@ -127,7 +134,8 @@ QString Compound(TCssReader& In) {
     }
     any = true;
   }
-  if (!any) throw TBadSelector(QStringLiteral("a selector expected at character %1").arg(In.At + 1).toStdString());
+  if (!any)
+    throw TBadSelector(QStringLiteral("a selector expected at character %1").arg(In.At + 1).toStdString());
   return step;
 }
 
@@ -147,7 +155,8 @@ QString CompileCss(const QString& Css) {
       } else if (blank) {
         path += "//" + Compound(in);
       } else {
-        throw TBadSelector(QStringLiteral("unexpected \"%1\" at character %2").arg(in.Peek()).arg(in.At + 1).toStdString());
+        throw TBadSelector(
+            QStringLiteral("unexpected \"%1\" at character %2").arg(in.Peek()).arg(in.At + 1).toStdString());
       }
     }
     alternatives << path;
@@ -158,7 +167,8 @@ QString CompileCss(const QString& Css) {
 }
 
 bool XPathParses(const QString& XPath) {
-  xmlXPathCompExprPtr compiled = xmlXPathCompile(reinterpret_cast<const xmlChar*>(XPath.toUtf8().constData()));
+  xmlXPathCompExprPtr compiled =
+      xmlXPathCompile(reinterpret_cast<const xmlChar*>(XPath.toUtf8().constData()));
   if (!compiled) return false;
   xmlXPathFreeCompExpr(compiled);
   return true;

@@ -58,14 +58,15 @@ bool InTarget(const QByteArray& Text, qsizetype Start, qsizetype End) {
 }
 
 // False when a pattern ran past its limit.
-bool Mask(const TPageText& Page, const TTextRules& Rules, const TPatterns& Patterns, const QDeadlineTimer& Budget,
-          TMasked& Out) {
+bool Mask(const TPageText& Page, const TTextRules& Rules, const TPatterns& Patterns,
+          const QDeadlineTimer& Budget, TMasked& Out) {
   std::vector<TSpan> spans;
   for (size_t i = 0; i < Patterns.IgnoreText.size(); ++i) {
-    const auto result = Patterns.IgnoreText[i].ForEach(Page.Text, Budget, [&](qsizetype Start, qsizetype End) {
-      if (End > Start) spans.push_back({Start, End, static_cast<int>(i)});
-      return true;
-    });
+    const auto result =
+        Patterns.IgnoreText[i].ForEach(Page.Text, Budget, [&](qsizetype Start, qsizetype End) {
+          if (End > Start) spans.push_back({Start, End, static_cast<int>(i)});
+          return true;
+        });
     if (result == TPattern::TResult::OverLimit) return false;
   }
   if (Rules.IgnoreDates)
@@ -130,8 +131,8 @@ QString Excused(const TTextVerdict& Verdict) {
   return "unchanged: " + parts.join(", ");
 }
 
-void CountExcused(const TPageText& New, const TMasked& NewMasked, const TPageText& Old, const TMasked& OldMasked,
-                  TTextVerdict& Verdict) {
+void CountExcused(const TPageText& New, const TMasked& NewMasked, const TPageText& Old,
+                  const TMasked& OldMasked, TTextVerdict& Verdict) {
   QSet<int> rules;
   for (size_t i = 0; i < NewMasked.Spans.size() && i < OldMasked.Spans.size(); ++i) {
     const TSpan& n = NewMasked.Spans[i];
@@ -168,7 +169,8 @@ TTextVerdict Counts(qint32 ChangePos, const QString& Why) {
 }  // namespace
 
 TTextVerdict CompareTexts(const TPageText& New, const TPageText& Old, const TTextRules& Rules) {
-  if (!New.BadRule.isEmpty()) return Counts(0, "the rule \"" + New.BadRule + "\" does not parse; counted as changed");
+  if (!New.BadRule.isEmpty())
+    return Counts(0, "the rule \"" + New.BadRule + "\" does not parse; counted as changed");
   if (New.NothingToWatch) return {false, 0, 0, 0, 0, QStringLiteral("nothing to watch")};
   const QDeadlineTimer budget(PatternBudgetMs);
   const TPatterns patterns = CompilePatterns(Rules.IgnoreText);
@@ -192,7 +194,8 @@ TTextVerdict CompareTexts(const TPageText& New, const TPageText& Old, const TTex
   for (const QString& entry : Rules.CountOnlyWhen) {
     const std::optional<qsizetype> inNew = Find(entry, New.Text, budget);
     const std::optional<qsizetype> inOld = Find(entry, Old.Text, budget);
-    if (!inNew || !inOld) return Counts(difference, "the rule \"" + entry + "\" ran past its limit; counted as changed");
+    if (!inNew || !inOld)
+      return Counts(difference, "the rule \"" + entry + "\" ran past its limit; counted as changed");
     if ((*inNew >= 0) == (*inOld >= 0)) continue;
     if (*inNew >= 0) return Counts(WordOrigin(New, *inNew), "\"" + entry + "\" appeared");
     return Counts(difference, "\"" + entry + "\" disappeared");

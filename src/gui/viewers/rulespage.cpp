@@ -58,7 +58,8 @@ TRulesPage::TRulesPage(QWidget* Parent) : QWidget(Parent) {
   setObjectName("RulesPage");
   auto* form = new QFormLayout(this);
   CompareModeCombo = Named(new QComboBox(this), "CompareModeCombo");
-  CompareModeCombo->addItems({"As the global setting", "The bytes of the response", "The text a reader sees"});
+  CompareModeCombo->addItems(
+      {"As the global setting", "The bytes of the response", "The text a reader sees"});
   IgnoreDatesCombo = Named(new QComboBox(this), "IgnoreDatesCombo");
   IgnoreDatesCombo->addItems(
       {"As the global setting", "Count every change", "Ignore changed dates, times and counters"});

@@ -10,7 +10,8 @@ TEST(LoadSettings, ReadsEveryKeyAsSixteenBits) {
   WriteSettledSettings(home,
                        "[Outline]\r\nItemSize=5\r\nShowTools=1\r\nDoubleClick=2\r\nDeleteItemConfirm=0\r\n"
                        "[Retrieve]\r\nMaxRetrievalLevel=65539\r\nTimeScale=30\r\nTimeUnit=3\r\nAutoOn=1\r\n"
-                       "IgnoreHeaderChanges=0\r\nCompareMode=1\r\nIgnoreDates=7\r\n[Proxies]\r\nhostHTTP=cache.local\r\nportHTTP=70000\r\n"
+                       "IgnoreHeaderChanges=0\r\nCompareMode=1\r\nIgnoreDates=7\r\n[Proxies]\r\nhostHTTP="
+                       "cache.local\r\nportHTTP=70000\r\n"
                        "[Startup]\r\nLoadPath=/tmp/a.pmo\r\n[Support]\r\nEmail=me@example.org\r\n");
   LoadSettings();
   EXPECT_TRUE(home.Dialogs().Shown.empty());

@@ -47,13 +47,12 @@ TEST(ItemRules, KeptAcrossSessionsAndDroppedWhenDefault) {
 TEST(ItemRules, ACutOrDamagedFileIsReportedAndEveryItemKeepsTheGlobalSettings) {
   const QByteArray good = RulesFileBytes({{1000001, Awkward()}, {1000002, Awkward()}});
   ASSERT_TRUE(std::holds_alternative<TRulesTable>(ParseRulesFile(good)));
-  const QByteArray damaged[] = {
-      good.left(good.indexOf("\n1000002")),           // cut at a line boundary
-      good.left(good.size() - 20),                     // cut inside a line
-      QByteArray(good).replace("1000002 m=", "1000002 q="),  // a field of nobody's
-      QByteArray(good).replace("Pagemole rules 1", "Pagemole rules 9"),
-      QByteArray(good).replace("end 2", "end 3"),
-      {}};
+  const QByteArray damaged[] = {good.left(good.indexOf("\n1000002")),  // cut at a line boundary
+                                good.left(good.size() - 20),           // cut inside a line
+                                QByteArray(good).replace("1000002 m=", "1000002 q="),  // a field of nobody's
+                                QByteArray(good).replace("Pagemole rules 1", "Pagemole rules 9"),
+                                QByteArray(good).replace("end 2", "end 3"),
+                                {}};
   for (const QByteArray& bytes : damaged) {
     SCOPED_TRACE(bytes.constData());
     TTestHome home;
@@ -62,6 +61,7 @@ TEST(ItemRules, ACutOrDamagedFileIsReportedAndEveryItemKeepsTheGlobalSettings) {
     rules.Load();
     EXPECT_TRUE(rules.Get(1000001).IsDefault());
     ASSERT_EQ(home.Dialogs().Shown.size(), 1u);
-    EXPECT_TRUE(home.Dialogs().Shown[0].Text.contains("damaged")) << home.Dialogs().Shown[0].Text.toStdString();
+    EXPECT_TRUE(home.Dialogs().Shown[0].Text.contains("damaged"))
+        << home.Dialogs().Shown[0].Text.toStdString();
   }
 }

@@ -34,12 +34,16 @@ TEST(PageText, WhatAReaderSees) {
 }
 
 TEST(PageText, OriginsThroughAnotherCharset) {
-  const QString body = QString::fromUtf8("<p>Gr\xC3\xBC\xC3\x9F" "e aus K\xC3\xB6ln</p><p>Alpha</p>");
+  const QString body = QString::fromUtf8(
+      "<p>Gr\xC3\xBC\xC3\x9F"
+      "e aus K\xC3\xB6ln</p><p>Alpha</p>");
   QStringEncoder latin1(QStringEncoder::Latin1);
-  const QByteArray page = "HTTP/1.0 200 OK\r\nContent-Type: text/html; charset=iso-8859-1\r\n\r\n" +
-                          QByteArray(latin1(body));
+  const QByteArray page =
+      "HTTP/1.0 200 OK\r\nContent-Type: text/html; charset=iso-8859-1\r\n\r\n" + QByteArray(latin1(body));
   const TPageText text = ReadPageText(page);
-  EXPECT_EQ(text.Text, "Gr\xC3\xBC\xC3\x9F" "e aus K\xC3\xB6ln Alpha");
+  EXPECT_EQ(text.Text,
+            "Gr\xC3\xBC\xC3\x9F"
+            "e aus K\xC3\xB6ln Alpha");
   EXPECT_EQ(text.Origin[text.Text.indexOf("Alpha")], page.indexOf("Alpha"));
   EXPECT_EQ(text.Origin[text.Text.indexOf("ln")], page.indexOf("ln"));
 }
@@ -70,5 +74,6 @@ TEST(PageText, HostilePages) {
   EXPECT_EQ(one.Text.size(), 2 * 1024 * 1024 + 4);
   EXPECT_EQ(one.Origin[one.Text.indexOf("end")], big.indexOf("end"));
 
-  EXPECT_TRUE(ReadPageText(HttpResponse("<p><b><i>unclosed <table><td>cell</p></div></span>")).Text.contains("cell"));
+  EXPECT_TRUE(
+      ReadPageText(HttpResponse("<p><b><i>unclosed <table><td>cell</p></div></span>")).Text.contains("cell"));
 }

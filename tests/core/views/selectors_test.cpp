@@ -35,7 +35,8 @@ TEST(Selectors, CssAndXPathOnAFixturePage) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Selector);
-    EXPECT_TRUE(CompileSelector(c.Selector).Error.isEmpty()) << CompileSelector(c.Selector).Error.toStdString();
+    EXPECT_TRUE(CompileSelector(c.Selector).Error.isEmpty())
+        << CompileSelector(c.Selector).Error.toStdString();
     const TPageText text = ReadPageText(page, {c.Selector});
     EXPECT_EQ(text.Text, c.Text);
     EXPECT_EQ(text.NothingToWatch, QByteArray(c.Text).isEmpty());
@@ -44,7 +45,8 @@ TEST(Selectors, CssAndXPathOnAFixturePage) {
 }
 
 TEST(Selectors, RefusedWithAReason) {
-  for (const char* bad : {"", "p[", "##", "p:hover", "li:nth-child(0)", "a > > b", "p[x=\"1]", "/html/[", "p,"}) {
+  for (const char* bad :
+       {"", "p[", "##", "p:hover", "li:nth-child(0)", "a > > b", "p[x=\"1]", "/html/[", "p,"}) {
     SCOPED_TRACE(bad);
     const TSelector selector = CompileSelector(bad);
     EXPECT_TRUE(selector.XPath.isEmpty());

@@ -21,11 +21,24 @@ const QByteArray Template =
     "<form><input type=\"hidden\" name=\"csrf\" value=\"{TOKEN}\"></form>"
     "<p><span>{COUNTER}</span></p></article></body></html>";
 
-const QHash<QByteArray, QByteArray> Base = {
-    {"TITLE", "Town news"}, {"NONCE", "r4nd0m"}, {"CSS", "12"}, {"INDENT", ""}, {"TIME", "08:06"},
-    {"DATE", "Apr 16, 2015"}, {"ISO", "2013-09-29"}, {"REL", "5 minutes ago"}, {"ATTRS", "class=\"a\" id=\"b\""},
-    {"SENTENCE", "approved"}, {"PRICE", "$12.50"}, {"FIGURE", "104 million"}, {"YEAR", "1999"}, {"PARA", ""},
-    {"LINK", "/story/1?utm_source=feed"}, {"IMG", "/pic.jpg?v=1"}, {"TOKEN", "abc123"}, {"COUNTER", "76 comments"}};
+const QHash<QByteArray, QByteArray> Base = {{"TITLE", "Town news"},
+                                            {"NONCE", "r4nd0m"},
+                                            {"CSS", "12"},
+                                            {"INDENT", ""},
+                                            {"TIME", "08:06"},
+                                            {"DATE", "Apr 16, 2015"},
+                                            {"ISO", "2013-09-29"},
+                                            {"REL", "5 minutes ago"},
+                                            {"ATTRS", "class=\"a\" id=\"b\""},
+                                            {"SENTENCE", "approved"},
+                                            {"PRICE", "$12.50"},
+                                            {"FIGURE", "104 million"},
+                                            {"YEAR", "1999"},
+                                            {"PARA", ""},
+                                            {"LINK", "/story/1?utm_source=feed"},
+                                            {"IMG", "/pic.jpg?v=1"},
+                                            {"TOKEN", "abc123"},
+                                            {"COUNTER", "76 comments"}};
 
 QByteArray Page(const QByteArray& Name = {}, const QByteArray& Value = {}) {
   QByteArray body = Template;
@@ -61,7 +74,8 @@ TEST(TextCompare, NoiseAndEditsInBothModes) {
       {"a cache-buster on an image", "IMG", "/pic.jpg?v=2", false, true, "unchanged: only markup changed"},
       {"a cache-buster on a style sheet", "CSS", "13", false, true, "unchanged: only markup changed"},
       {"re-indented markup", "INDENT", "\n      ", false, true, "unchanged: only markup changed"},
-      {"reordered attributes", "ATTRS", "id=\"b\" class=\"a\"", false, true, "unchanged: only markup changed"},
+      {"reordered attributes", "ATTRS", "id=\"b\" class=\"a\"", false, true,
+       "unchanged: only markup changed"},
       {"a tracking parameter", "LINK", "/story/1?utm_source=mail&gclid=5", false, true, nullptr},
       {"a changed sentence", "SENTENCE", "rejected", true, true, nullptr},
       {"a paragraph added", "PARA", "<p>A new paragraph.</p>", true, true, nullptr},
@@ -91,16 +105,28 @@ TEST(TextCompare, NoiseAndEditsInBothModes) {
 }
 
 TEST(TextCompare, DateForms) {
-  const char* forms[][2] = {
-      {"10:14", "10:15"},           {"10:14:03", "10:14:09"},     {"9:01PM", "9:02PM"},
-      {"10:14 AM", "11:14 AM"},     {"Dec 21, 2026", "Dec 22, 2026"}, {"21 December 2026", "22 December 2026"},
-      {"21st December", "22nd December"}, {"2026-12-21", "2026-12-22"}, {"12/21/2026", "12/22/2026"},
-      {"21/12/2026", "22/12/2026"}, {"21.12.2026", "22.12.2026"},  {"2026-12-21T10:14:03Z", "2026-12-21T10:15:00Z"},
-      {"just now", "yesterday"},    {"2h", "3h"},                  {"Comments (12)", "Comments (13)"},
-      {"1.2K views", "1.3K views"}, {"3 likes", "4 likes"}};
+  const char* forms[][2] = {{"10:14", "10:15"},
+                            {"10:14:03", "10:14:09"},
+                            {"9:01PM", "9:02PM"},
+                            {"10:14 AM", "11:14 AM"},
+                            {"Dec 21, 2026", "Dec 22, 2026"},
+                            {"21 December 2026", "22 December 2026"},
+                            {"21st December", "22nd December"},
+                            {"2026-12-21", "2026-12-22"},
+                            {"12/21/2026", "12/22/2026"},
+                            {"21/12/2026", "22/12/2026"},
+                            {"21.12.2026", "22.12.2026"},
+                            {"2026-12-21T10:14:03Z", "2026-12-21T10:15:00Z"},
+                            {"just now", "yesterday"},
+                            {"2h", "3h"},
+                            {"Comments (12)", "Comments (13)"},
+                            {"1.2K views", "1.3K views"},
+                            {"3 likes", "4 likes"}};
   for (const auto& form : forms) {
     SCOPED_TRACE(form[0]);
-    const auto page = [](const char* Text) { return HttpResponse(QByteArray("<p>Posted ") + Text + " by Ann</p>"); };
+    const auto page = [](const char* Text) {
+      return HttpResponse(QByteArray("<p>Posted ") + Text + " by Ann</p>");
+    };
     EXPECT_FALSE(Compare(page(form[1]), page(form[0])).Changed);
   }
   // Names of months in the page's own language.
@@ -111,8 +137,12 @@ TEST(TextCompare, DateForms) {
 }
 
 TEST(TextCompare, ChangePosIsTheChangedWordInTheNewCopy) {
-  const QByteArray old = HttpResponse("<p>Gr\xC3\xBC\xC3\x9F" "e aus K\xC3\xB6ln &amp; mehr</p><p>Alpha beta</p>");
-  const QByteArray changed = HttpResponse("<p>Gr\xC3\xBC\xC3\x9F" "e aus K\xC3\xB6ln &amp; mehr</p><p>Alpha gamma</p>");
+  const QByteArray old = HttpResponse(
+      "<p>Gr\xC3\xBC\xC3\x9F"
+      "e aus K\xC3\xB6ln &amp; mehr</p><p>Alpha beta</p>");
+  const QByteArray changed = HttpResponse(
+      "<p>Gr\xC3\xBC\xC3\x9F"
+      "e aus K\xC3\xB6ln &amp; mehr</p><p>Alpha gamma</p>");
   const TTextVerdict verdict = Compare(changed, old);
   EXPECT_TRUE(verdict.Changed);
   EXPECT_EQ(verdict.ChangePos, changed.indexOf("gamma"));
@@ -127,8 +157,8 @@ TEST(TextCompare, IgnoreRulesAndCountOnlyWhen) {
   EXPECT_TRUE(Compare(page("Visitors: 17 Goodbye"), page("Visitors: 12 Hello"), visitors).Changed);
 
   // A pattern that backtracks forever meets its limit: the copy counts, and says why.
-  const TTextVerdict runaway =
-      Compare(page(QByteArray(30000, 'a') + " b"), page(QByteArray(30000, 'a') + " c b"), {false, {"(a|a)+b"}, {}});
+  const TTextVerdict runaway = Compare(page(QByteArray(30000, 'a') + " b"),
+                                       page(QByteArray(30000, 'a') + " c b"), {false, {"(a|a)+b"}, {}});
   EXPECT_TRUE(runaway.Changed);
   EXPECT_TRUE(runaway.Why.contains("limit")) << runaway.Why.toStdString();
 
@@ -145,9 +175,11 @@ TEST(TextCompare, IgnoreRulesAndCountOnlyWhen) {
 TEST(TextCompare, SelectorsThatMatchNothingSaySo) {
   const QByteArray old = HttpResponse("<div id=main>one</div>");
   const QByteArray changed = HttpResponse("<div id=main>two</div>");
-  const TTextVerdict verdict = CompareTexts(ReadPageText(changed, {".missing"}), ReadPageText(old, {".missing"}), {});
+  const TTextVerdict verdict =
+      CompareTexts(ReadPageText(changed, {".missing"}), ReadPageText(old, {".missing"}), {});
   EXPECT_FALSE(verdict.Changed);
   EXPECT_EQ(verdict.Why, "nothing to watch");
   EXPECT_TRUE(CompareTexts(ReadPageText(changed, {"#main"}), ReadPageText(old, {"#main"}), {}).Changed);
-  EXPECT_FALSE(CompareTexts(ReadPageText(changed, {}, {"#main"}), ReadPageText(old, {}, {"#main"}), {}).Changed);
+  EXPECT_FALSE(
+      CompareTexts(ReadPageText(changed, {}, {"#main"}), ReadPageText(old, {}, {"#main"}), {}).Changed);
 }

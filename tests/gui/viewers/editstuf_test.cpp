@@ -10,8 +10,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
-#include <QTest>
 #include <QTabWidget>
+#include <QTest>
 #include <QTimer>
 
 #include "cache/cacheindex.h"
@@ -254,7 +254,8 @@ TEST(EditDialog, ARuleThatDoesNotParseIsRefusedAndNothingIsStored) {
     EXPECT_EQ(f.Item->Title, "Old title");
     EXPECT_TRUE(Cache->Rules.Get(f.Item->CacheID).IsDefault());
     ASSERT_EQ(f.Home.Dialogs().Shown.size(), 1u);
-    EXPECT_TRUE(f.Home.Dialogs().Shown[0].Text.contains(c.Named)) << f.Home.Dialogs().Shown[0].Text.toStdString();
+    EXPECT_TRUE(f.Home.Dialogs().Shown[0].Text.contains(c.Named))
+        << f.Home.Dialogs().Shown[0].Text.toStdString();
     f.Dialog.reject();
   }
 }
