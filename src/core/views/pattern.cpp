@@ -10,9 +10,10 @@ struct TPatternCode {
 
 namespace {
 
-// About a million backtracking steps is a few milliseconds: far beyond any sensible pattern on a page,
-// far short of a pattern that runs away.
-constexpr uint32_t MatchLimit = 1'000'000;
+// The limits count every step of one search, over every start position it tries: ten million steps
+// are tens of milliseconds, enough to cross a long page without a match, far short of a pattern that
+// runs away.
+constexpr uint32_t MatchLimit = 10'000'000;
 constexpr uint32_t DepthLimit = 10'000;
 
 struct TMatchContext {
