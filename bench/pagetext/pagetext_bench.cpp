@@ -41,15 +41,17 @@ int main(int argc, char** argv) {
   const int kilobytes = argc > 1 ? atoi(argv[1]) : 2048;
   const int rounds = argc > 2 ? atoi(argv[2]) : 21;
   const QByteArray old = NewsPage(kilobytes, 0);
-  const TPageText oldText = ReadPageText(old);
+  TPageText oldText = ReadPageText(old);
+  NoteNoise(oldText);
   std::vector<double> parse, compare;
   int changed = 0;
   for (int round = 1; round <= rounds; ++round) {
     const QByteArray fresh = NewsPage(kilobytes, round);
     QElapsedTimer timer;
     timer.start();
-    const TPageText newText = ReadPageText(fresh);
+    TPageText newText = ReadPageText(fresh);
     parse.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+    NoteNoise(newText);
     const TTextVerdict verdict = CompareTexts(newText, oldText, {true, {}, {}});
     compare.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
     changed += verdict.Changed;

@@ -63,6 +63,10 @@ TChange CompareWithRules(const QByteArray& New, TmyOutlineItem* Item) {
   if (!oldForm->Text.IsText || !newForm->Text.IsText)
     return CompareCopies(New, old, Settings.IgnoreHeaderChanges, Item->IgnoreTimeText == 1);
   const qint32 ignoreDates = rules.IgnoreDates == AsGlobalSetting ? Settings.IgnoreDates : rules.IgnoreDates;
+  if (ignoreDates == 1) {
+    NoteNoise(oldForm->Text);
+    NoteNoise(newForm->Text);
+  }
   const TTextVerdict verdict =
       CompareTexts(newForm->Text, oldForm->Text, {ignoreDates == 1, rules.IgnoreText, rules.CountOnlyWhen});
   Item->CompareNote = verdict.Why;

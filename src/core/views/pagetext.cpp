@@ -9,9 +9,8 @@
 #include <QSet>
 #include <QStringDecoder>
 #include <QUrl>
-#include <functional>
 #include <memory>
-#include <unordered_map>
+#include <string>
 #include <unordered_set>
 
 #include "views/selectors.h"
@@ -179,6 +178,8 @@ void OnCharacters(void* Context, const xmlChar* Chars, int Length) {
   const quint32 length = static_cast<quint32>(Length);
   hooks->LastLength = text == hooks->LastText ? hooks->LastLength + length : length;
   hooks->LastText = text;
+  // A text node's _private is ours too: one past the index of its first run.
+  if (!text->_private) text->_private = reinterpret_cast<void*>(static_cast<quintptr>(hooks->Runs.size() + 1));
   hooks->Runs.push_back({text, hooks->LastLength - length, length, InputOffset(context)});
 }
 
@@ -214,10 +215,10 @@ bool NameIs(const xmlNode* Node, const char* Name) {
   return xmlStrcasecmp(Node->name, reinterpret_cast<const xmlChar*>(Name)) == 0;
 }
 
-QString Attribute(const xmlNode* Node, const char* Name) {
+QByteArray Attribute(const xmlNode* Node, const char* Name) {
   xmlChar* value = xmlGetProp(Node, reinterpret_cast<const xmlChar*>(Name));
   if (!value) return {};
-  const QString text = QString::fromUtf8(reinterpret_cast<const char*>(value));
+  const QByteArray text(reinterpret_cast<const char*>(value));
   xmlFree(value);
   return text;
 }
@@ -231,33 +232,37 @@ bool IsUnseen(const xmlNode* Element) {
   for (const char* name : {"script", "style", "noscript", "template"})
     if (NameIs(Element, name)) return true;
   if (HasAttribute(Element, "hidden")) return true;
-  return NameIs(Element, "input") && Attribute(Element, "type").compare("hidden", Qt::CaseInsensitive) == 0;
+  return NameIs(Element, "input") && Attribute(Element, "type").toLower() == "hidden";
 }
 
-// Builds the text with its origins, one blank between words.
+// Builds the text with its origins, one blank between words, in plain buffers: it runs once per byte
+// of a page.
 struct TTextBuilder {
   const TUtf8Body& Body;
   quint32 BodyStart;
-  TPageText& Out;
+  std::string Text;
+  std::vector<quint32> Origin;
   bool Blank = false;
 
   void Boundary() { Blank = true; }
   void Byte(char C, quint32 Utf8Offset) {
-    if (Blank && !Out.Text.isEmpty()) {
-      Out.Text += ' ';
-      Out.Origin.push_back(BodyStart + Body.At(Utf8Offset));
+    const quint32 origin = BodyStart + Body.At(Utf8Offset);
+    if (Blank && !Text.empty()) {
+      Text += ' ';
+      Origin.push_back(origin);
     }
     Blank = false;
-    Out.Text += C;
-    Out.Origin.push_back(BodyStart + Body.At(Utf8Offset));
+    Text += C;
+    Origin.push_back(origin);
   }
   // Whitespace of ASCII and the no-break space collapse; every other byte is kept.
-  void Bytes(const char* Text, qsizetype Length, const std::function<quint32(qsizetype)>& OffsetOf) {
+  template <typename TOffsetOf>
+  void Bytes(const char* Chars, qsizetype Length, TOffsetOf OffsetOf) {
     for (qsizetype i = 0; i < Length; ++i) {
-      const unsigned char c = static_cast<unsigned char>(Text[i]);
+      const unsigned char c = static_cast<unsigned char>(Chars[i]);
       if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v') {
         Blank = true;
-      } else if (c == 0xC2 && i + 1 < Length && static_cast<unsigned char>(Text[i + 1]) == 0xA0) {
+      } else if (c == 0xC2 && i + 1 < Length && static_cast<unsigned char>(Chars[i + 1]) == 0xA0) {
         Blank = true;
         ++i;
       } else {
@@ -265,17 +270,20 @@ struct TTextBuilder {
       }
     }
   }
-  void Target(const QString& Target, bool Image, quint32 Utf8Offset) {
+  void Target(const QByteArray& Target, bool Image, quint32 Utf8Offset) {
     Boundary();
-    const QByteArray word = TargetMark + CleanTarget(Target, Image).toUtf8();
+    const QByteArray word = TargetMark + CleanTarget(Target, Image);
     for (char c : word) Byte(c, Utf8Offset);
     Boundary();
+  }
+  void Finish(TPageText& Out) {
+    Out.Text = QByteArray(Text.data(), static_cast<qsizetype>(Text.size()));
+    Out.Origin = std::move(Origin);
   }
 };
 
 struct TWalk {
   const std::vector<TRun>& Runs;
-  std::unordered_map<const xmlNode*, size_t> FirstRun;
   const std::unordered_set<const xmlNode*>& Ignored;
   TTextBuilder& Builder;
 
@@ -290,9 +298,8 @@ struct TWalk {
     const char* content = reinterpret_cast<const char*>(Node->content);
     if (!content) return;
     const qsizetype length = static_cast<qsizetype>(strlen(content));
-    const auto found = FirstRun.find(Node);
     const quint32 fallback = ElementOffset(Node->parent);
-    size_t run = found == FirstRun.end() ? Runs.size() : found->second;
+    size_t run = Node->_private ? reinterpret_cast<quintptr>(Node->_private) - 1 : Runs.size();
     Builder.Bytes(content, length, [&](qsizetype At) -> quint32 {
       if (run >= Runs.size() || Runs[run].Node != Node) return fallback;
       while (run + 1 < Runs.size() && Runs[run + 1].Node == Node && Runs[run + 1].ContentStart <= At) ++run;
@@ -374,7 +381,7 @@ void ReadHtml(const TUtf8Body& Body, quint32 BodyStart, const QStringList& Watch
   TDoc doc = ParseHtml(Body.Utf8, hooks);
   Out.IsText = true;
   if (!doc) return;
-  if (const xmlNode* root = xmlDocGetRootElement(doc.get())) Out.Lang = Attribute(root, "lang");
+  if (const xmlNode* root = xmlDocGetRootElement(doc.get())) Out.Lang = QString::fromUtf8(Attribute(root, "lang"));
 
   std::vector<const xmlNode*> ignored;
   std::vector<const xmlNode*> watched;
@@ -383,13 +390,13 @@ void ReadHtml(const TUtf8Body& Body, quint32 BodyStart, const QStringList& Watch
     return;
   const std::unordered_set<const xmlNode*> ignoredSet(ignored.begin(), ignored.end());
 
-  TTextBuilder builder{Body, BodyStart, Out};
-  TWalk walk{hooks.Runs, {}, ignoredSet, builder};
-  walk.FirstRun.reserve(hooks.Runs.size());
-  for (size_t i = 0; i < hooks.Runs.size(); ++i) walk.FirstRun.emplace(hooks.Runs[i].Node, i);
-
+  TTextBuilder builder{Body, BodyStart, {}, {}};
+  builder.Text.reserve(Body.Utf8.size());
+  builder.Origin.reserve(Body.Utf8.size());
+  TWalk walk{hooks.Runs, ignoredSet, builder};
   if (WatchOnly.isEmpty()) {
     walk.Subtree(reinterpret_cast<const xmlNode*>(doc.get()));
+    builder.Finish(Out);
     return;
   }
   const std::unordered_set<const xmlNode*> watchedSet(watched.begin(), watched.end());
@@ -399,14 +406,15 @@ void ReadHtml(const TUtf8Body& Body, quint32 BodyStart, const QStringList& Watch
     walk.Subtree(node);
     builder.Boundary();
   }
+  builder.Finish(Out);
   Out.NothingToWatch = watched.empty();
 }
 
 void ReadPlain(const TUtf8Body& Body, quint32 BodyStart, TPageText& Out) {
   Out.IsText = true;
-  TTextBuilder builder{Body, BodyStart, Out};
-  builder.Bytes(Body.Utf8.constData(), Body.Utf8.size(),
-                [](qsizetype At) { return static_cast<quint32>(At); });
+  TTextBuilder builder{Body, BodyStart, {}, {}};
+  builder.Bytes(Body.Utf8.constData(), Body.Utf8.size(), [](qsizetype At) { return static_cast<quint32>(At); });
+  builder.Finish(Out);
 }
 
 bool IsHtmlType(const QByteArray& Type) {
@@ -419,64 +427,37 @@ bool IsJsonType(const QByteArray& Type) {
 
 }  // namespace
 
-QString CleanTarget(const QString& Target, bool Image) {
+QByteArray CleanTarget(const QByteArray& Target, bool Image) {
   // One table of our own: names that carry a session, a visit, an ad rotation or a cache-buster, never
   // what a page links to.
-  static const QSet<QString> dropped = {"fbclid",
-                                        "gclid",
-                                        "dclid",
-                                        "gclsrc",
-                                        "msclkid",
-                                        "yclid",
-                                        "igshid",
-                                        "mc_cid",
-                                        "mc_eid",
-                                        "_ga",
-                                        "_gl",
-                                        "_hsenc",
-                                        "_hsmi",
-                                        "mkt_tok",
-                                        "sid",
-                                        "sessionid",
-                                        "session_id",
-                                        "session",
-                                        "phpsessid",
-                                        "jsessionid",
-                                        "aspsessionid",
-                                        "token",
-                                        "csrf",
-                                        "csrf_token",
-                                        "_token",
-                                        "authenticity_token",
-                                        "nonce",
-                                        "ord",
-                                        "correlator",
-                                        "cachebuster",
-                                        "cache_buster",
-                                        "cb",
-                                        "rnd",
-                                        "random",
-                                        "_"};
-  static const QSet<QString> droppedOnImages = {"v",         "ver", "version", "id",    "t",   "ts",
-                                                "timestamp", "rev", "hash",    "cache", "itok"};
-  QString target = Target.trimmed();
+  static const QSet<QByteArray> dropped = {
+      "fbclid", "gclid", "dclid", "gclsrc", "msclkid", "yclid", "igshid", "mc_cid", "mc_eid", "_ga", "_gl",
+      "_hsenc", "_hsmi", "mkt_tok", "sid", "sessionid", "session_id", "session", "phpsessid", "jsessionid",
+      "aspsessionid", "token", "csrf", "csrf_token", "_token", "authenticity_token", "nonce", "ord",
+      "correlator", "cachebuster", "cache_buster", "cb", "rnd", "random", "_"};
+  static const QSet<QByteArray> droppedOnImages = {"v", "ver", "version", "id", "t", "ts", "timestamp",
+                                                   "rev", "hash", "cache", "itok"};
+  QByteArray target = Target.trimmed();
+  // Most targets carry nothing to drop: they pass untouched.
+  if (!target.contains('?') && !target.contains(';') && !target.contains(' ')) return target;
   const qsizetype hash = target.indexOf('#');
-  const QString fragment = hash < 0 ? QString() : target.mid(hash);
+  const QByteArray fragment = hash < 0 ? QByteArray() : target.mid(hash);
   if (hash >= 0) target.truncate(hash);
-  if (const qsizetype session = target.indexOf(";jsessionid=", 0, Qt::CaseInsensitive); session >= 0) {
+  if (const qsizetype session = target.toLower().indexOf(";jsessionid="); session >= 0) {
     const qsizetype query = target.indexOf('?', session);
     target.remove(session, (query < 0 ? target.size() : query) - session);
   }
   const qsizetype question = target.indexOf('?');
   if (question >= 0) {
-    QStringList kept;
-    for (const QString& pair : target.mid(question + 1).split('&', Qt::SkipEmptyParts)) {
-      const QString name = QUrl::fromPercentEncoding(pair.section('=', 0, 0).toUtf8()).toLower();
-      if (name.startsWith("utm_") || dropped.contains(name) || (Image && droppedOnImages.contains(name)))
-        continue;
+    QByteArrayList kept;
+    for (const QByteArray& pair : target.mid(question + 1).split('&')) {
+      if (pair.isEmpty()) continue;
+      QByteArray name = pair.left(pair.indexOf('=')).toLower();
+      if (name.contains('%')) name = QByteArray::fromPercentEncoding(name).toLower();
+      if (name.startsWith("utm_") || dropped.contains(name) || (Image && droppedOnImages.contains(name))) continue;
       kept << pair;
     }
-    target = target.left(question) + (kept.isEmpty() ? QString() : '?' + kept.join('&'));
+    target = target.left(question) + (kept.isEmpty() ? QByteArray() : '?' + kept.join('&'));
   }
   target += fragment;
   target.replace(' ', "%20");

@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <vector>
 
+#include "views/noisetext.h"
+
 struct TPageText {
   // False for a response that is no text (an image, a binary body, no body at all): such copies are
   // compared by their bytes.
@@ -17,6 +19,10 @@ struct TPageText {
   QString Lang;                 // the page's lang attribute, for the names of months and days
   bool NothingToWatch = false;  // "Watch only" selectors matched nothing
   QString BadRule;              // a selector that does not compile, when one was given
+  // The dates, times and counters in Text, once NoteNoise has found them: a kept text form is searched
+  // once, not at every comparison it takes part in.
+  bool NoiseNoted = false;
+  std::vector<TNoiseSpan> Noise;
 };
 
 inline constexpr char TargetMark = '\x01';
@@ -26,4 +32,4 @@ TPageText ReadPageText(const QByteArray& Response, const QStringList& WatchOnly 
                        const QStringList& Ignore = {});
 
 // A link target or image source with the session, tracking, ad and cache-busting parameters dropped.
-QString CleanTarget(const QString& Target, bool Image);
+QByteArray CleanTarget(const QByteArray& Target, bool Image);

@@ -4,6 +4,8 @@
 #include <QSet>
 #include <algorithm>
 #include <optional>
+#include <string>
+#include <string_view>
 
 #include "views/noisetext.h"
 #include "views/pattern.h"
@@ -24,7 +26,7 @@ struct TSpan {
 
 // A text with the excused spans each replaced by one placeholder byte.
 struct TMasked {
-  QByteArray Text;
+  std::string Text;
   std::vector<qsizetype> From;  // per byte of Text: its byte in the page text
   std::vector<TSpan> Spans;
 };
@@ -70,7 +72,7 @@ bool Mask(const TPageText& Page, const TTextRules& Rules, const TPatterns& Patte
     if (result == TPattern::TResult::OverLimit) return false;
   }
   if (Rules.IgnoreDates)
-    for (const TNoiseSpan& noise : FindNoise(Page.Text, Page.Lang))
+    for (const TNoiseSpan& noise : Page.NoiseNoted ? Page.Noise : FindNoise(Page.Text, Page.Lang))
       if (!InTarget(Page.Text, noise.Start, noise.End))
         spans.push_back({noise.Start, noise.End, noise.Kind == TNoiseKind::DateTime ? -1 : -2});
   // The user's own patterns come first where they overlap a date.
@@ -80,28 +82,25 @@ bool Mask(const TPageText& Page, const TTextRules& Rules, const TPatterns& Patte
   qsizetype at = 0;
   Out.Text.reserve(Page.Text.size());
   Out.From.reserve(Page.Text.size());
+  const auto copyUpTo = [&](qsizetype End) {
+    Out.Text.append(Page.Text.constData() + at, End - at);
+    for (; at < End; ++at) Out.From.push_back(at);
+  };
   for (const TSpan& span : spans) {
     if (span.Start < at) continue;
-    for (; at < span.Start; ++at) {
-      Out.Text += Page.Text[at];
-      Out.From.push_back(at);
-    }
+    copyUpTo(span.Start);
     Out.Text += span.Rule >= 0 ? RulePlaceholder : NoisePlaceholder;
     Out.From.push_back(span.Start);
     Out.Spans.push_back(span);
     at = span.End;
   }
-  for (; at < Page.Text.size(); ++at) {
-    Out.Text += Page.Text[at];
-    Out.From.push_back(at);
-  }
+  copyUpTo(Page.Text.size());
   return true;
 }
 
-qsizetype FirstDifference(const QByteArray& New, const QByteArray& Old) {
-  const qsizetype common = std::min(New.size(), Old.size());
-  const auto mismatch = std::mismatch(New.constData(), New.constData() + common, Old.constData());
-  return mismatch.first - New.constData();
+qsizetype FirstDifference(std::string_view New, std::string_view Old) {
+  const size_t common = std::min(New.size(), Old.size());
+  return std::mismatch(New.begin(), New.begin() + common, Old.begin()).first - New.begin();
 }
 
 // The response offset of the word holding byte At of the page text.
@@ -168,13 +167,20 @@ TTextVerdict Counts(qint32 ChangePos, const QString& Why) {
 
 }  // namespace
 
+void NoteNoise(TPageText& Page) {
+  if (Page.NoiseNoted) return;
+  Page.Noise = FindNoise(Page.Text, Page.Lang);
+  Page.NoiseNoted = true;
+}
+
 TTextVerdict CompareTexts(const TPageText& New, const TPageText& Old, const TTextRules& Rules) {
   if (!New.BadRule.isEmpty())
     return Counts(0, "the rule \"" + New.BadRule + "\" does not parse; counted as changed");
   if (New.NothingToWatch) return {false, 0, 0, 0, 0, QStringLiteral("nothing to watch")};
   const QDeadlineTimer budget(PatternBudgetMs);
   const TPatterns patterns = CompilePatterns(Rules.IgnoreText);
-  const qsizetype rawDifference = FirstDifference(New.Text, Old.Text);
+  const qsizetype rawDifference = FirstDifference(std::string_view(New.Text.constData(), New.Text.size()),
+                                                  std::string_view(Old.Text.constData(), Old.Text.size()));
   if (!patterns.Bad.isEmpty())
     return Counts(WordOrigin(New, rawDifference),
                   "the ignore rule \"" + patterns.Bad + "\" does not parse; counted as changed");

@@ -23,4 +23,7 @@ struct TTextVerdict {
   QString Why;
 };
 
+// Finds the page's dates, times and counters for the comparisons it will take part in.
+void NoteNoise(TPageText& Page);
+
 TTextVerdict CompareTexts(const TPageText& New, const TPageText& Old, const TTextRules& Rules);
