@@ -124,6 +124,8 @@ TSettingsNotices LoadSettings() {
   Settings.portHTTP = int16("Proxies", "portHTTP", 8080);
 
   Settings.BrowserPath = ini.ReadString("Browser", "BrowserPath", QString());
+  const qint32 port = ini.ReadInteger("Browser", "DebugPort", DefaultDebugPort);
+  Settings.DebugPort = port >= 1024 && port <= 65535 ? port : DefaultDebugPort;
 
   Settings.LoadPath = ini.ReadString("Startup", "LoadPath", QString());
   return notices;

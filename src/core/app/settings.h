@@ -5,6 +5,7 @@
 
 inline const QString ProgramVersionTag = QStringLiteral("A51");
 inline const QString ApplicationTitle = QStringLiteral("Pagemole");
+inline constexpr qint32 DefaultDebugPort = 9222;
 inline const QString DefaultSupportEmail = QStringLiteral("support@pagemole.example");
 
 // Named after their settings-file keys; integers are read as 32 bits and kept in 16.
@@ -25,6 +26,8 @@ struct TSettings {
   QString hostHTTP;
   qint16 portHTTP = 8080;
   QString BrowserPath;
+  // The browser's DevTools endpoint on 127.0.0.1; kept in 32 bits, since ports above 32767 do not fit 16.
+  qint32 DebugPort = DefaultDebugPort;
   QString LoadPath;
   // Section Support, key Email: named in the request text of error messages.
   QString SupportEmail = DefaultSupportEmail;

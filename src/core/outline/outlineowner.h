@@ -113,6 +113,11 @@ class TOutlineOwner : public TItemOwner {
   int FindNextVisible(int Index) const;
   void EditSelectedItem();
   void ShowSelectedItem();
+  // "Load item into browser" and the popup's "Load into Browser".
+  void SendToBrowserBtnClick();
+  void PopupSendToBrowser1Click();
+  // A page grabbed from the browser becomes a new item right after the selected line.
+  void AddGrabbedItem(const QString& Title, const QString& Path);
 
   // What the editing commands ask of the window.
   virtual void EditItem(TmyOutlineItem* /*Item*/) {}

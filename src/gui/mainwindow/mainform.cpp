@@ -233,6 +233,20 @@ void TForm1::RepaintOutline() {
   OutlineControl->Repaint();
 }
 
+void TForm1::ItemDestroyed(const TmyOutlineItem* Item) {
+  TOutlineOwner::ItemDestroyed(Item);
+  BrowserLink.ItemDestroyed(Item);
+}
+
+void TForm1::SendItemToBrowser(TmyOutlineItem* Item) {
+  BrowserLink.SendItemToBrowser(Item);
+}
+
+void TForm1::GetFromBrowserBtnClick() {
+  BrowserLink.GetFromBrowser(*this,
+                             [this](const TGrabbedPage& Page) { AddGrabbedItem(Page.Title, Page.Address); });
+}
+
 void TForm1::EditItem(TmyOutlineItem* Item) {
   ::EditItem(Item, this, this);
 }

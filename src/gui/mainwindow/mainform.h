@@ -4,6 +4,7 @@
 #include <QMainWindow>
 
 #include "app/datetime.h"
+#include "browser/browserlink.h"
 #include "outline/outlineowner.h"
 
 class QAction;
@@ -49,7 +50,10 @@ class TForm1 : public QMainWindow, public TOutlineOwner {
   void ShowChangeHistory1Click();
 
   void RepaintOutline() override;
+  void ItemDestroyed(const TmyOutlineItem* Item) override;
   void EditItem(TmyOutlineItem* Item) override;
+  void SendItemToBrowser(TmyOutlineItem* Item) override;
+  void GetFromBrowserBtnClick();
   void BringEditDialogToFront(TmyOutlineItem* Item) override;
 
   // The controls, each with its name as objectName.
@@ -105,6 +109,9 @@ class TForm1 : public QMainWindow, public TOutlineOwner {
   QAction* PopupEditThisItem1;
   QAction* PopupShowThisItem1;
   QAction* RetrieveUntilChanged1;
+
+  // The conversation with the browser and its busy marker.
+  TBrowserLink BrowserLink;
 
  signals:
   // The window has closed for good; the program ends.

@@ -144,6 +144,8 @@ void TForm1::CreateLayout() {
 
   connect(UpdateBtn, &QToolButton::clicked, this, [this] { UpdateBtnClick(); });
   connect(StopAllBtn, &QToolButton::clicked, this, [this] { StopAllBtnClick(); });
+  connect(SendToBrowserBtn, &QToolButton::clicked, this, [this] { SendToBrowserBtnClick(); });
+  connect(GetFromBrowserBtn, &QToolButton::clicked, this, [this] { GetFromBrowserBtnClick(); });
   connect(NewFolderBtn, &QToolButton::clicked, this, [this] { NewFolderBtnClick(); });
   connect(NewItemBtn, &QToolButton::clicked, this, [this] { NewItemBtnClick(); });
   connect(OutPromoteBtn, &QToolButton::clicked, this, [this] { OutPromoteBtnClick(); });

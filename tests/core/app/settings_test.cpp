@@ -35,6 +35,21 @@ TEST(LoadSettings, ReadsEveryKeyAsSixteenBits) {
   EXPECT_EQ(Settings.SupportEmail, "me@example.org");
 }
 
+TEST(LoadSettings, TakesTheDebugPortInThirtyTwoBitsWithinItsRange) {
+  const struct {
+    const char* Value;  // none: the key is missing
+    qint32 Port;
+  } cases[] = {{nullptr, 9222}, {"40000", 40000},  // a 16-bit cut would turn it negative
+               {"1024", 1024},  {"65535", 65535}, {"80", 9222}, {"70000", 9222}, {"none", 9222}};
+  for (const auto& c : cases) {
+    TTestHome home(false);
+    WriteSettledSettings(home);
+    if (c.Value) TIniFile(SettingsFileName()).WriteString("Browser", "DebugPort", c.Value);
+    LoadSettings();
+    EXPECT_EQ(Settings.DebugPort, c.Port) << (c.Value ? c.Value : "missing");
+  }
+}
+
 TEST(IsBatchMode, TakesOnlyTheExactFirstArgument) {
   const struct {
     QStringList Args;

@@ -1,0 +1,48 @@
+#include "mainwindow/widgetdialogs.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractProxyModel>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileSystemModel>
+#include <QTemporaryDir>
+
+#include "server_fixture.h"
+#include "testsupport.h"
+
+namespace {
+
+TEST(BrowserPrompt, ListsFoldersAndProgramsUnderTheBrowsersLabel) {
+  QTemporaryDir dir;
+  QDir().mkpath(dir.filePath("folder"));
+  WriteFileBytes(dir.filePath("chromium"), "#!/bin/sh\n");
+  QFile::setPermissions(dir.filePath("chromium"), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+  WriteFileBytes(dir.filePath("notes.txt"), "not a program");
+  WriteFileBytes(dir.filePath("SETUP.EXE"), "a name alone runs nothing here");
+
+  TFileDialogSpec spec;
+  spec.Title = "Please Locate Your Netscape Browser";
+  spec.Filter = "Browsers (*.EXE)|*.EXE";
+  spec.ExecutablesOnly = true;
+  spec.InitialDir = dir.path();
+  const std::unique_ptr<QFileDialog> dialog = MakeFileDialog(spec, QFileDialog::AcceptOpen);
+  auto* files = dialog->findChild<QFileSystemModel*>();
+  ASSERT_TRUE(files);
+  const QModelIndex root = files->index(dir.path());
+  ASSERT_TRUE(WaitFor([&] { return files->rowCount(root) == 4; }));
+  QStringList listed;
+  for (int row = 0; row < files->rowCount(root); ++row) {
+    const QModelIndex shown = dialog->proxyModel()->mapFromSource(files->index(row, 0, root));
+    if (shown.isValid()) listed << files->fileName(files->index(row, 0, root));
+  }
+  listed.sort();
+  EXPECT_EQ(listed, QStringList({"chromium", "folder"}));
+  const auto* types = dialog->findChild<QComboBox*>("fileTypeCombo");
+  ASSERT_TRUE(types);
+  EXPECT_EQ(types->currentText(), "Browsers (*.EXE)");
+  EXPECT_EQ(dialog->windowTitle(), "Please Locate Your Netscape Browser");
+}
+
+}  // namespace
