@@ -14,18 +14,22 @@
 namespace {
 
 QByteArray NewsPage(int Kilobytes, int Minute) {
-  QByteArray page = "HTTP/1.0 200 OK\r\nContent-Type: text/html; charset=utf-8\r\n\r\n"
-                    "<!DOCTYPE html><html lang=\"en\"><head><title>Town news</title>"
-                    "<script nonce=\"abc\">window.x = {a: 1};</script><link rel=stylesheet href=/s.css?v=3></head><body>";
+  QByteArray page =
+      "HTTP/1.0 200 OK\r\nContent-Type: text/html; charset=utf-8\r\n\r\n"
+      "<!DOCTYPE html><html lang=\"en\"><head><title>Town news</title>"
+      "<script nonce=\"abc\">window.x = {a: 1};</script><link rel=stylesheet href=/s.css?v=3></head><body>";
   for (int i = 0; page.size() < Kilobytes * 1024; ++i) {
-    page += "<article class=\"post\" id=\"p" + QByteArray::number(i) + "\"><h2><a href=\"/story/" +
-            QByteArray::number(i) + "?utm_source=home\">Council meets about the bridge, part " +
-            QByteArray::number(i) + "</a></h2><p class=\"meta\"><time>10:" + QByteArray::number(10 + Minute % 50) +
-            "</time> &middot; Dec 21, 2026 &middot; <span>" + QByteArray::number(70 + Minute) +
-            " comments</span></p><p>The council met on Tuesday and agreed that the old bridge, which has stood "
-            "since 1911, needs work costing $4.2 million. Residents said the plan was &quot;long overdue&quot;."
-            "</p><img src=\"/img/" + QByteArray::number(i) + ".jpg?v=" + QByteArray::number(Minute) +
-            "\" alt=\"\"><div hidden>tracking</div></article>\n";
+    page +=
+        "<article class=\"post\" id=\"p" + QByteArray::number(i) + "\"><h2><a href=\"/story/" +
+        QByteArray::number(i) + "?utm_source=home\">Council meets about the bridge, part " +
+        QByteArray::number(i) +
+        "</a></h2><p class=\"meta\"><time>10:" + QByteArray::number(10 + Minute % 50) +
+        "</time> &middot; Dec 21, 2026 &middot; <span>" + QByteArray::number(70 + Minute) +
+        " comments</span></p><p>The council met on Tuesday and agreed that the old bridge, which has stood "
+        "since 1911, needs work costing $4.2 million. Residents said the plan was &quot;long overdue&quot;."
+        "</p><img src=\"/img/" +
+        QByteArray::number(i) + ".jpg?v=" + QByteArray::number(Minute) +
+        "\" alt=\"\"><div hidden>tracking</div></article>\n";
   }
   return page + "</body></html>";
 }
@@ -56,7 +60,9 @@ int main(int argc, char** argv) {
     compare.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
     changed += verdict.Changed;
   }
-  std::printf("%d KB page (%lld bytes): parse %.2f ms, parse and compare %.2f ms (median of %d); %d counted as changed\n",
-              kilobytes, static_cast<long long>(old.size()), Median(parse), Median(compare), rounds, changed);
+  std::printf(
+      "%d KB page (%lld bytes): parse %.2f ms, parse and compare %.2f ms (median of %d); %d counted as "
+      "changed\n",
+      kilobytes, static_cast<long long>(old.size()), Median(parse), Median(compare), rounds, changed);
   return changed == 0 ? 0 : 1;
 }

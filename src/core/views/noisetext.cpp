@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <algorithm>
+#include <memory>
 
 #include "views/pattern.h"
 
@@ -35,15 +36,32 @@ void AddNames(const QLocale& Locale, QSet<QString>& Months, QSet<QString>& Days)
     }
 }
 
-// A word edge that knows letters and digits beyond ASCII.
-const QString Before = "(?<![\\p{L}\\p{N}])";
+// The search tries the patterns only where a word starts (so they need no edge before them), and
+// there only when the word starts with a digit or like one of these words.
 const QString After = "(?![\\p{L}\\p{N}])";
+const QStringList RelativeWords = {"just", "moment", "moments", "yesterday", "today", "an", "a", "one"};
+const QStringList CountedThings = {
+    "comment",  "comments", "view",    "views",      "like",        "likes",     "share",
+    "shares",   "replies",  "reply",   "follower",   "followers",   "following", "retweet",
+    "retweets", "repost",   "reposts", "reaction",   "reactions",   "vote",      "votes",
+    "points",   "reads",    "plays",   "subscriber", "subscribers", "response",  "responses"};
 
-QString DatePattern(const QString& Lang) {
-  QSet<QString> months, days;
-  AddNames(QLocale(QLocale::English), months, days);
-  AddNames(QLocale::system(), months, days);
-  if (!Lang.isEmpty()) AddNames(QLocale(QString(Lang).replace('_', '-')), months, days);
+struct TNames {
+  QSet<QString> Months;
+  QSet<QString> Days;
+};
+
+TNames NamesFor(const QString& Lang) {
+  TNames names;
+  AddNames(QLocale(QLocale::English), names.Months, names.Days);
+  AddNames(QLocale::system(), names.Months, names.Days);
+  if (!Lang.isEmpty()) AddNames(QLocale(QString(Lang).replace('_', '-')), names.Months, names.Days);
+  return names;
+}
+
+QString DatePattern(const TNames& Names) {
+  const QSet<QString>& months = Names.Months;
+  const QSet<QString>& days = Names.Days;
   const QString m = Alternatives(months) + "\\.?";
   const QString d = Alternatives(days) + "\\.?,?";
   const QString ordinal = "\\d{1,2}(?:st|nd|rd|th|\\.)?";
@@ -67,48 +85,88 @@ QString DatePattern(const QString& Lang) {
       "\\d{1,3}(?:s|h|hr|hrs|min|mins|d|w|wk|mo)",
       "(?:an?|one)\\s+(?:second|minute|hour|day|week|month|year)\\s+ago",
       "just\\s+now|moments?\\s+ago|yesterday|today"};
-  return Before + "(?:" + forms.join('|') + ")" + After;
+  return "(?:" + forms.join('|') + ")" + After;
 }
 
 QString CounterPattern() {
-  const QString things =
-      "(?:comments?|views?|likes?|shares?|replies|reply|followers?|following|retweets?|reposts?|reactions?|"
-      "votes?|"
-      "points|reads|plays|subscribers?|responses?)";
+  const QString things = Alternatives(QSet<QString>(CountedThings.begin(), CountedThings.end()));
   const QString count = "\\d[\\d,.]*\\s?[km]?";
-  return Before + "(?:" + count + "\\s+" + things + "|" + things + "\\s*(?:\\(\\s*" + count +
-         "\\s*\\)|:?\\s*" + count + "))" + After;
+  return "(?:" + count + "\\s+" + things + "|" + things + "\\s*(?:\\(\\s*" + count + "\\s*\\)|:?\\s*" +
+         count + "))" + After;
 }
 
-const TPattern& Compiled(QHash<QString, TPattern>& Cache, const QString& Key, const QString& Source) {
-  auto found = Cache.find(Key);
-  if (found == Cache.end()) found = Cache.insert(Key, std::get<TPattern>(TPattern::Compile(Source, true)));
-  return *found;
+TPattern Anchored(const QString& Source) {
+  return std::get<TPattern>(TPattern::Compile(Source, true, true));
 }
 
-void Collect(const TPattern& Pattern, const QByteArray& Utf8, TNoiseKind Kind,
-             std::vector<TNoiseSpan>& Spans) {
-  // Our own patterns have no runaway backtracking; the deadline is only a backstop.
-  Pattern.ForEach(Utf8, QDeadlineTimer(2000), [&](qsizetype Start, qsizetype End) {
-    if (End > Start) Spans.push_back({Start, End, Kind});
-    return true;
-  });
+bool IsDigit(char C) {
+  return C >= '0' && C <= '9';
 }
+
+bool IsWordByte(char C) {
+  const unsigned char c = static_cast<unsigned char>(C);
+  return c >= 0x80 || IsDigit(C) || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z');
+}
+
+// The first three bytes of a word, blanks after a shorter one; case folded for ASCII.
+quint32 Prefix(const char* Word, qsizetype Length) {
+  quint32 prefix = 0;
+  for (qsizetype i = 0; i < 3; ++i) {
+    const bool inWord = i < Length && IsWordByte(Word[i]);
+    unsigned char c = ' ';
+    if (inWord) {
+      c = static_cast<unsigned char>(Word[i]);
+      if (c < 0x80 && !IsDigit(Word[i])) c |= 0x20;
+    }
+    prefix = prefix << 8 | c;
+    if (!inWord) Length = i;
+  }
+  return prefix;
+}
+
+// The patterns of one language and the first two bytes of every word they can start with.
+struct TNoiseSearch {
+  TPattern Dates;
+  TPattern Counters;
+  std::vector<bool> Starts = std::vector<bool>(1 << 24);
+
+  explicit TNoiseSearch(const TNames& Names)
+      : Dates(Anchored(DatePattern(Names))), Counters(Anchored(CounterPattern())) {
+    QStringList words = RelativeWords + CountedThings;
+    for (const QString& name : Names.Months + Names.Days)
+      words << name << name.left(1).toUpper() + name.mid(1);
+    for (const QString& word : words) {
+      const QByteArray bytes = word.toUtf8();
+      Starts[Prefix(bytes.constData(), bytes.size())] = true;
+    }
+  }
+
+  bool MayStart(const QByteArray& Text, qsizetype At) const {
+    const char c = Text[At];
+    if (IsDigit(c)) return true;
+    if (!IsWordByte(c) || (static_cast<unsigned char>(c) & 0xC0) == 0x80) return false;
+    return Starts[Prefix(Text.constData() + At, Text.size() - At)];
+  }
+};
 
 }  // namespace
 
 std::vector<TNoiseSpan> FindNoise(const QByteArray& Utf8, const QString& Lang) {
-  static QHash<QString, TPattern> dates;
-  static QHash<QString, TPattern> counters;
+  static QHash<QString, std::shared_ptr<const TNoiseSearch>> searches;
   const QString lang = Lang.trimmed().toLower();
-  std::vector<TNoiseSpan> found;
-  Collect(Compiled(counters, {}, CounterPattern()), Utf8, TNoiseKind::Counter, found);
-  Collect(Compiled(dates, lang, DatePattern(lang)), Utf8, TNoiseKind::DateTime, found);
-  std::sort(found.begin(), found.end(), [](const TNoiseSpan& A, const TNoiseSpan& B) {
-    return A.Start != B.Start ? A.Start < B.Start : A.End > B.End;
-  });
+  auto found = searches.find(lang);
+  if (found == searches.end())
+    found = searches.insert(lang, std::make_shared<const TNoiseSearch>(NamesFor(lang)));
+  const TNoiseSearch& search = **found;
   std::vector<TNoiseSpan> spans;
-  for (const TNoiseSpan& span : found)
-    if (spans.empty() || span.Start >= spans.back().End) spans.push_back(span);
+  for (qsizetype at = 0; at < Utf8.size(); ++at) {
+    if ((at > 0 && IsWordByte(Utf8[at - 1])) || !search.MayStart(Utf8, at)) continue;
+    const qsizetype counter = search.Counters.MatchAt(Utf8, at);
+    const qsizetype date = search.Dates.MatchAt(Utf8, at);
+    if (counter <= at && date <= at) continue;
+    const bool isCounter = counter >= date;
+    spans.push_back({at, isCounter ? counter : date, isCounter ? TNoiseKind::Counter : TNoiseKind::DateTime});
+    at = spans.back().End - 1;
+  }
   return spans;
 }

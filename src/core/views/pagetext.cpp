@@ -179,7 +179,8 @@ void OnCharacters(void* Context, const xmlChar* Chars, int Length) {
   hooks->LastLength = text == hooks->LastText ? hooks->LastLength + length : length;
   hooks->LastText = text;
   // A text node's _private is ours too: one past the index of its first run.
-  if (!text->_private) text->_private = reinterpret_cast<void*>(static_cast<quintptr>(hooks->Runs.size() + 1));
+  if (!text->_private)
+    text->_private = reinterpret_cast<void*>(static_cast<quintptr>(hooks->Runs.size() + 1));
   hooks->Runs.push_back({text, hooks->LastLength - length, length, InputOffset(context)});
 }
 
@@ -381,7 +382,8 @@ void ReadHtml(const TUtf8Body& Body, quint32 BodyStart, const QStringList& Watch
   TDoc doc = ParseHtml(Body.Utf8, hooks);
   Out.IsText = true;
   if (!doc) return;
-  if (const xmlNode* root = xmlDocGetRootElement(doc.get())) Out.Lang = QString::fromUtf8(Attribute(root, "lang"));
+  if (const xmlNode* root = xmlDocGetRootElement(doc.get()))
+    Out.Lang = QString::fromUtf8(Attribute(root, "lang"));
 
   std::vector<const xmlNode*> ignored;
   std::vector<const xmlNode*> watched;
@@ -413,7 +415,8 @@ void ReadHtml(const TUtf8Body& Body, quint32 BodyStart, const QStringList& Watch
 void ReadPlain(const TUtf8Body& Body, quint32 BodyStart, TPageText& Out) {
   Out.IsText = true;
   TTextBuilder builder{Body, BodyStart, {}, {}};
-  builder.Bytes(Body.Utf8.constData(), Body.Utf8.size(), [](qsizetype At) { return static_cast<quint32>(At); });
+  builder.Bytes(Body.Utf8.constData(), Body.Utf8.size(),
+                [](qsizetype At) { return static_cast<quint32>(At); });
   builder.Finish(Out);
 }
 
@@ -430,13 +433,43 @@ bool IsJsonType(const QByteArray& Type) {
 QByteArray CleanTarget(const QByteArray& Target, bool Image) {
   // One table of our own: names that carry a session, a visit, an ad rotation or a cache-buster, never
   // what a page links to.
-  static const QSet<QByteArray> dropped = {
-      "fbclid", "gclid", "dclid", "gclsrc", "msclkid", "yclid", "igshid", "mc_cid", "mc_eid", "_ga", "_gl",
-      "_hsenc", "_hsmi", "mkt_tok", "sid", "sessionid", "session_id", "session", "phpsessid", "jsessionid",
-      "aspsessionid", "token", "csrf", "csrf_token", "_token", "authenticity_token", "nonce", "ord",
-      "correlator", "cachebuster", "cache_buster", "cb", "rnd", "random", "_"};
-  static const QSet<QByteArray> droppedOnImages = {"v", "ver", "version", "id", "t", "ts", "timestamp",
-                                                   "rev", "hash", "cache", "itok"};
+  static const QSet<QByteArray> dropped = {"fbclid",
+                                           "gclid",
+                                           "dclid",
+                                           "gclsrc",
+                                           "msclkid",
+                                           "yclid",
+                                           "igshid",
+                                           "mc_cid",
+                                           "mc_eid",
+                                           "_ga",
+                                           "_gl",
+                                           "_hsenc",
+                                           "_hsmi",
+                                           "mkt_tok",
+                                           "sid",
+                                           "sessionid",
+                                           "session_id",
+                                           "session",
+                                           "phpsessid",
+                                           "jsessionid",
+                                           "aspsessionid",
+                                           "token",
+                                           "csrf",
+                                           "csrf_token",
+                                           "_token",
+                                           "authenticity_token",
+                                           "nonce",
+                                           "ord",
+                                           "correlator",
+                                           "cachebuster",
+                                           "cache_buster",
+                                           "cb",
+                                           "rnd",
+                                           "random",
+                                           "_"};
+  static const QSet<QByteArray> droppedOnImages = {"v",         "ver", "version", "id",    "t",   "ts",
+                                                   "timestamp", "rev", "hash",    "cache", "itok"};
   QByteArray target = Target.trimmed();
   // Most targets carry nothing to drop: they pass untouched.
   if (!target.contains('?') && !target.contains(';') && !target.contains(' ')) return target;
@@ -454,7 +487,8 @@ QByteArray CleanTarget(const QByteArray& Target, bool Image) {
       if (pair.isEmpty()) continue;
       QByteArray name = pair.left(pair.indexOf('=')).toLower();
       if (name.contains('%')) name = QByteArray::fromPercentEncoding(name).toLower();
-      if (name.startsWith("utm_") || dropped.contains(name) || (Image && droppedOnImages.contains(name))) continue;
+      if (name.startsWith("utm_") || dropped.contains(name) || (Image && droppedOnImages.contains(name)))
+        continue;
       kept << pair;
     }
     target = target.left(question) + (kept.isEmpty() ? QByteArray() : '?' + kept.join('&'));

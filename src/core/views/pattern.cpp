@@ -31,13 +31,19 @@ struct TMatchData {
   ~TMatchData() { pcre2_match_data_free(Data); }
 };
 
+TMatchContext& Context() {
+  static TMatchContext context;
+  return context;
+}
+
 }  // namespace
 
-std::variant<TPattern, QString> TPattern::Compile(const QString& Pattern, bool Caseless) {
+std::variant<TPattern, QString> TPattern::Compile(const QString& Pattern, bool Caseless, bool Anchored) {
   const QByteArray utf8 = Pattern.toUtf8();
   int error = 0;
   PCRE2_SIZE offset = 0;
-  const uint32_t options = PCRE2_UTF | PCRE2_MATCH_INVALID_UTF | (Caseless ? PCRE2_CASELESS : 0);
+  const uint32_t options =
+      PCRE2_UTF | PCRE2_MATCH_INVALID_UTF | (Caseless ? PCRE2_CASELESS : 0) | (Anchored ? PCRE2_ANCHORED : 0);
   pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(utf8.constData()), utf8.size(), options,
                                    &error, &offset, nullptr);
   if (!code) {
@@ -57,7 +63,7 @@ std::variant<TPattern, QString> TPattern::Compile(const QString& Pattern, bool C
 
 TPattern::TResult TPattern::ForEach(const QByteArray& Subject, const QDeadlineTimer& Budget,
                                     const std::function<bool(qsizetype, qsizetype)>& Found) const {
-  static thread_local TMatchContext context;
+  TMatchContext& context = Context();
   TMatchData match(Code->Code);
   const auto subject = reinterpret_cast<PCRE2_SPTR>(Subject.constData());
   PCRE2_SIZE start = 0;
@@ -76,4 +82,15 @@ TPattern::TResult TPattern::ForEach(const QByteArray& Subject, const QDeadlineTi
     }
   }
   return TResult::Done;
+}
+
+qsizetype TPattern::MatchAt(const QByteArray& Subject, qsizetype At) const {
+  // One block for every pattern and call: the noise search calls this at thousands of places a page. It
+  // holds the whole match only; PCRE2 fills in what fits and backreferences still work.
+  static const std::unique_ptr<pcre2_match_data, decltype(&pcre2_match_data_free)> match(
+      pcre2_match_data_create(1, nullptr), pcre2_match_data_free);
+  const int rc = pcre2_match(Code->Code, reinterpret_cast<PCRE2_SPTR>(Subject.constData()), Subject.size(),
+                             static_cast<PCRE2_SIZE>(At), 0, match.get(), Context().Context);
+  if (rc < 0) return -1;
+  return static_cast<qsizetype>(pcre2_get_ovector_pointer(match.get())[1]);
 }

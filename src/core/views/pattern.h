@@ -12,8 +12,10 @@ struct TPatternCode;
 
 class TPattern {
  public:
-  // The compiled pattern, or PCRE2's reason with the offset where it stopped.
-  static std::variant<TPattern, QString> Compile(const QString& Pattern, bool Caseless = false);
+  // The compiled pattern, or PCRE2's reason with the offset where it stopped. An anchored pattern
+  // matches only where MatchAt asks.
+  static std::variant<TPattern, QString> Compile(const QString& Pattern, bool Caseless = false,
+                                                 bool Anchored = false);
 
   enum class TResult { Done, OverLimit };
   // Calls Found with the start and end byte of each match in turn, left to right and not overlapping,
@@ -21,6 +23,8 @@ class TPattern {
   // so far were reported.
   TResult ForEach(const QByteArray& Subject, const QDeadlineTimer& Budget,
                   const std::function<bool(qsizetype, qsizetype)>& Found) const;
+  // The end of the match that starts at byte At, or -1 when there is none (or it tried too hard).
+  qsizetype MatchAt(const QByteArray& Subject, qsizetype At) const;
 
  private:
   std::shared_ptr<const TPatternCode> Code;
