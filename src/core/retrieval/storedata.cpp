@@ -52,9 +52,12 @@ TChange CompareWithRules(const QByteArray& New, TmyOutlineItem* Item) {
     Item->DataForm.reset();
     return CompareCopies(New, old, Settings.IgnoreHeaderChanges, Item->IgnoreTimeText == 1);
   }
-  if (New == old) {
-    // Equal bytes need no parsing; the kept form now describes the new copy.
+  if (SameTextSource(New, old)) {
+    // An equal body needs no parsing; the kept form now describes the new copy. (Its origins may be off
+    // by a header that changed length, but a kept form is only ever the old side, whose origins no
+    // verdict uses.)
     if (auto kept = std::static_pointer_cast<TDerivedForm>(Item->DataForm)) kept->Source = New;
+    Item->CompareNote = QStringLiteral("unchanged: the same page");
     return {false, 0};
   }
   const std::shared_ptr<TDerivedForm> oldForm = OldForm(Item, old, rules);

@@ -498,6 +498,13 @@ QByteArray CleanTarget(const QByteArray& Target, bool Image) {
   return target;
 }
 
+bool SameTextSource(const QByteArray& A, const QByteArray& B) {
+  const TResponseParts a = SplitResponse(A);
+  const TResponseParts b = SplitResponse(B);
+  return a.ContentType == b.ContentType && a.Charset == b.Charset &&
+         QByteArrayView(A).sliced(a.BodyStart) == QByteArrayView(B).sliced(b.BodyStart);
+}
+
 TPageText ReadPageText(const QByteArray& Response, const QStringList& WatchOnly, const QStringList& Ignore) {
   TPageText out;
   const TResponseParts parts = SplitResponse(Response);

@@ -31,5 +31,9 @@ inline constexpr char TargetMark = '\x01';
 TPageText ReadPageText(const QByteArray& Response, const QStringList& WatchOnly = {},
                        const QStringList& Ignore = {});
 
+// Whether two responses certainly have the same text: the same body under the same Content-Type, so
+// that neither needs parsing. (Their headers may differ, as every Date line does.)
+bool SameTextSource(const QByteArray& A, const QByteArray& B);
+
 // A link target or image source with the session, tracking, ad and cache-busting parameters dropped.
 QByteArray CleanTarget(const QByteArray& Target, bool Image);

@@ -87,4 +87,11 @@ TEST_F(StoreDataTest, AKeptTextFormNeverOutlivesItsCopy) {
   EXPECT_FALSE(Item.Changed);
   Store(Item, Page("1", "delta"));
   EXPECT_TRUE(Item.Changed);
+  // Only the Date line differs: the same body is not read again.
+  const QByteArray later = HttpResponse("<html><body><p>Updated <time>1</time></p><p>delta</p></body></html>",
+                                        "Tuesday, 17 Dec 1996 09:00:00 GMT");
+  ASSERT_NE(later, Item.Data);
+  Store(Item, later);
+  EXPECT_FALSE(Item.Changed);
+  EXPECT_EQ(Item.CompareNote, "unchanged: the same page");
 }
