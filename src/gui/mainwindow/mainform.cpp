@@ -21,6 +21,7 @@
 #include "viewers/asplash.h"
 #include "viewers/editstuf.h"
 #include "viewers/programicon.h"
+#include "viewers/received.h"
 
 TAlphaSplash* SplashForm = nullptr;
 TDateTime SplashShownAt = 0;
@@ -53,6 +54,8 @@ TForm1::TForm1(QWidget* Parent) : QMainWindow(Parent) {
 }
 
 TForm1::~TForm1() {
+  // The items may outlive this part of the window, and then their windows would never hear of it.
+  FreeDataWindows(this);
   FreeSplash();
   if (!ClosedForGood) {
     DestroyScheduler();
@@ -236,6 +239,7 @@ void TForm1::RepaintOutline() {
 void TForm1::ItemDestroyed(const TmyOutlineItem* Item) {
   TOutlineOwner::ItemDestroyed(Item);
   BrowserLink.ItemDestroyed(Item);
+  FreeDataWindows(Item);
 }
 
 void TForm1::SendItemToBrowser(TmyOutlineItem* Item) {
@@ -249,6 +253,14 @@ void TForm1::GetFromBrowserBtnClick() {
 
 void TForm1::EditItem(TmyOutlineItem* Item) {
   ::EditItem(Item, this, this);
+}
+
+void TForm1::ShowItemWindow(TmyOutlineItem* Item) {
+  ::ShowItemWindow(Item, this, SendToBrowserBtn->icon());
+}
+
+void TForm1::RefreshDataWindows(TmyOutlineItem* Item) {
+  ::RefreshDataWindows(Item);
 }
 
 void TForm1::BringEditDialogToFront(TmyOutlineItem* Item) {

@@ -50,8 +50,11 @@ class TForm1 : public QMainWindow, public TOutlineOwner {
   void ShowChangeHistory1Click();
 
   void RepaintOutline() override;
+  // The item leaves the browser link, and its data windows go with it.
   void ItemDestroyed(const TmyOutlineItem* Item) override;
   void EditItem(TmyOutlineItem* Item) override;
+  void ShowItemWindow(TmyOutlineItem* Item) override;
+  void RefreshDataWindows(TmyOutlineItem* Item) override;
   void SendItemToBrowser(TmyOutlineItem* Item) override;
   void GetFromBrowserBtnClick();
   void BringEditDialogToFront(TmyOutlineItem* Item) override;
