@@ -13,14 +13,16 @@
 #include <string>
 #include <unordered_set>
 
+#include "views/pagecharset.h"
 #include "views/selectors.h"
+#include "views/textviews.h"
 
 namespace {
 
 struct TResponseParts {
   qsizetype BodyStart = 0;
   QByteArray ContentType;  // lower case, without parameters; empty when the header names none
-  QByteArray Charset;      // lower case; empty when the header names none
+  QByteArray Charset;      // as the header names it, lower case; empty when it names none
 };
 
 QByteArray HeaderValue(const QByteArray& Header, const QByteArray& Name) {
@@ -97,25 +99,11 @@ TUtf8Body DecodeMapped(QByteArrayView Body, QStringDecoder& Decoder) {
   return out;
 }
 
-QByteArray MetaCharset(QByteArrayView Body) {
-  const QByteArray head = Body.first(std::min<qsizetype>(Body.size(), 4096)).toByteArray().toLower();
-  for (qsizetype at = head.indexOf("<meta"); at >= 0; at = head.indexOf("<meta", at + 5)) {
-    const qsizetype end = head.indexOf('>', at);
-    const QByteArray charset = CharsetParameter(head.mid(at, end < 0 ? -1 : end - at));
-    if (!charset.isEmpty()) return charset;
-  }
-  return {};
-}
-
-TUtf8Body ToUtf8(QByteArrayView Body, QByteArray Charset) {
-  qsizetype bom = 0;
-  if (Body.startsWith("\xEF\xBB\xBF")) {
-    bom = 3;
-    Charset = "utf-8";
-  }
+// Charset is the one the data window shows the page in, always a name the system can decode.
+TUtf8Body ToUtf8(QByteArrayView Body, const QByteArray& Charset) {
+  const qsizetype bom = Body.startsWith("\xEF\xBB\xBF") ? 3 : 0;
   const QByteArrayView rest = Body.sliced(bom);
-  const bool saysUtf8 = Charset.isEmpty() || Charset == "utf-8" || Charset == "utf8";
-  if (saysUtf8 && IsValidUtf8(rest)) {
+  if ((bom || Charset.compare("utf-8", Qt::CaseInsensitive) == 0) && IsValidUtf8(rest)) {
     TUtf8Body out{rest.toByteArray(), {}};
     if (bom) {
       out.Source.resize(rest.size() + 1);
@@ -123,8 +111,7 @@ TUtf8Body ToUtf8(QByteArrayView Body, QByteArray Charset) {
     }
     return out;
   }
-  // A charset nobody knows, or UTF-8 that is not: the common single-byte set of the web reads anything.
-  QStringDecoder decoder(Charset.isEmpty() || saysUtf8 ? QByteArray("windows-1252") : Charset);
+  QStringDecoder decoder(Charset.constData());
   if (!decoder.isValid()) decoder = QStringDecoder("windows-1252");
   if (!decoder.isValid()) decoder = QStringDecoder(QStringDecoder::Latin1);
   TUtf8Body out = DecodeMapped(rest, decoder);
@@ -526,11 +513,10 @@ TPageText ReadPageText(const QByteArray& Response, const QStringList& WatchOnly,
     out.Origin.assign(out.Text.size(), bodyStart);
     return out;
   }
-  if (IsHtmlType(type)) {
-    const QByteArray charset = parts.Charset.isEmpty() ? MetaCharset(body) : parts.Charset;
+  const QByteArray charset = PageCharset(Response, FindHeaderEnd(Response));
+  if (IsHtmlType(type))
     ReadHtml(ToUtf8(body, charset), bodyStart, WatchOnly, Ignore, out);
-  } else if (type == "text/plain") {
-    ReadPlain(ToUtf8(body, parts.Charset), bodyStart, out);
-  }
+  else if (type == "text/plain")
+    ReadPlain(ToUtf8(body, charset), bodyStart, out);
   return out;
 }
