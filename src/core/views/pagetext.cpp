@@ -21,48 +21,25 @@ namespace {
 
 struct TResponseParts {
   qsizetype BodyStart = 0;
-  QByteArray ContentType;  // lower case, without parameters; empty when the header names none
-  QByteArray Charset;      // as the header names it, lower case; empty when it names none
+  QByteArray ContentType;  // the header's value, lower case; empty when it names none
+  QByteArray Type() const { return ContentType.split(';').first().trimmed(); }
 };
 
-QByteArray HeaderValue(const QByteArray& Header, const QByteArray& Name) {
-  for (const QByteArray& line : Header.split('\n')) {
+QByteArray HeaderValue(QByteArrayView Header, const QByteArray& Name) {
+  for (const QByteArray& line : Header.toByteArray().split('\n')) {
     const qsizetype colon = line.indexOf(':');
     if (colon > 0 && line.left(colon).trimmed().toLower() == Name) return line.mid(colon + 1).trimmed();
   }
   return {};
 }
 
-QByteArray CharsetParameter(const QByteArray& Value) {
-  const qsizetype at = Value.toLower().indexOf("charset=");
-  if (at < 0) return {};
-  qsizetype start = at + 8, end = start;
-  while (start < Value.size() && (Value[start] == '"' || Value[start] == '\'')) end = ++start;
-  while (end < Value.size() &&
-         (isalnum(static_cast<unsigned char>(Value[end])) || strchr("-_.:", Value[end])))
-    ++end;
-  return Value.mid(start, end - start).toLower();
-}
-
+// A response without a status line is all body.
 TResponseParts SplitResponse(const QByteArray& Response) {
-  TResponseParts parts;
-  if (!Response.startsWith("HTTP/")) return parts;
-  qsizetype end = Response.indexOf("\r\n\r\n");
-  qsizetype skip = 4;
-  const qsizetype lf = Response.indexOf("\n\n");
-  if (end < 0 || (lf >= 0 && lf < end)) {
-    end = lf;
-    skip = 2;
-  }
-  if (end < 0) {
-    parts.BodyStart = Response.size();
-    return parts;
-  }
-  parts.BodyStart = end + skip;
-  const QByteArray type = HeaderValue(Response.left(end), "content-type");
-  parts.ContentType = type.split(';').first().trimmed().toLower();
-  parts.Charset = CharsetParameter(type);
-  return parts;
+  if (!Response.startsWith("HTTP/")) return {};
+  const THeaderEnd header = FindHeaderEnd(Response);
+  if (header.HeaderEnd < 0) return {Response.size(), {}};
+  return {header.BodyStart,
+          HeaderValue(QByteArrayView(Response).first(header.HeaderEnd), "content-type").toLower()};
 }
 
 // The body as UTF-8, and where each of its bytes came from when that is not simply the same offset.
@@ -488,7 +465,7 @@ QByteArray CleanTarget(const QByteArray& Target, bool Image) {
 bool SameTextSource(const QByteArray& A, const QByteArray& B) {
   const TResponseParts a = SplitResponse(A);
   const TResponseParts b = SplitResponse(B);
-  return a.ContentType == b.ContentType && a.Charset == b.Charset &&
+  return a.ContentType == b.ContentType &&
          QByteArrayView(A).sliced(a.BodyStart) == QByteArrayView(B).sliced(b.BodyStart);
 }
 
@@ -499,7 +476,7 @@ TPageText ReadPageText(const QByteArray& Response, const QStringList& WatchOnly,
   const quint32 bodyStart = static_cast<quint32>(parts.BodyStart);
   // A body with a zero byte is no text whatever its header claims.
   if (body.isEmpty() || body.contains('\0')) return out;
-  QByteArray type = parts.ContentType;
+  QByteArray type = parts.Type();
   if (type.isEmpty()) {
     const QByteArray start =
         body.first(std::min<qsizetype>(body.size(), 512)).toByteArray().trimmed().toLower();
