@@ -16,13 +16,15 @@ struct TSettings {
   qint16 DoubleClick = 0;
   bool DeleteItemConfirm = true;
   bool DeleteFolderConfirm = true;
-  qint16 MaxRetrievalLevel = 1;
+  qint16 MaxRetrievalLevel = 1;  // brought into 1..10: outside it nothing would ever be retrieved
   qint16 TimeScale = 1;
   qint16 TimeUnit = 1;
   bool AutoOn = false;
   bool IgnoreHeaderChanges = true;
   qint16 CompareMode = 0;  // 0 the bytes, 1 the text a reader sees
   qint16 IgnoreDates = 0;  // in text mode, changed dates, times and counters count for nothing
+  // Our own key: batch mode gives up once no retrieval has made progress for this long, 10..86400.
+  qint32 BatchIdleSeconds = 300;
   QString hostHTTP;
   qint16 portHTTP = 8080;
   QString BrowserPath;
@@ -53,10 +55,12 @@ struct TSettingsNotices {
   bool NewRelease = false;  // LastInstalled named an older release
   bool FirstRun = false;    // AlreadySetup was not set; it is written once the user has been welcomed
   QString DamagedStamp;     // a stamp too short to be ours, replaced by a new one
+  bool NotWritten = false;  // a value read had to be written back and the file refused it
 };
 
 TSettingsNotices LoadSettings();
-void NewStampID();
+// Returns false when the settings file refused the new stamp.
+bool NewStampID();
 // Notes in the settings file that the first-run welcome has been shown.
 void MarkSetUp();
 bool IsBatchMode();

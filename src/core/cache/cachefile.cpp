@@ -2,11 +2,11 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <algorithm>
-#include <cstdio>
 
 #include "app/datetime.h"
 #include "app/messages.h"
+#include "app/outcome.h"
+#include "app/replacefile.h"
 #include "app/settings.h"
 #include "cache/cacheindex.h"
 #include "model/kestitem.h"
@@ -72,23 +72,12 @@ void LoadCacheFile(TmyOutlineItem* Item) {
 
 void WriteCacheFile(TmyOutlineItem* Item) {
   if (Item->CacheID == 0 || Item->Data.isEmpty() || Item->DataSize <= 0) return;
-  // A new copy replaces the old one only once it is complete, so a full disk keeps the older copy. Unlike
-  // a document, a page copy can always be retrieved again, so it skips the flush to disk that would cost
-  // a disk round trip for every page of a retrieve all. One program runs per cache folder, so a fixed
-  // name beside the copy is free for the new one.
-  const QString name = CacheFileName(Item);
-  QFile file(name + QStringLiteral(".new"));
-  bool stored = false;
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-    ReportMessage("Error trying to create a cache file.");
-  } else {
-    const qint64 size = std::min<qint64>(Item->DataSize, Item->Data.size());
-    stored = file.write(Item->Data.constData(), size) == Item->DataSize && file.flush();
-    file.close();
-    stored = stored && std::rename(QFile::encodeName(file.fileName()).constData(),
-                                   QFile::encodeName(name).constData()) == 0;
-    if (!stored) file.remove();
+  const bool stored =
+      Item->Data.size() >= Item->DataSize &&
+      !ReplaceFileBytes(CacheFileName(Item), Item->Data.left(Item->DataSize), TDurability::Unsynced);
+  if (!stored) {
+    NoteExitCode(TExitCode::CacheNotWritten);
+    ReportMessage("File error. The disk may be full.");
   }
-  if (!stored) ReportMessage("File error. The disk may be full.");
   Cache->UpdateCacheIndexItem(Item);
 }

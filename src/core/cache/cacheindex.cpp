@@ -3,11 +3,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <limits>
 #include <stdexcept>
 
 #include "app/datetime.h"
 #include "app/messages.h"
+#include "app/outcome.h"
+#include "app/replacefile.h"
 #include "app/settings.h"
 #include "app/texthelpers.h"
 #include "model/kestitem.h"
@@ -28,6 +30,12 @@ QString ValueOf(const QString& Line) {
   return eq < 0 ? QString() : Line.mid(eq + 1);
 }
 
+QByteArray IndexBytes(const QStringList& Lines) {
+  QByteArray bytes;
+  for (const QString& line : Lines) bytes += (line + QStringLiteral("\r\n")).toUtf8();
+  return bytes;
+}
+
 }  // namespace
 
 QString CacheIndexFileName() {
@@ -38,19 +46,30 @@ void EnsureCacheIndex() {
   if (QFileInfo::exists(CacheIndexFileName())) return;
   if (!QFileInfo(CacheDir).isDir() && !QDir().mkdir(CacheDir))
     ReportMessage("ERROR while creating cache path.");
-  QSaveFile file(CacheIndexFileName());
-  if (!file.open(QIODevice::WriteOnly)) {
+  if (const std::optional<QString> refused = ReplaceFileBytes(CacheIndexFileName(), "LastID=1000000\r\n")) {
     ReportMessage("Error  with file handle while trying to create a cache file.");
-    throw std::runtime_error("cache index cannot be created");
+    throw std::runtime_error(
+        ("The cache index " + CacheIndexFileName() + " cannot be created: " + *refused + ".").toStdString());
   }
-  file.write("LastID=1000000\r\n");
-  if (!file.commit()) throw std::runtime_error("cache index cannot be written");
 }
 
 TmyCache::TmyCache() {
-  QFile file(CacheIndexFileName());
-  if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error("cache index cannot be read");
+  WriteBackTimer.setSingleShot(true);
+  WriteBackTimer.setInterval(WriteBackDelay);
+  QObject::connect(&WriteBackTimer, &QTimer::timeout, [this] { TimedWriteBack(); });
+
+  const QString name = CacheIndexFileName();
+  QFile file(name);
+  // Told here, where the reason is known; start-up then ends without a second box.
+  const auto unreadable = [&name](const QString& Why) {
+    const QString text = "The cache index " + name + " cannot be read: " + Why + ".";
+    ReportMessage(text);
+    return std::runtime_error(text.toStdString());
+  };
+  if (QFileInfo(name).isDir()) throw unreadable(QStringLiteral("it is a folder"));
+  if (!file.open(QIODevice::ReadOnly)) throw unreadable(file.errorString());
   const QByteArray bytes = file.readAll();
+  if (file.error() != QFileDevice::NoError) throw unreadable(file.errorString());
   for (QByteArray line : bytes.split('\n')) {
     if (line.endsWith('\r')) line.chop(1);
     Index << QString::fromUtf8(line);
@@ -62,20 +81,56 @@ TmyCache::TmyCache() {
   const QString last = Value(LastIDKey);
   if (last.isEmpty()) {
     ReportMessage("ERROR - Last ID string not in cache index.");
+    // Counting on from 1000000 would hand out ids whose cache files hold other pages.
+    LastID = std::max(LastID, HighestKnownID());
     return;
   }
   bool ok = false;
   LastID = last.trimmed().toInt(&ok);
-  if (!ok) throw std::runtime_error("LastID in the cache index is no number");
+  if (!ok) throw unreadable("its LastID \"" + last + "\" is no number");
 }
 
 TmyCache::~TmyCache() {
+  if (WriteBack()) {
+    NoteExitCode(TExitCode::CacheNotWritten);
+    ReportMessage("Error in middle of destroying cache.");
+  }
+}
+
+std::optional<QString> TmyCache::WriteBack() {
   SetValue(LastIDKey, QString::number(LastID));
-  QSaveFile file(CacheIndexFileName());
-  bool written = file.open(QIODevice::WriteOnly);
-  for (qsizetype i = 0; written && i < Index.size(); ++i)
-    written = file.write((Index[i] + "\r\n").toUtf8()) >= 0;
-  if (!written || !file.commit()) ReportMessage("Error in middle of destroying cache.");
+  WriteBackTimer.stop();
+  return ReplaceFileBytes(CacheIndexFileName(), IndexBytes(Index));
+}
+
+void TmyCache::Changed() {
+  // Not restarted by later changes: a steady stream of them must not put the write off for ever.
+  if (!WriteBackTimer.isActive()) WriteBackTimer.start();
+}
+
+void TmyCache::TimedWriteBack() {
+  if (!WriteBack()) {
+    WriteBackFailed = false;
+    return;
+  }
+  NoteExitCode(TExitCode::CacheNotWritten);
+  // Tried again after the same wait, until the disk has room; told once, not every few seconds.
+  WriteBackTimer.start();
+  if (std::exchange(WriteBackFailed, true)) return;
+  ReportMessage("Error in middle of destroying cache.");
+}
+
+qint32 TmyCache::HighestKnownID() const {
+  qint64 highest = 0;
+  const auto note = [&highest](const QString& Number) {
+    bool ok = false;
+    const qint64 id = Number.toLongLong(&ok);
+    if (ok && id > highest && id < std::numeric_limits<qint32>::max()) highest = id;
+  };
+  for (const QString& line : Index) note(KeyOf(line));
+  for (const QString& name : QDir(CacheDir).entryList({QStringLiteral("*.cac")}, QDir::Files))
+    note(name.chopped(4));
+  return static_cast<qint32>(highest);
 }
 
 QString TmyCache::Value(const QString& Key) const {
@@ -85,6 +140,7 @@ QString TmyCache::Value(const QString& Key) const {
 
 void TmyCache::SetValue(const QString& Key, const QString& NewValue) {
   const QString line = Key + QLatin1Char('=') + NewValue;
+  Changed();
   const auto found = KeyLines.constFind(Key.toUpper());
   if (found != KeyLines.cend()) {
     Index[*found] = line;
@@ -95,18 +151,28 @@ void TmyCache::SetValue(const QString& Key, const QString& NewValue) {
 }
 
 qint32 TmyCache::NewCacheID() {
+  if (LastID == std::numeric_limits<qint32>::max()) {
+    if (!std::exchange(ToldOutOfIDs, true))
+      ReportMessage(
+          "The cache has no IDs left, so new pages cannot be stored. Start a new cache folder "
+          "to store them again.");
+    return 0;
+  }
   ++LastID;
+  Changed();
   if (LastID > 8000000 && LastID % 20 == 0)
     ReportMessage("You are running out of cache IDs. You must upgrade to a newer version of this program.");
   return LastID;
 }
 
-void TmyCache::ReturnCacheID() {
-  --LastID;
+void TmyCache::ReturnCacheID(qint32 ID) {
+  if (ID != 0 && ID == LastID) --LastID;
 }
 
 void TmyCache::RaiseLastID(qint32 ID) {
-  if (ID > LastID) LastID = ID;
+  if (ID <= LastID) return;
+  LastID = ID;
+  Changed();
 }
 
 QString TmyCache::GetCacheIndexPath(qint32 ID) const {
@@ -151,6 +217,6 @@ void TmyCache::UpdateCacheIndexItem(TmyOutlineItem* Item) {
 void DrawCacheID(TmyOutlineItem* Item) {
   Item->CacheID = Cache->NewCacheID();
   if (!Item->IsFolder) return;
-  Cache->ReturnCacheID();
+  Cache->ReturnCacheID(Item->CacheID);
   Item->CacheID = 0;
 }

@@ -2,10 +2,10 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <algorithm>
 
 #include "app/messages.h"
+#include "app/replacefile.h"
 #include "app/settings.h"
 
 namespace {
@@ -79,9 +79,7 @@ void TmyRules::Set(const std::vector<std::pair<qint32, TCompareRules>>& Entries)
       Table.insert(id, rules);
   }
   if (!changed) return;
-  QSaveFile file(RulesFileName());
-  const QByteArray bytes = RulesFileBytes(Table);
-  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-    ReportMessage("The comparison rules could not be written to " + RulesFileName() + ": " +
-                  file.errorString());
+  // The user's own work: synced like a document, never half-written.
+  if (const std::optional<QString> reason = ReplaceFileBytes(RulesFileName(), RulesFileBytes(Table)))
+    ReportMessage("The comparison rules could not be written to " + RulesFileName() + ": " + *reason);
 }

@@ -19,7 +19,7 @@ class TOutlineTree;
 inline const QString BookmarkRulesMark = QStringLiteral("PAGEMOLE_RULES");
 
 struct TBookmarkRead {
-  // The messages of entries read only in part, in file order.
+  // The messages of entries read only in part, in file order; one when the file held no entry at all.
   QStringList Problems;
   // The comparison rules of the page items that carried some; they go to the rules file under each
   // item's cache id once the ids are settled.
@@ -32,6 +32,6 @@ struct TBookmarkRead {
 TBookmarkRead ImportBookmarksInto(QByteArrayView Bytes, TOutlineTree& Outline, TItemOwner* Owner,
                                   const TProgress& Progress = {});
 // Writes the whole outline, each page item with its rules from Rules (by cache id). Throws TWriteFailure
-// (documents/fileio.h) when the device refuses a byte. Progress counts the items written.
+// (app/replacefile.h) when the device refuses a byte. Progress counts the items written.
 void ExportBookmarksTo(const TOutlineTree& Outline, QIODevice& Device, const TRulesTable& Rules = {},
                        const TProgress& Progress = {});

@@ -117,7 +117,13 @@ void StoreData(const QByteArray& Received, qint32 Count, TmyOutlineItem* Item) {
   Item->LastRetrieved = ended;
   Item->Data = copy;
   Item->DataSize = static_cast<qint32>(copy.size());
-  if (Item->Changed) Guarded("Error in writing to a cache file.", [&] { WriteCacheFile(Item); });
+  if (Item->Changed) {
+    Guarded("Error in writing to a cache file.", [&] { WriteCacheFile(Item); });
+  } else if (Cache && Item->CacheID != 0 && Cache->Value(QString::number(Item->CacheID)).isEmpty()) {
+    // The copy is on disk but its line was lost (a kill before the index was written): without it the
+    // item's dates would be lost again at every start.
+    Cache->UpdateCacheIndexItem(Item);
+  }
   // The notice waits on the user, so it comes once the item holds its new copy.
   if (foundChangeUntilChanged) Dialogs().Information("Item \"" + Item->Title + "\" has changed.");
 }

@@ -1,9 +1,11 @@
 #include "mainwindow/mainform.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QSessionManager>
 #include <QTimer>
 #include <QToolButton>
 #include <cmath>
@@ -14,6 +16,7 @@
 #include "app/messages.h"
 #include "app/settings.h"
 #include "cache/cacheindex.h"
+#include "documents/recovery.h"
 #include "mainwindow/outlinecontrol.h"
 #include "retrieval/schedulr.h"
 #include "startup/startup.h"
@@ -47,6 +50,8 @@ int MillisecondsSince(TDateTime Then) {
 
 TForm1::TForm1(QWidget* Parent) : QMainWindow(Parent) {
   setObjectName("Form1");
+  // Direct: the session manager waits for the answer inside this call.
+  connect(qApp, &QGuiApplication::commitDataRequest, this, &TForm1::CommitSessionData, Qt::DirectConnection);
   CreateLayout();
   CreateMenus();
   CreatePopupMenu();
@@ -67,7 +72,8 @@ TForm1::~TForm1() {
 }
 
 void TForm1::FormCreate() {
-  Cache = new TmyCache();
+  // Start-up opens the index first, so that a damaged one is named as such.
+  if (!Cache) Cache = new TmyCache();
   if (Dialogs().ShowsInformingWindows() && !IsBatchMode()) {
     SplashForm = new TAlphaSplash();
     SplashForm->show();
@@ -89,9 +95,16 @@ void TForm1::FormCreate() {
   SetAutoRetrieval(Settings.AutoOn);
   SetMyOutlineOptions(Settings.ItemSize);
   LoadStartupFile(this);
+  OfferRecovery();
   resize(DesignWidth, DesignHeight);
   move(DesignLeft, DesignTop);
   LoadWindowSizePos();
+}
+
+void TForm1::OfferRecovery() {
+  if (AskAboutRecovery() != TRecoveryChoice::Open) return;
+  EraseCurrentItems();
+  OpenRecoveryFile(*this);
 }
 
 void TForm1::showEvent(QShowEvent* Event) {
@@ -160,6 +173,24 @@ bool TForm1::FormClose() {
     closed = true;
   });
   return closed;
+}
+
+void TForm1::CommitSessionData(QSessionManager& Manager) {
+  if (!Modified()) return;
+  if (!Manager.allowsInteraction()) {
+    WriteRecoveryFile(*this);
+    return;
+  }
+  switch (Dialogs().ConfirmYesNoCancel("Do you want to save your changes before you quit?")) {
+    case TAnswer::Yes:
+      if (Save1Click() != TSaveResult::Written) Manager.cancel();
+      break;
+    case TAnswer::No:
+      break;
+    default:
+      Manager.cancel();
+  }
+  Manager.release();
 }
 
 void TForm1::ReallyClose() {

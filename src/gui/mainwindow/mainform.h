@@ -19,6 +19,8 @@ class TOutlineControl;
 // unsaved, so nothing that follows the save (closing, New, Open) throws them away.
 enum class TSaveResult { Written, Cancelled, Failed };
 
+class QSessionManager;
+
 class TForm1 : public QMainWindow, public TOutlineOwner {
   Q_OBJECT
  public:
@@ -43,6 +45,8 @@ class TForm1 : public QMainWindow, public TOutlineOwner {
   void Import1Click();
   void Export1Click();
   void EraseCurrentItems();
+  // After the startup file: the outline a signal saved at the last end, if the user wants it back.
+  void OfferRecovery();
 
   void OutlineTools1Click();
   void StayOnTop1Click();
@@ -148,6 +152,9 @@ class TForm1 : public QMainWindow, public TOutlineOwner {
   void StartNewFile();
   void OpenDocumentFile(const QString& FileName);
   TSaveResult WriteCurrentFile();
+  // A desktop logout: the save question where the session manager lets us ask, otherwise the
+  // recovery file.
+  void CommitSessionData(QSessionManager& Manager);
 
   qint16 MyOutlineOptions = 0;
   bool Shown = false;

@@ -64,3 +64,26 @@ TEST(IsBatchMode, TakesOnlyTheExactFirstArgument) {
   }
   CommandLine.clear();
 }
+
+TEST(LoadSettings, RetrievalLevelAndBatchWatchdogAreBroughtIntoRange) {
+  const struct {
+    const char* Written;
+    qint16 Level;
+    qint32 IdleSeconds;
+  } cases[] = {
+      {"", 1, 300},
+      {"MaxRetrievalLevel=0\r\nBatchIdleSeconds=0\r\n", 1, 10},
+      {"MaxRetrievalLevel=-3\r\nBatchIdleSeconds=-20\r\n", 1, 10},
+      {"MaxRetrievalLevel=2147483648\r\nBatchIdleSeconds=2147483648\r\n", 1, 10},  // wraps negative
+      {"MaxRetrievalLevel=65539\r\nBatchIdleSeconds=65539\r\n", 3, 65539},  // the 16-bit cut comes first
+      {"MaxRetrievalLevel=11\r\nBatchIdleSeconds=86401\r\n", 10, 86400},
+      {"MaxRetrievalLevel=10\r\nBatchIdleSeconds=abc\r\n", 10, 300},
+  };
+  for (const auto& c : cases) {
+    TTestHome home(false);
+    WriteSettledSettings(home, QByteArray("[Retrieve]\r\n") + c.Written);
+    LoadSettings();
+    EXPECT_EQ(Settings.MaxRetrievalLevel, c.Level) << c.Written;
+    EXPECT_EQ(Settings.BatchIdleSeconds, c.IdleSeconds) << c.Written;
+  }
+}

@@ -85,7 +85,5 @@ TEST(CacheFile, AMissingCacheFolderIsReported) {
   auto item = StoredItem("copy");
   CacheDir = home.Path("gone");
   WriteCacheFile(item.get());
-  EXPECT_EQ(home.Dialogs().Texts("message").size(), 2);
-  EXPECT_TRUE(home.Dialogs().Texts("message")[0].endsWith("Error trying to create a cache file."));
-  EXPECT_EQ(home.Dialogs().Texts("message")[1], "File error. The disk may be full.");
+  EXPECT_EQ(home.Dialogs().Texts("message"), QStringList{"File error. The disk may be full."});
 }

@@ -13,8 +13,10 @@
 #include "app/inifile.h"
 #include "app/settings.h"
 #include "cache/cacheindex.h"
+#include "documents/recovery.h"
 #include "mainwindow/outlinecontrol.h"
 #include "model/kestitem.h"
+#include "startup/startup.h"
 #include "testsupport.h"
 #include "viewers/asplash.h"
 
@@ -424,3 +426,24 @@ TEST(MainForm, TheSplashStaysItsTimeAndNeverInBatchMode) {
 }
 
 }  // namespace
+
+TEST(MainForm, TheRecoveryFileIsOfferedAfterTheStartupFileAndOpensUntitled) {
+  TFormHome home;
+  {
+    TForm1 first;
+    auto folder = std::make_unique<TmyFolderItem>(&first);
+    folder->Title = "Kept";
+    first.Outline1.Add(0, "Kept", std::move(folder));
+    first.SetModified(true);
+    EndForSignal(first);
+  }
+  ASSERT_TRUE(QFile::exists(RecoveryFileName()));
+  home.Dialogs().Answers = {TAnswer::Yes};
+  TForm1 second;
+  EXPECT_EQ(home.Dialogs().Texts("yesnocancel").size(), 1);
+  ASSERT_EQ(second.Outline1.ItemCount(), 1);
+  EXPECT_EQ(second.Outline1.Text(1), "Kept");
+  EXPECT_TRUE(second.Modified());
+  EXPECT_TRUE(second.CurrentFileName.isEmpty());
+  EXPECT_FALSE(QFile::exists(RecoveryFileName()));
+}
