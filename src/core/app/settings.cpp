@@ -115,6 +115,13 @@ TSettingsNotices LoadSettings() {
   Settings.TimeUnit = int16("Retrieve", "TimeUnit", 1);
   Settings.AutoOn = ini.ReadBool("Retrieve", "AutoOn", false);
   Settings.IgnoreHeaderChanges = ini.ReadBool("Retrieve", "IgnoreHeaderChanges", true);
+  // Anything outside 0..1 reads as the default: an unknown mode must not switch comparison on.
+  const auto zeroOrOne = [&ini](const char* Key) {
+    const qint32 value = ini.ReadInteger("Retrieve", Key, 0);
+    return static_cast<qint16>(value == 1 ? 1 : 0);
+  };
+  Settings.CompareMode = zeroOrOne("CompareMode");
+  Settings.IgnoreDates = zeroOrOne("IgnoreDates");
   Settings.BatchIdleSeconds = std::clamp(ini.ReadInteger("Retrieve", "BatchIdleSeconds", 300), 10, 86400);
   Settings.hostHTTP = ini.ReadString("Proxies", "hostHTTP", QString());
   Settings.portHTTP = int16("Proxies", "portHTTP", 8080);

@@ -44,6 +44,16 @@ QString CacheIDText(const QString& Line) {
                                        : rest.mid(UniqueIDPrefix.size(), blank - UniqueIDPrefix.size());
 }
 
+// The attribute's value runs to the next blank; none when the line has no such attribute.
+std::optional<QString> RulesText(const QString& Line) {
+  const QString mark = " " + BookmarkRulesMark + "=";
+  const qsizetype at = Line.indexOf(mark);
+  if (at < 0) return std::nullopt;
+  const qsizetype start = at + mark.size();
+  const qsizetype blank = Line.indexOf(QLatin1Char(' '), start);
+  return Line.mid(start, blank < 0 ? -1 : blank - start);
+}
+
 struct TBookmarkImport {
   TOutlineTree& Outline;
   TItemOwner* Owner;
@@ -56,6 +66,12 @@ struct TBookmarkImport {
     auto item = std::make_unique<TmyKestrineItem>(Owner);
     item->Title = Title;
     item->Path = ShortStr(EntryURL(Line));
+    if (const std::optional<QString> text = RulesText(Line)) {
+      if (const std::optional<TCompareRules> rules = DecodeCompareRules(text->toLatin1()))
+        Read.Rules.emplace_back(item.get(), *rules);
+      else
+        Read.Problems << "Error reading in the comparison rules for " + item->Path;
+    }
     if (!Line.contains(UniqueIDMark)) return item;
     bool number = false;
     const qint32 id = CacheIDText(Line).toInt(&number);

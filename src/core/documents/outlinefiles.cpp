@@ -6,6 +6,7 @@
 #include "app/messages.h"
 #include "app/replacefile.h"
 #include "app/settings.h"
+#include "cache/cacheindex.h"
 #include "documents/bookmarks.h"
 #include "documents/cacheids.h"
 #include "documents/docfile.h"
@@ -110,6 +111,11 @@ bool ImportBookmarks(TOutlineOwner* Form, const QString& FileName) {
       *bytes, Form->Outline1, Form, StatusProgress(*Form, QStringLiteral("Importing: "), box.Box));
   for (const QString& problem : read.Problems) ReportMessage(problem);
   AssignCacheIDs(Form->Outline1, firstNew, true);
+  if (Cache) {
+    std::vector<std::pair<qint32, TCompareRules>> rules;
+    for (const auto& [item, itemRules] : read.Rules) rules.emplace_back(item->CacheID, itemRules);
+    Cache->Rules.Set(rules);
+  }
   Form->SetStatusText(remembered);
   return true;
 }
@@ -121,7 +127,8 @@ bool ExportBookmarks(TOutlineOwner* Form, const QString& FileName) {
   }
   const QString remembered = Form->StatusText();
   const std::optional<QString> refused = ReplaceFile(FileName, [Form](QIODevice& Device) {
-    ExportBookmarksTo(Form->Outline1, Device, StatusProgress(*Form, QStringLiteral("Exporting: ")));
+    ExportBookmarksTo(Form->Outline1, Device, Cache ? Cache->Rules.All() : TRulesTable(),
+                      StatusProgress(*Form, QStringLiteral("Exporting: ")));
   });
   if (refused) {
     ReportMessage("Error while trying to create or open file for export.");
