@@ -116,6 +116,13 @@ TSettingsNotices LoadSettings() {
   Settings.AutoOn = ini.ReadBool("Retrieve", "AutoOn", false);
   Settings.IgnoreHeaderChanges = ini.ReadBool("Retrieve", "IgnoreHeaderChanges", true);
   Settings.KeepCopies = std::clamp(ini.ReadInteger("Retrieve", "KeepCopies", 2), 1, 10);
+  // Anything outside 0..1 reads as the default: an unknown mode must not switch comparison on.
+  const auto zeroOrOne = [&ini](const char* Key) {
+    const qint32 value = ini.ReadInteger("Retrieve", Key, 0);
+    return static_cast<qint16>(value == 1 ? 1 : 0);
+  };
+  Settings.CompareMode = zeroOrOne("CompareMode");
+  Settings.IgnoreDates = zeroOrOne("IgnoreDates");
   Settings.BatchIdleSeconds = std::clamp(ini.ReadInteger("Retrieve", "BatchIdleSeconds", 300), 10, 86400);
   Settings.hostHTTP = ini.ReadString("Proxies", "hostHTTP", QString());
   Settings.portHTTP = int16("Proxies", "portHTTP", 8080);
@@ -135,5 +142,6 @@ TSettingsNotices LoadSettings() {
   Settings.DebugPort = port >= 1024 && port <= 65535 ? port : DefaultDebugPort;
 
   Settings.LoadPath = ini.ReadString("Startup", "LoadPath", QString());
+  Settings.OnChange = ini.ReadBool("Notify", "OnChange", true);
   return notices;
 }

@@ -24,6 +24,8 @@ struct TSettings {
   bool IgnoreHeaderChanges = true;
   // Our own key: how many copies of a page the cache holds, the current one included (1..10).
   qint32 KeepCopies = 2;
+  qint16 CompareMode = 0;  // 0 the bytes, 1 the text a reader sees
+  qint16 IgnoreDates = 0;  // in text mode, changed dates, times and counters count for nothing
   // Our own key: batch mode gives up once no retrieval has made progress for this long, 10..86400.
   qint32 BatchIdleSeconds = 300;
   QString hostHTTP;
@@ -38,6 +40,8 @@ struct TSettings {
   // The browser's DevTools endpoint on 127.0.0.1; kept in 32 bits, since ports above 32767 do not fit 16.
   qint32 DebugPort = DefaultDebugPort;
   QString LoadPath;
+  // Section Notify: a desktop notification when pages change.
+  bool OnChange = true;
   // Section Support, key Email: named in the request text of error messages.
   QString SupportEmail = DefaultSupportEmail;
 };

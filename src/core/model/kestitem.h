@@ -78,8 +78,11 @@ class TmyOutlineItem {
   // cache reads it when first asked, hence mutable).
   mutable qint16 StoredStatus = 0;
   qint32 IgnoreTimeText = 0;
-  // What the last comparison found, for the data window: in memory only.
-  QString LastComparison;
+  // What the comparison derived from Data (its text form), kept so that the next comparison parses only
+  // the new copy; it names the bytes it came from, so a replaced Data never meets a stale form.
+  std::shared_ptr<void> DataForm;
+  // What the last comparison excused, or why it counted ("unchanged: 2 dates and times").
+  QString CompareNote;
   // Made by the first retrieval and kept for the next; it goes with the item.
   std::unique_ptr<TRunningRetrieval> Retrieval;
 

@@ -109,7 +109,26 @@ void TOutlineOwner::Outline1DblClick() {
   });
 }
 
+void TOutlineOwner::EnterPressed() {
+  const int selected = Outline1.SelectedItem();
+  const TmyOutlineItem* item = selected > 0 ? Outline1.Data(selected) : nullptr;
+  // With nothing selected there is nothing to open, and no error to report either.
+  if (!item) return;
+  // What a double click on the line does: a folder opens or closes, a page item takes the set action.
+  if (item->IsFolder && Outline1.HasChildren(selected)) {
+    if (Outline1.Expanded(selected))
+      Outline1.Collapse(selected);
+    else
+      Outline1.Expand(selected);
+  }
+  Outline1DblClick();
+}
+
 bool TOutlineOwner::Outline1KeyDown(int Key) {
+  if (Key == Qt::Key_Return || Key == Qt::Key_Enter) {
+    EnterPressed();
+    return true;
+  }
   if (Key != Qt::Key_Left && Key != Qt::Key_Right) return false;
   const int selected = Outline1.SelectedItem();
   const TmyOutlineItem* item = selected > 0 ? Outline1.Data(selected) : nullptr;

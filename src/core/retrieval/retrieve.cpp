@@ -387,6 +387,7 @@ void TRetrieval::SockDisconnect() {
     if (Item->ViewerCount > 0) owner->RefreshDataWindows(Item);
     if (TmyScheduler* scheduler = Item->Scheduler(); scheduler && scheduler->IsUntilChanged(Item))
       scheduler->AddToQueue(Item);
+    owner->RetrievalEnded(Item);
   }
   Disconnecting = false;
 }

@@ -12,6 +12,7 @@
 #include "app/dialogs.h"
 #include "app/settings.h"
 #include "startup/startup.h"
+#include "viewers/fitsize.h"
 #include "viewers/programicon.h"
 #include "viewers/screencentre.h"
 #include "viewers/symbollegend.h"
@@ -55,8 +56,6 @@ TAboutBox::TAboutBox(QWidget* Parent) : QDialog(Parent) {
   setObjectName("AboutBox");
   setWindowTitle("About");
   setWindowFlags(Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowTitleHint);
-  setFixedSize(367, 279);
-  CentreOnScreen(this);
   setAutoFillBackground(true);
   QPalette palette = this->palette();
   palette.setColor(QPalette::Window, QColor(192, 192, 192));
@@ -79,6 +78,8 @@ TAboutBox::TAboutBox(QWidget* Parent) : QDialog(Parent) {
   connect(History, &QPushButton::clicked, this, &TAboutBox::HistoryClick);
   ProgramIcon->installEventFilter(this);
   FormCreate();
+  FixSizeToFit(this, QSize(367, 279));
+  CentreOnScreen(this);
 }
 
 QWidget* TAboutBox::CreateGeneralPage() {

@@ -414,7 +414,7 @@ void TReceivedDataForm::ShowInfo() {
   if (!Item->RetrievedFrom.isEmpty()) text += "\r\nFinal address: " + Item->RetrievedFrom;
   // Why the last retrieval counted, or why it did not; the top area has room for two lines only, so
   // the whole text is also the panel's tip.
-  if (!Item->LastComparison.isEmpty()) text += "\r\n" + Item->LastComparison;
+  if (!Item->CompareNote.isEmpty()) text += "\r\n" + Item->CompareNote;
   InfoPanel->setText(text.replace(QLatin1String("\r\n"), QLatin1String("\n")));
   InfoPanel->setToolTip(InfoPanel->text());
 }

@@ -10,7 +10,8 @@ TEST(LoadSettings, ReadsEveryKeyAsSixteenBits) {
   WriteSettledSettings(home,
                        "[Outline]\r\nItemSize=5\r\nShowTools=1\r\nDoubleClick=2\r\nDeleteItemConfirm=0\r\n"
                        "[Retrieve]\r\nMaxRetrievalLevel=65539\r\nTimeScale=30\r\nTimeUnit=3\r\nAutoOn=1\r\n"
-                       "IgnoreHeaderChanges=0\r\n[Proxies]\r\nhostHTTP=cache.local\r\nportHTTP=70000\r\n"
+                       "IgnoreHeaderChanges=0\r\nCompareMode=1\r\nIgnoreDates=7\r\n[Proxies]\r\nhostHTTP="
+                       "cache.local\r\nportHTTP=70000\r\n"
                        "[Startup]\r\nLoadPath=/tmp/a.pmo\r\n[Support]\r\nEmail=me@example.org\r\n");
   LoadSettings();
   EXPECT_TRUE(home.Dialogs().Shown.empty());
@@ -25,6 +26,8 @@ TEST(LoadSettings, ReadsEveryKeyAsSixteenBits) {
   EXPECT_EQ(Settings.TimeUnit, 3);
   EXPECT_TRUE(Settings.AutoOn);
   EXPECT_FALSE(Settings.IgnoreHeaderChanges);
+  EXPECT_EQ(Settings.CompareMode, 1);
+  EXPECT_EQ(Settings.IgnoreDates, 0);  // out of range reads as the default
   EXPECT_EQ(Settings.hostHTTP, "cache.local");
   EXPECT_EQ(Settings.portHTTP, 4464);  // 70000 kept in 16 bits
   EXPECT_EQ(Settings.BrowserPath, "/usr/bin/true");

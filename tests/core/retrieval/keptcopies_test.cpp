@@ -61,19 +61,19 @@ TEST_F(RetrievalTest, AnUnchangedRetrievalKeepsNothingAndAChangeKeepsTheCopyOnDi
   EXPECT_EQ(ReadKeptCopy(kept[0]).Data, Page(1));
 }
 
-TEST_F(RetrievalTest, TheLastComparisonSaysWhereItCountedOrWhatItExcused) {
+TEST_F(RetrievalTest, TheCompareNoteSaysWhereItCountedOrWhatItExcused) {
   Settings.IgnoreHeaderChanges = false;
   TScriptedServer server;
   server.Responses = {Page(1), HttpResponse("<p>version 1</p>", "Tue, 17 Dec 1996 08:00:01 GMT"), Page(2)};
   TmyOutlineItem* item = AddItem(server.Url("/p"));
   Retrieve(item);
-  EXPECT_EQ(item->LastComparison, "First copy: there was no earlier copy to compare with.");
+  EXPECT_EQ(item->CompareNote, "First copy: there was no earlier copy to compare with.");
   Retrieve(item);
-  EXPECT_EQ(item->LastComparison,
+  EXPECT_EQ(item->CompareNote,
             "Unchanged: the bytes differed only in the status line or up to the Date line.");
   Retrieve(item);
   const int line = static_cast<int>(Page(2).left(item->ChangePos).count('\n')) + 1;
-  EXPECT_EQ(item->LastComparison,
+  EXPECT_EQ(item->CompareNote,
             QString("First counted difference: body, byte %1, line %2: \"<p>version 2</p>\"")
                 .arg(item->ChangePos)
                 .arg(line));
