@@ -21,6 +21,8 @@ QString RunFileDialog(const TFileDialogSpec& Spec, QFileDialog::AcceptMode Mode)
   QFileDialog dialog(QApplication::activeWindow(), Spec.Title, Spec.InitialDir);
   dialog.setAcceptMode(Mode);
   dialog.setOption(QFileDialog::DontUseNativeDialog);
+  // The label shows the description as the program words it, not the any-case patterns behind it.
+  dialog.setOption(QFileDialog::HideNameFilterDetails);
   dialog.setFileMode(Spec.MustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
   if (Spec.ExecutablesOnly)
     dialog.setFilter(QDir::AllDirs | QDir::Files | QDir::Executable | QDir::NoDotAndDotDot);
