@@ -1,7 +1,9 @@
-// Any bytes as a stored response: header end, GIF check and both text views, with the change anywhere.
+// Any bytes as a stored response: header end, GIF check and both text views, with the change anywhere,
+// decoded in the page's character set.
 #include <cstdint>
 #include <cstdlib>
 
+#include "views/pagecharset.h"
 #include "views/textviews.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
@@ -19,5 +21,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   if (source->Text.size() != response.size() + response.count('\n')) std::abort();
   if (plain->MemoChangePos && (*plain->MemoChangePos < 0 || *plain->MemoChangePos > plain->Text.size()))
     std::abort();
+  const QByteArray charset = PageCharset(response, header);
+  for (const TTextView* view : {&*source, &*plain}) {
+    const TShownText shown = DecodeTextView(*view, charset);
+    if (view->MemoChangePos &&
+        (!shown.ChangePos || *shown.ChangePos < 0 || *shown.ChangePos > shown.Text.size()))
+      std::abort();
+  }
   return 0;
 }

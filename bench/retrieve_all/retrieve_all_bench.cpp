@@ -1,11 +1,15 @@
 // Retrieve all over N page items against a local HTTP server, or sit idle with automatic retrieval on.
 //   retrieve_all_bench retrieve BASE_URL N   prints the seconds from retrieve all to the last copy stored
 //   retrieve_all_bench idle N SECONDS         prints the CPU used while idle, in percent of one core
+//   retrieve_all_bench document BASE_URL N    writes into $PAGEMOLE_HOME the settings, cache index and
+//                                             start-up document for the real program's "updateall"
 // BASE_URL/p<i>.html for i = 1..N are the pages.
 #include <sys/resource.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
@@ -14,6 +18,7 @@
 #include "app/dialogs.h"
 #include "app/settings.h"
 #include "cache/cacheindex.h"
+#include "documents/outlinefiles.h"
 #include "model/kestitem.h"
 #include "outline/outlineowner.h"
 
@@ -49,6 +54,41 @@ void AddPages(TBenchOwner& Owner, const QString& Base, int N) {
   }
 }
 
+// The program's own start-up then reads what it would read on a machine set up by hand: MaxRetrievalLevel
+// 10 as in the in-process runs, the browser a program that does nothing.
+int WriteBatchHome(const QString& Base, int N) {
+  NewStampID();
+  CacheDir = DefaultCacheDir();
+  QDir().mkpath(CacheDir);
+  EnsureCacheIndex();
+  Cache = new TmyCache();
+  const QString document = QDir(qEnvironmentVariable("PAGEMOLE_HOME")).filePath("start.pmo");
+  bool written = false;
+  {
+    TBenchOwner owner;
+    for (int i = 1; i <= N; ++i) {
+      auto item = std::make_unique<TmyKestrineItem>(&owner);
+      DrawCacheID(item.get());
+      const QString title = "Page " + QString::number(i);
+      item->Title = title;
+      item->Path = Base + "/p" + QString::number(i) + ".html";
+      owner.Outline1.Add(0, title, std::move(item));
+    }
+    written = WriteDocument(&owner, document);
+  }
+  delete Cache;
+  Cache = nullptr;
+  QFile settings(SettingsFileName());
+  if (!written || !settings.open(QIODevice::WriteOnly)) return 1;
+  settings.write(("[Registration]\nAlreadySetup=1\nLastInstalled=" + ProgramVersionTag +
+                  "\nStampID=" + StampID +
+                  "\n[Retrieve]\nMaxRetrievalLevel=10\nMaxPerHost=10\nConditionalRequests=0\n"
+                  "[Browser]\nBrowserPath=/usr/bin/true\n[Startup]\nLoadPath=" +
+                  document + "\n")
+                     .toUtf8());
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -58,9 +98,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s retrieve BASE_URL N | idle N SECONDS\n", argv[0]);
     return 2;
   }
+  InstallDialogs(std::make_unique<TConsoleDialogs>());
+  if (args[1] == "document") return WriteBatchHome(args[2], args[3].toInt());
   QTemporaryDir home;
   qputenv("PAGEMOLE_HOME", home.path().toLocal8Bit());
-  InstallDialogs(std::make_unique<TConsoleDialogs>());
   CacheDir = DefaultCacheDir();
   EnsureCacheIndex();
   Cache = new TmyCache();

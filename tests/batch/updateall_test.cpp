@@ -8,40 +8,13 @@
 
 #include "app/datetime.h"
 #include "app/settings.h"
+#include "batch_fixture.h"
 #include "cache/cacheindex.h"
 #include "documents/outlinefiles.h"
 #include "model/kestitem.h"
 #include "testsupport.h"
 
 namespace {
-
-// python3's http.server on a free port, serving one folder; stopped when the object goes.
-class THttpServer {
- public:
-  explicit THttpServer(const QString& Folder) {
-    Process.setWorkingDirectory(Folder);
-    Process.setProcessChannelMode(QProcess::MergedChannels);
-    Process.start("python3", {"-u", "-m", "http.server", "--bind", "127.0.0.1", "0"});
-    const QRegularExpression serving("port (\\d+)");
-    QByteArray said;
-    while (Port == 0 && Process.waitForReadyRead(10000)) {
-      said += Process.readAll();
-      if (const auto match = serving.match(QString::fromLatin1(said)); match.hasMatch())
-        Port = match.captured(1).toInt();
-    }
-  }
-  ~THttpServer() {
-    Process.kill();
-    Process.waitForFinished();
-  }
-  QString Url(const QString& Name) const {
-    return QStringLiteral("http://127.0.0.1:%1/%2").arg(Port).arg(Name);
-  }
-  int Port = 0;
-
- private:
-  QProcess Process;
-};
 
 TEST(BatchMode, UpdateallRetrievesEveryPageStoresItAndQuits) {
   TTestHome home;

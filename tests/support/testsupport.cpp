@@ -4,6 +4,7 @@
 #include <QFile>
 
 #include "app/messages.h"
+#include "app/outcome.h"
 #include "app/settings.h"
 #include "cache/cacheindex.h"
 
@@ -78,6 +79,7 @@ TTestHome::TTestHome(bool WithCache) : OldHome(qgetenv("PAGEMOLE_HOME")) {
   auto clock = std::make_unique<TFakeClock>();
   FakeClock = clock.get();
   OldClock = InstallClock(std::move(clock));
+  ResetExitCode();
   Settings = TSettings();
   CacheDir = DefaultCacheDir();
   StampID = "ABCDEFGH";

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "app/clock.h"
+#include "app/datetimecodec.h"
 
 namespace {
 
@@ -19,6 +20,29 @@ QString TimeFormat() {
   QString format = QLocale::system().timeFormat(QLocale::LongFormat);
   format.remove(QLatin1Char('t'));
   return format.trimmed();
+}
+
+// The locale's own parser, for text the codec cannot read. Date and time are read apart, so a local time
+// that a daylight-saving change skips still reads.
+std::optional<TDateTime> LocaleTextToDateTime(const QString& Text) {
+  const QLocale locale = QLocale::system();
+  const QStringList words = Text.trimmed().split(QLatin1Char(' '));
+  const qsizetype dateWords = DateFormat().count(QLatin1Char(' ')) + 1;
+  if (words.size() < dateWords) return std::nullopt;
+  const QDate date = locale.toDate(words.mid(0, dateWords).join(QLatin1Char(' ')), DateFormat());
+  if (!date.isValid()) return std::nullopt;
+  QTime time(0, 0);
+  if (words.size() > dateWords) {
+    time = locale.toTime(words.mid(dateWords).join(QLatin1Char(' ')), TimeFormat());
+    if (!time.isValid()) return std::nullopt;
+  }
+  return static_cast<double>(Epoch.daysTo(date)) + time.msecsSinceStartOfDay() / MsecsPerDay;
+}
+
+// The system locale's formats are read once, at the first date-time written or read.
+const TDateTimeCodec& SystemCodec() {
+  static const TDateTimeCodec codec(QLocale::system());
+  return codec;
 }
 
 }  // namespace
@@ -49,6 +73,7 @@ int YearOf(TDateTime Value) {
 }
 
 QString DateTimeToText(TDateTime Value) {
+  if (SystemCodec().Usable()) return SystemCodec().Format(Value);
   const QDateTime value = DateTimeToQDateTime(Value);
   const QLocale locale = QLocale::system();
   QString text = locale.toString(value.date(), DateFormat());
@@ -58,17 +83,6 @@ QString DateTimeToText(TDateTime Value) {
 }
 
 std::optional<TDateTime> TextToDateTime(const QString& Text) {
-  // Date and time are read apart, so a local time that a daylight-saving change skips still reads.
-  const QLocale locale = QLocale::system();
-  const QStringList words = Text.trimmed().split(QLatin1Char(' '));
-  const qsizetype dateWords = DateFormat().count(QLatin1Char(' ')) + 1;
-  if (words.size() < dateWords) return std::nullopt;
-  const QDate date = locale.toDate(words.mid(0, dateWords).join(QLatin1Char(' ')), DateFormat());
-  if (!date.isValid()) return std::nullopt;
-  QTime time(0, 0);
-  if (words.size() > dateWords) {
-    time = locale.toTime(words.mid(dateWords).join(QLatin1Char(' ')), TimeFormat());
-    if (!time.isValid()) return std::nullopt;
-  }
-  return static_cast<double>(Epoch.daysTo(date)) + time.msecsSinceStartOfDay() / MsecsPerDay;
+  if (const auto value = SystemCodec().Parse(Text, YearOf(Now()))) return value;
+  return LocaleTextToDateTime(Text);
 }

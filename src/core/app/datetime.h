@@ -14,8 +14,9 @@ QDateTime DateTimeToQDateTime(TDateTime Value);
 TDateTime Now();
 int YearOf(TDateTime Value);
 
-// The regional short date, a blank and the regional long time without its time-zone name; the time is
-// left out when the time of day is exactly midnight to the millisecond.
+// The regional short date with a four-digit year, a blank and the regional long time without its
+// time-zone name; the time is left out when the time of day is exactly midnight to the millisecond.
 QString DateTimeToText(TDateTime Value);
-// Reads what DateTimeToText writes; the time part is optional. Empty when the text is no date-time.
+// Reads what DateTimeToText writes, and the two-digit years of older files; the time part is optional.
+// Empty when the text is no date-time.
 std::optional<TDateTime> TextToDateTime(const QString& Text);

@@ -1,8 +1,9 @@
 #include "app/inifile.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <limits>
+
+#include "app/replacefile.h"
 
 namespace {
 
@@ -93,10 +94,7 @@ bool TIniFile::WriteString(const QString& Section, const QString& Key, const QSt
     Lines.append(QLatin1Char('[') + Section + QLatin1Char(']'));
     Lines.append(entry);
   }
-  QSaveFile file(Name);
-  if (!file.open(QIODevice::WriteOnly)) return false;
-  file.write((Lines.join(QLatin1String("\r\n")) + QLatin1String("\r\n")).toUtf8());
-  return file.commit();
+  return !ReplaceFileBytes(Name, (Lines.join(QLatin1String("\r\n")) + QLatin1String("\r\n")).toUtf8());
 }
 
 bool TIniFile::WriteInteger(const QString& Section, const QString& Key, qint32 Value) {

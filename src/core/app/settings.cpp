@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QRandomGenerator>
 #include <QStandardPaths>
+#include <algorithm>
 
 #include "app/inifile.h"
 
@@ -54,11 +55,11 @@ QString FirstRunMessage() {
              " Netscape 1.2 or newer should work ok.");
 }
 
-void NewStampID() {
+bool NewStampID() {
   QString stamp;
   for (int i = 0; i < 8; ++i) stamp += QChar('A' + QRandomGenerator::global()->bounded(24));
   StampID = stamp;
-  TIniFile(SettingsFileName()).WriteString("Registration", "StampID", StampID);
+  return TIniFile(SettingsFileName()).WriteString("Registration", "StampID", StampID);
 }
 
 void MarkSetUp() {
@@ -77,11 +78,12 @@ TSettingsNotices LoadSettings() {
   Settings.SupportEmail = ini.ReadString("Support", "Email", DefaultSupportEmail);
   Settings.AlreadySetup = ini.ReadBool("Registration", "AlreadySetup", false);
   LastInstalled = ini.ReadString("Registration", "LastInstalled", QString());
+  const auto written = [&notices](bool Written) { notices.NotWritten = notices.NotWritten || !Written; };
   if (!Settings.AlreadySetup) {
-    ini.WriteString("Registration", "LastInstalled", ProgramVersionTag);
+    written(ini.WriteString("Registration", "LastInstalled", ProgramVersionTag));
   } else if (LastInstalled != ProgramVersionTag) {
     LastInstalled = ProgramVersionTag;
-    ini.WriteString("Registration", "LastInstalled", LastInstalled);
+    written(ini.WriteString("Registration", "LastInstalled", LastInstalled));
     notices.NewRelease = true;
   }
   if (!Settings.AlreadySetup) {
@@ -92,10 +94,10 @@ TSettingsNotices LoadSettings() {
   const QString stamp = ini.ReadString("Registration", "StampID", QString()).left(8);
   StampID = stamp;
   if (stamp.isEmpty()) {
-    NewStampID();
+    written(NewStampID());
   } else if (stamp.size() < 8) {
     notices.DamagedStamp = stamp;
-    NewStampID();
+    written(NewStampID());
   }
 
   // NewStampID wrote the file meanwhile; read the rest from what is there now.
@@ -108,15 +110,18 @@ TSettingsNotices LoadSettings() {
   Settings.DoubleClick = int16("Outline", "DoubleClick", 0);
   Settings.DeleteItemConfirm = ini.ReadBool("Outline", "DeleteItemConfirm", true);
   Settings.DeleteFolderConfirm = ini.ReadBool("Outline", "DeleteFolderConfirm", true);
-  Settings.MaxRetrievalLevel = int16("Retrieve", "MaxRetrievalLevel", 1);
+  Settings.MaxRetrievalLevel = std::clamp<qint16>(int16("Retrieve", "MaxRetrievalLevel", 1), 1, 10);
   Settings.TimeScale = int16("Retrieve", "TimeScale", 1);
   Settings.TimeUnit = int16("Retrieve", "TimeUnit", 1);
   Settings.AutoOn = ini.ReadBool("Retrieve", "AutoOn", false);
   Settings.IgnoreHeaderChanges = ini.ReadBool("Retrieve", "IgnoreHeaderChanges", true);
+  Settings.BatchIdleSeconds = std::clamp(ini.ReadInteger("Retrieve", "BatchIdleSeconds", 300), 10, 86400);
   Settings.hostHTTP = ini.ReadString("Proxies", "hostHTTP", QString());
   Settings.portHTTP = int16("Proxies", "portHTTP", 8080);
 
   Settings.BrowserPath = ini.ReadString("Browser", "BrowserPath", QString());
+  const qint32 port = ini.ReadInteger("Browser", "DebugPort", DefaultDebugPort);
+  Settings.DebugPort = port >= 1024 && port <= 65535 ? port : DefaultDebugPort;
 
   Settings.LoadPath = ini.ReadString("Startup", "LoadPath", QString());
   return notices;

@@ -5,6 +5,7 @@
 
 inline const QString ProgramVersionTag = QStringLiteral("A51");
 inline const QString ApplicationTitle = QStringLiteral("Pagemole");
+inline constexpr qint32 DefaultDebugPort = 9222;
 inline const QString DefaultSupportEmail = QStringLiteral("support@pagemole.example");
 
 // Named after their settings-file keys; integers are read as 32 bits and kept in 16.
@@ -15,14 +16,18 @@ struct TSettings {
   qint16 DoubleClick = 0;
   bool DeleteItemConfirm = true;
   bool DeleteFolderConfirm = true;
-  qint16 MaxRetrievalLevel = 1;
+  qint16 MaxRetrievalLevel = 1;  // brought into 1..10: outside it nothing would ever be retrieved
   qint16 TimeScale = 1;
   qint16 TimeUnit = 1;
   bool AutoOn = false;
   bool IgnoreHeaderChanges = true;
+  // Our own key: batch mode gives up once no retrieval has made progress for this long, 10..86400.
+  qint32 BatchIdleSeconds = 300;
   QString hostHTTP;
   qint16 portHTTP = 8080;
   QString BrowserPath;
+  // The browser's DevTools endpoint on 127.0.0.1; kept in 32 bits, since ports above 32767 do not fit 16.
+  qint32 DebugPort = DefaultDebugPort;
   QString LoadPath;
   // Section Support, key Email: named in the request text of error messages.
   QString SupportEmail = DefaultSupportEmail;
@@ -48,10 +53,12 @@ struct TSettingsNotices {
   bool NewRelease = false;  // LastInstalled named an older release
   bool FirstRun = false;    // AlreadySetup was not set; it is written once the user has been welcomed
   QString DamagedStamp;     // a stamp too short to be ours, replaced by a new one
+  bool NotWritten = false;  // a value read had to be written back and the file refused it
 };
 
 TSettingsNotices LoadSettings();
-void NewStampID();
+// Returns false when the settings file refused the new stamp.
+bool NewStampID();
 // Notes in the settings file that the first-run welcome has been shown.
 void MarkSetUp();
 bool IsBatchMode();

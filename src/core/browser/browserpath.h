@@ -3,5 +3,8 @@
 #include <QString>
 
 void AskBrowserPath();
-// The folder of the first browser found on PATH, where the prompt starts; empty when there is none.
-QString BrowserFolderOnPath();
+// The first browser found, where the prompt starts: the desktop's default browser, then chromium,
+// firefox-esr and a few others on PATH. Empty when there is none.
+QString BrowserOnPath();
+// The program that a desktop entry's Exec line starts, found on PATH; empty when it names none.
+QString DesktopEntryProgram(const QString& DesktopFile);

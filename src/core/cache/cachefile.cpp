@@ -1,12 +1,20 @@
 #include "cache/cachefile.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDate>
 #include <QFile>
-#include <QFileInfo>
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <ctime>
 
 #include "app/datetime.h"
 #include "app/messages.h"
+#include "app/outcome.h"
+#include "app/replacefile.h"
 #include "app/settings.h"
 #include "cache/cacheindex.h"
 #include "model/kestitem.h"
@@ -16,8 +24,46 @@ namespace {
 // The program never writes a larger copy; one placed there by other means is refused, not read.
 constexpr qint64 LargestCacheFile = 50000;
 
-TDateTime FileTime(const QFileInfo& Info) {
-  return QDateTimeToDateTime(Info.lastModified());
+// The modification time as the wall clock of this machine shows it.
+TDateTime FileTime(const struct stat& Info) {
+  tm local{};
+  localtime_r(&Info.st_mtim.tv_sec, &local);
+  const double days = static_cast<double>(
+      QDate(1899, 12, 30).daysTo(QDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday)));
+  const int msecs = ((local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec) * 1000 +
+                    static_cast<int>(Info.st_mtim.tv_nsec / 1000000);
+  return days + msecs / 86400000.0;
+}
+
+// One look at the file gives existence, kind, size and time; errno tells a missing file from others.
+bool StatFile(const QString& Name, struct stat& Info) {
+  return ::stat(QFile::encodeName(Name).constData(), &Info) == 0;
+}
+
+void ReportTestFailed(const QString& Name) {
+  ReportMessage("Error - TestForExistingCache routine failed on " + Name + ".");
+}
+
+// Reads the whole file through one descriptor; false when it cannot be opened or read, or is no
+// regular file of at most LargestCacheFile bytes. Missing is set when there is no such file.
+bool ReadCacheBytes(const QString& Name, QByteArray& Bytes, struct stat& Info, bool& Missing, bool& Opened) {
+  const int fd = ::open(QFile::encodeName(Name).constData(), O_RDONLY | O_CLOEXEC);
+  Missing = fd < 0 && errno == ENOENT;
+  Opened = fd >= 0;
+  if (fd < 0) return false;
+  bool read = ::fstat(fd, &Info) == 0 && S_ISREG(Info.st_mode) && Info.st_size <= LargestCacheFile;
+  if (read) {
+    Bytes.resize(static_cast<qsizetype>(Info.st_size));
+    qsizetype done = 0;
+    while (read && done < Bytes.size()) {
+      const ssize_t got = ::read(fd, Bytes.data() + done, static_cast<size_t>(Bytes.size() - done));
+      if (got < 0 && errno == EINTR) continue;
+      read = got > 0;
+      if (read) done += got;
+    }
+  }
+  ::close(fd);
+  return read;
 }
 
 }  // namespace
@@ -29,15 +75,21 @@ QString CacheFileName(const TmyOutlineItem* Item) {
 void TestForExistingCache(TmyOutlineItem* Item) {
   if (Item->CacheID == 0) return;
   const QString name = CacheFileName(Item);
-  const QFileInfo info(name);
-  if (!info.exists()) return;
-  QFile file(name);
-  if (!info.isFile() || !file.open(QIODevice::ReadOnly) || info.size() > LargestCacheFile) {
-    ReportMessage("Error - TestForExistingCache routine failed on " + name + ".");
+  struct stat info {};
+  if (!StatFile(name, info)) {
+    if (errno != ENOENT && errno != ENOTDIR) {
+      ReportTestFailed(name);
+      Item->DataSize = 0;
+    }
+    return;
+  }
+  // A file that cannot be read is found out when it is loaded, which reports it in these words.
+  if (!S_ISREG(info.st_mode) || info.st_size > LargestCacheFile) {
+    ReportTestFailed(name);
     Item->DataSize = 0;
     return;
   }
-  Item->DataSize = static_cast<qint32>(info.size());
+  Item->DataSize = static_cast<qint32>(info.st_size);
   Item->LastRetrieved = FileTime(info);
   Cache->GetCacheIndexItem(Item);
   Item->CacheLoaded = false;
@@ -51,14 +103,18 @@ void EnsureCacheLoaded(TmyOutlineItem* Item) {
 void LoadCacheFile(TmyOutlineItem* Item) {
   if (Item->CacheID == 0) return;
   const QString name = CacheFileName(Item);
-  const QFileInfo info(name);
-  if (!info.exists()) return;
-  QFile file(name);
+  // Noted on disk by TestForExistingCache and never loaded since.
+  const bool noted = !Item->CacheLoaded && Item->Data.isEmpty() && Item->DataSize > 0;
   QByteArray bytes;
-  const bool read = info.isFile() && info.size() <= LargestCacheFile && file.open(QIODevice::ReadOnly) &&
-                    (bytes = file.read(LargestCacheFile + 1)).size() == info.size();
-  if (!read) {
-    ReportMessage("Error trying to open a cache file. It may have been opened from another application.");
+  struct stat info {};
+  bool missing = false;
+  bool opened = false;
+  if (!ReadCacheBytes(name, bytes, info, missing, opened)) {
+    if (missing) return;
+    if (!opened && noted)
+      ReportTestFailed(name);
+    else
+      ReportMessage("Error trying to open a cache file. It may have been opened from another application.");
     Item->Data.clear();
     Item->DataSize = 0;
     return;
@@ -72,23 +128,12 @@ void LoadCacheFile(TmyOutlineItem* Item) {
 
 void WriteCacheFile(TmyOutlineItem* Item) {
   if (Item->CacheID == 0 || Item->Data.isEmpty() || Item->DataSize <= 0) return;
-  // A new copy replaces the old one only once it is complete, so a full disk keeps the older copy. Unlike
-  // a document, a page copy can always be retrieved again, so it skips the flush to disk that would cost
-  // a disk round trip for every page of a retrieve all. One program runs per cache folder, so a fixed
-  // name beside the copy is free for the new one.
-  const QString name = CacheFileName(Item);
-  QFile file(name + QStringLiteral(".new"));
-  bool stored = false;
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-    ReportMessage("Error trying to create a cache file.");
-  } else {
-    const qint64 size = std::min<qint64>(Item->DataSize, Item->Data.size());
-    stored = file.write(Item->Data.constData(), size) == Item->DataSize && file.flush();
-    file.close();
-    stored = stored && std::rename(QFile::encodeName(file.fileName()).constData(),
-                                   QFile::encodeName(name).constData()) == 0;
-    if (!stored) file.remove();
+  const bool stored =
+      Item->Data.size() >= Item->DataSize &&
+      !ReplaceFileBytes(CacheFileName(Item), Item->Data.left(Item->DataSize), TDurability::Unsynced);
+  if (!stored) {
+    NoteExitCode(TExitCode::CacheNotWritten);
+    ReportMessage("File error. The disk may be full.");
   }
-  if (!stored) ReportMessage("File error. The disk may be full.");
   Cache->UpdateCacheIndexItem(Item);
 }

@@ -3,11 +3,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <limits>
 #include <stdexcept>
 
 #include "app/datetime.h"
 #include "app/messages.h"
+#include "app/outcome.h"
+#include "app/replacefile.h"
 #include "app/settings.h"
 #include "app/texthelpers.h"
 #include "model/kestitem.h"
@@ -23,9 +25,23 @@ QString KeyOf(const QString& Line) {
   return eq < 0 ? Line : Line.left(eq);
 }
 
+// Keys compare ignoring case; the ids that make up nearly every key have none, so they are taken as they
+// stand rather than copied in capitals.
+QString FoldedKey(const QString& Key) {
+  for (const QChar c : Key)
+    if (!c.isDigit()) return Key.toUpper();
+  return Key;
+}
+
 QString ValueOf(const QString& Line) {
   const qsizetype eq = Line.indexOf(QLatin1Char('='));
   return eq < 0 ? QString() : Line.mid(eq + 1);
+}
+
+QByteArray IndexBytes(const QStringList& Lines) {
+  QByteArray bytes;
+  for (const QString& line : Lines) bytes += (line + QStringLiteral("\r\n")).toUtf8();
+  return bytes;
 }
 
 }  // namespace
@@ -38,74 +54,135 @@ void EnsureCacheIndex() {
   if (QFileInfo::exists(CacheIndexFileName())) return;
   if (!QFileInfo(CacheDir).isDir() && !QDir().mkdir(CacheDir))
     ReportMessage("ERROR while creating cache path.");
-  QSaveFile file(CacheIndexFileName());
-  if (!file.open(QIODevice::WriteOnly)) {
+  if (const std::optional<QString> refused = ReplaceFileBytes(CacheIndexFileName(), "LastID=1000000\r\n")) {
     ReportMessage("Error  with file handle while trying to create a cache file.");
-    throw std::runtime_error("cache index cannot be created");
+    throw std::runtime_error(
+        ("The cache index " + CacheIndexFileName() + " cannot be created: " + *refused + ".").toStdString());
   }
-  file.write("LastID=1000000\r\n");
-  if (!file.commit()) throw std::runtime_error("cache index cannot be written");
 }
 
 TmyCache::TmyCache() {
-  QFile file(CacheIndexFileName());
-  if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error("cache index cannot be read");
+  WriteBackTimer.setSingleShot(true);
+  WriteBackTimer.setInterval(WriteBackDelay);
+  QObject::connect(&WriteBackTimer, &QTimer::timeout, [this] { TimedWriteBack(); });
+
+  const QString name = CacheIndexFileName();
+  QFile file(name);
+  // Told here, where the reason is known; start-up then ends without a second box.
+  const auto unreadable = [&name](const QString& Why) {
+    const QString text = "The cache index " + name + " cannot be read: " + Why + ".";
+    ReportMessage(text);
+    return std::runtime_error(text.toStdString());
+  };
+  if (QFileInfo(name).isDir()) throw unreadable(QStringLiteral("it is a folder"));
+  if (!file.open(QIODevice::ReadOnly)) throw unreadable(file.errorString());
   const QByteArray bytes = file.readAll();
+  if (file.error() != QFileDevice::NoError) throw unreadable(file.errorString());
   for (QByteArray line : bytes.split('\n')) {
     if (line.endsWith('\r')) line.chop(1);
     Index << QString::fromUtf8(line);
   }
   if (!Index.isEmpty() && Index.last().isEmpty()) Index.removeLast();
-  for (qsizetype i = 0; i < Index.size(); ++i) KeyLines.insert(KeyOf(Index[i]).toUpper(), i);
+  for (qsizetype i = 0; i < Index.size(); ++i) KeyLines.insert(FoldedKey(KeyOf(Index[i])), i);
 
   const QString last = Value(LastIDKey);
   if (last.isEmpty()) {
     ReportMessage("ERROR - Last ID string not in cache index.");
+    // Counting on from 1000000 would hand out ids whose cache files hold other pages.
+    LastID = std::max(LastID, HighestKnownID());
     return;
   }
   bool ok = false;
   LastID = last.trimmed().toInt(&ok);
-  if (!ok) throw std::runtime_error("LastID in the cache index is no number");
+  if (!ok) throw unreadable("its LastID \"" + last + "\" is no number");
 }
 
 TmyCache::~TmyCache() {
+  if (WriteBack()) {
+    NoteExitCode(TExitCode::CacheNotWritten);
+    ReportMessage("Error in middle of destroying cache.");
+  }
+}
+
+std::optional<QString> TmyCache::WriteBack() {
   SetValue(LastIDKey, QString::number(LastID));
-  QSaveFile file(CacheIndexFileName());
-  bool written = file.open(QIODevice::WriteOnly);
-  for (qsizetype i = 0; written && i < Index.size(); ++i)
-    written = file.write((Index[i] + "\r\n").toUtf8()) >= 0;
-  if (!written || !file.commit()) ReportMessage("Error in middle of destroying cache.");
+  WriteBackTimer.stop();
+  return ReplaceFileBytes(CacheIndexFileName(), IndexBytes(Index));
+}
+
+void TmyCache::Changed() {
+  // Not restarted by later changes: a steady stream of them must not put the write off for ever.
+  if (!WriteBackTimer.isActive()) WriteBackTimer.start();
+}
+
+void TmyCache::TimedWriteBack() {
+  if (!WriteBack()) {
+    WriteBackFailed = false;
+    return;
+  }
+  NoteExitCode(TExitCode::CacheNotWritten);
+  // Tried again after the same wait, until the disk has room; told once, not every few seconds.
+  WriteBackTimer.start();
+  if (std::exchange(WriteBackFailed, true)) return;
+  ReportMessage("Error in middle of destroying cache.");
+}
+
+qint32 TmyCache::HighestKnownID() const {
+  qint64 highest = 0;
+  const auto note = [&highest](const QString& Number) {
+    bool ok = false;
+    const qint64 id = Number.toLongLong(&ok);
+    if (ok && id > highest && id < std::numeric_limits<qint32>::max()) highest = id;
+  };
+  for (const QString& line : Index) note(KeyOf(line));
+  for (const QString& name : QDir(CacheDir).entryList({QStringLiteral("*.cac")}, QDir::Files))
+    note(name.chopped(4));
+  return static_cast<qint32>(highest);
 }
 
 QString TmyCache::Value(const QString& Key) const {
-  const auto found = KeyLines.constFind(Key.toUpper());
+  const auto found = KeyLines.constFind(FoldedKey(Key));
   return found == KeyLines.cend() ? QString() : ValueOf(Index[*found]);
 }
 
 void TmyCache::SetValue(const QString& Key, const QString& NewValue) {
-  const QString line = Key + QLatin1Char('=') + NewValue;
-  const auto found = KeyLines.constFind(Key.toUpper());
+  QString line;
+  line.reserve(Key.size() + 1 + NewValue.size());
+  line.append(Key).append(QLatin1Char('=')).append(NewValue);
+  Changed();
+  const QString folded = FoldedKey(Key);
+  const auto found = KeyLines.constFind(folded);
   if (found != KeyLines.cend()) {
-    Index[*found] = line;
+    Index[*found] = std::move(line);
     return;
   }
-  KeyLines.insert(Key.toUpper(), Index.size());
-  Index << line;
+  KeyLines.insert(folded, Index.size());
+  Index << std::move(line);
 }
 
 qint32 TmyCache::NewCacheID() {
+  if (LastID == std::numeric_limits<qint32>::max()) {
+    if (!std::exchange(ToldOutOfIDs, true))
+      ReportMessage(
+          "The cache has no IDs left, so new pages cannot be stored. Start a new cache folder "
+          "to store them again.");
+    return 0;
+  }
   ++LastID;
+  Changed();
   if (LastID > 8000000 && LastID % 20 == 0)
     ReportMessage("You are running out of cache IDs. You must upgrade to a newer version of this program.");
   return LastID;
 }
 
-void TmyCache::ReturnCacheID() {
-  --LastID;
+void TmyCache::ReturnCacheID(qint32 ID) {
+  if (ID != 0 && ID == LastID) --LastID;
 }
 
 void TmyCache::RaiseLastID(qint32 ID) {
-  if (ID > LastID) LastID = ID;
+  if (ID <= LastID) return;
+  LastID = ID;
+  Changed();
 }
 
 QString TmyCache::GetCacheIndexPath(qint32 ID) const {
@@ -142,14 +219,18 @@ void TmyCache::GetCacheIndexItem(TmyOutlineItem* Item) const {
 void TmyCache::UpdateCacheIndexItem(TmyOutlineItem* Item) {
   if (Item->Path.isEmpty()) return;
   // Lines are kept whole: a cut could fall inside the path and lose the item's copy at the next start.
-  SetValue(QString::number(Item->CacheID), DateTimeToText(Item->LastChanged) + QLatin1Char('|') +
-                                               DateTimeToText(Item->LastSeen) + QLatin1Char('|') +
-                                               Item->Path + QLatin1Char('|') + Item->Title);
+  const QString changed = DateTimeToText(Item->LastChanged);
+  const QString seen = Item->LastSeen == Item->LastChanged ? changed : DateTimeToText(Item->LastSeen);
+  QString value;
+  value.reserve(changed.size() + seen.size() + Item->Path.size() + Item->Title.size() + 3);
+  value.append(changed).append(QLatin1Char('|')).append(seen).append(QLatin1Char('|'));
+  value.append(Item->Path).append(QLatin1Char('|')).append(Item->Title);
+  SetValue(QString::number(Item->CacheID), value);
 }
 
 void DrawCacheID(TmyOutlineItem* Item) {
   Item->CacheID = Cache->NewCacheID();
   if (!Item->IsFolder) return;
-  Cache->ReturnCacheID();
+  Cache->ReturnCacheID(Item->CacheID);
   Item->CacheID = 0;
 }

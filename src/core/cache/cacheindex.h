@@ -1,9 +1,12 @@
 #pragma once
 // The cache index: index.txt in the cache folder holds the id counter and one line per stored page.
-// TmyCache loads it whole when the main window is created and writes it back when it is destroyed.
+// TmyCache loads it whole when the main window is created and writes it back when it is destroyed, and
+// also a few seconds after each change, so a kill or a power cut loses no more than those seconds.
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
+#include <optional>
 
 class TmyOutlineItem;
 
@@ -14,16 +17,22 @@ QString CacheIndexFileName();
 
 class TmyCache {
  public:
-  // Loads the index file; throws std::runtime_error when it is missing, unreadable or its "LastID"
-  // is no number.
+  // Writes after a change wait this long, so a burst of changes costs one write.
+  static constexpr int WriteBackDelay = 3000;  // milliseconds
+
+  // Loads the index file. When it is missing, unreadable or its "LastID" is no number, tells the user
+  // which and why, then throws std::runtime_error.
   TmyCache();
   // Writes the whole index back.
   ~TmyCache();
   TmyCache(const TmyCache&) = delete;
   TmyCache& operator=(const TmyCache&) = delete;
 
+  // The next id; 0 once the counter has reached the 32-bit limit, which is told once: ids name cache
+  // files, so one never wraps round to a negative or used number.
   qint32 NewCacheID();
-  void ReturnCacheID();
+  // Takes ID back when it is the last one handed out.
+  void ReturnCacheID(qint32 ID);
   void RaiseLastID(qint32 ID);
   QString GetCacheIndexPath(qint32 ID) const;
   void GetCacheIndexItem(TmyOutlineItem* Item) const;
@@ -33,11 +42,26 @@ class TmyCache {
   QString Value(const QString& Key) const;
   void SetValue(const QString& Key, const QString& Value);
 
+  // Writes the whole index now; returns the system's reason when it could not, keeping the old file.
+  std::optional<QString> WriteBack();
+  // Whether a change waits for its write, and the write the timer runs when that falls due: a failure
+  // is told once until a write succeeds again, and tried again after the same wait.
+  bool WriteBackPending() const { return WriteBackTimer.isActive(); }
+  int WriteBackWait() const { return WriteBackTimer.interval(); }
+  void TimedWriteBack();
+
   qint32 LastID = 1000000;
   QStringList Index;  // every line of the file, in its order
 
  private:
+  void Changed();
+  // Where the counter went missing: above every id of the index and of the cache files.
+  qint32 HighestKnownID() const;
+
   QHash<QString, qsizetype> KeyLines;  // upper-cased key -> first line with it
+  QTimer WriteBackTimer;
+  bool WriteBackFailed = false;  // told once until a write succeeds again
+  bool ToldOutOfIDs = false;
 };
 
 // The program-wide index, alive exactly as long as the main window.

@@ -1,3 +1,4 @@
+#include "app/replacefile.h"
 #include "app/texthelpers.h"
 #include "documents/bookmarks.h"
 #include "documents/fileio.h"

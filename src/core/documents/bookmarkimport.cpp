@@ -90,6 +90,7 @@ struct TBookmarkImport {
 TBookmarkRead ImportBookmarksInto(QByteArrayView Bytes, TOutlineTree& Outline, TItemOwner* Owner,
                                   const TProgress& Progress) {
   TBookmarkImport import{Outline, Owner, Progress, {}};
+  const int linesBefore = Outline.ItemCount();
   while (!Bytes.isEmpty()) {
     const qsizetype newline = Bytes.indexOf('\n');
     QByteArrayView line = newline < 0 ? Bytes : Bytes.first(newline);
@@ -97,5 +98,8 @@ TBookmarkRead ImportBookmarksInto(QByteArrayView Bytes, TOutlineTree& Outline, T
     while (line.endsWith('\r')) line.chop(1);
     import.ImportLine(TextFromBytes(line.toByteArray()));
   }
+  // Random bytes or another kind of file would otherwise import nothing without a word.
+  if (Outline.ItemCount() == linesBefore)
+    import.Read.Problems << QStringLiteral("No bookmarks were found in the file.");
   return std::move(import.Read);
 }

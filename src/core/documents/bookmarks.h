@@ -13,7 +13,7 @@ class TItemOwner;
 class TOutlineTree;
 
 struct TBookmarkRead {
-  // The messages of entries read only in part, in file order.
+  // The messages of entries read only in part, in file order; one when the file held no entry at all.
   QStringList Problems;
 };
 
@@ -22,6 +22,6 @@ struct TBookmarkRead {
 // Any bytes are a bookmark file: lines without an entry are passed over. Progress counts the lines read.
 TBookmarkRead ImportBookmarksInto(QByteArrayView Bytes, TOutlineTree& Outline, TItemOwner* Owner,
                                   const TProgress& Progress = {});
-// Writes the whole outline. Throws TWriteFailure (documents/fileio.h) when the device refuses a byte.
+// Writes the whole outline. Throws TWriteFailure (app/replacefile.h) when the device refuses a byte.
 // Progress counts the items written.
 void ExportBookmarksTo(const TOutlineTree& Outline, QIODevice& Device, const TProgress& Progress = {});

@@ -15,7 +15,7 @@ void AdoptStoredCacheID(TmyOutlineItem& Item, qint32 StoredID) {
     const QString indexedPath = Cache->GetCacheIndexPath(StoredID);
     if (indexedPath.isEmpty() || indexedPath == Item.Path) {
       // The fresh id is the one drawn last, so it can go back to the counter.
-      Cache->ReturnCacheID();
+      Cache->ReturnCacheID(Item.CacheID);
       Item.CacheID = StoredID;
       TestForExistingCache(&Item);
     }

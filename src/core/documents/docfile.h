@@ -29,6 +29,6 @@ struct TDocumentRead {
 // the items placed before the damage. Progress counts the items placed.
 TDocumentRead ReadDocumentInto(QByteArrayView Bytes, TOutlineTree& Outline, TItemOwner* Owner,
                                const TProgress& Progress = {});
-// Writes the whole outline as a document of this installation. Throws TWriteFailure (documents/fileio.h)
+// Writes the whole outline as a document of this installation. Throws TWriteFailure (app/replacefile.h)
 // when the device refuses a byte. Progress counts the items written.
 void WriteDocumentTo(const TOutlineTree& Outline, QIODevice& Device, const TProgress& Progress = {});

@@ -1,5 +1,6 @@
 #include <QtEndian>
 
+#include "app/replacefile.h"
 #include "app/settings.h"
 #include "app/texthelpers.h"
 #include "documents/docfile.h"

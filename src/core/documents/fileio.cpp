@@ -1,32 +1,7 @@
 #include "documents/fileio.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QStringDecoder>
-
-namespace {
-
-[[noreturn]] void Fail(const QIODevice& Device) {
-  throw TWriteFailure(Device.errorString().toStdString());
-}
-
-}  // namespace
-
-void WriteBytes(QIODevice& Device, const QByteArray& Bytes) {
-  if (Device.write(Bytes) != Bytes.size()) Fail(Device);
-}
-
-std::optional<QString> ReplaceFile(const QString& FileName, const std::function<void(QIODevice&)>& Write) {
-  QSaveFile file(FileName);
-  if (!file.open(QIODevice::WriteOnly)) return file.errorString();
-  try {
-    Write(file);
-  } catch (const TWriteFailure& Failure) {
-    return QString::fromStdString(Failure.what());
-  }
-  if (!file.commit()) return file.errorString();
-  return std::nullopt;
-}
 
 std::optional<QByteArray> ReadWholeFile(const QString& FileName) {
   QFile file(FileName);

@@ -1,29 +1,11 @@
 #pragma once
-// What the document and bookmark files share on the way to and from the disk: replacing a file only
-// once its new version is complete, checked writes, and the text of the bytes they hold.
+// What the document and bookmark files share on the way from the disk: the whole file and the text of
+// the bytes it holds. They are written through app/replacefile.h.
 #include <QByteArray>
-#include <QIODevice>
 #include <QString>
-#include <functional>
 #include <optional>
-#include <stdexcept>
 
 #include "app/texthelpers.h"
-
-// A device or file that refused to take what was written; what() is the system's reason.
-class TWriteFailure : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
-// Writes all of Bytes or throws TWriteFailure.
-void WriteBytes(QIODevice& Device, const QByteArray& Bytes);
-
-// Runs Write on a temporary file beside FileName and renames it over FileName only when everything was
-// written, so a failure half-way keeps the old file as it was. Returns the system's reason when the
-// temporary file cannot be made, written (Write throwing TWriteFailure) or renamed; whatever else Write
-// throws passes on and leaves FileName untouched too.
-std::optional<QString> ReplaceFile(const QString& FileName, const std::function<void(QIODevice&)>& Write);
 
 // The whole file; none when it cannot be opened or read to its end.
 std::optional<QByteArray> ReadWholeFile(const QString& FileName);

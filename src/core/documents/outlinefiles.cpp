@@ -2,6 +2,7 @@
 
 #include "app/dialogs.h"
 #include "app/messages.h"
+#include "app/replacefile.h"
 #include "app/settings.h"
 #include "documents/bookmarks.h"
 #include "documents/cacheids.h"

@@ -41,6 +41,8 @@ class TItemOwner {
   // Closes the window for good; batch mode ends here once its work is done. It may destroy the
   // scheduler, even from inside the scheduler's own handler.
   virtual void ReallyClose() = 0;
+  // The retrieval code set the item's LastRetrieved: its automatic interval counts from there.
+  virtual void LastRetrievedChanged(TmyOutlineItem* Item) = 0;
   // The item is going away: nothing may hold it any longer.
   virtual void ItemDestroyed(const TmyOutlineItem* Item) = 0;
 };

@@ -37,6 +37,7 @@ void TOutlineOwner::HandleIdle() {
     SetRotateImage(0);
   const int lines = Outline1.ItemCount();
   if (lines == 0 || !AutoRetrieval() || !Scheduler) return;
+  QueueDueItems();
   if (IdleScanPos <= 0 || IdleScanPos > lines) IdleScanPos = 1;
   const int line = IdleScanPos++;
   TmyOutlineItem* item = Outline1.Data(line);
@@ -55,6 +56,35 @@ void TOutlineOwner::HandleIdle() {
   const THourGlass hourGlass;
   Scheduler->AddToQueue(item);
   ShowRetrievalStatus("Soon to be retrieved: " + item->Path, item);
+}
+
+void TOutlineOwner::LastRetrievedChanged(TmyOutlineItem* Item) {
+  if (!DueTimesStale) DueTimes.Retrieved(Item);
+}
+
+void TOutlineOwner::QueueDueItems() {
+  if (DueTimesStale || DueTimesRevision != Outline1.Revision() || DueTimesScale != Settings.TimeScale ||
+      DueTimesUnit != Settings.TimeUnit) {
+    DueTimes.Rebuild(Outline1, AutoRetrieval());
+    DueTimesStale = false;
+    DueTimesRevision = Outline1.Revision();
+    DueTimesScale = Settings.TimeScale;
+    DueTimesUnit = Settings.TimeUnit;
+  }
+  const TDateTime now = Clock().Now();
+  for (TmyOutlineItem* item : DueTimes.TakeDue(now)) {
+    const TInterval& interval = *DueTimes.IntervalOf(item);
+    // A queued item reports its new time when its retrieval ends.
+    if (Scheduler->IsQueued(item)) continue;
+    // A running retrieval may end without a time of its own; the item is looked at again in a second.
+    if (item->Retrieving || !IsDue(item->LastRetrieved, interval.Count, interval.Unit)) {
+      DueTimes.Postpone(item, now + 1.0 / 86400);
+      continue;
+    }
+    const THourGlass hourGlass;
+    Scheduler->AddToQueue(item);
+    ShowRetrievalStatus("Soon to be retrieved: " + item->Path, item);
+  }
 }
 
 void TOutlineOwner::UpdateBtnClick() {

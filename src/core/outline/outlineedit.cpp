@@ -256,6 +256,26 @@ void TOutlineOwner::NewItemBtnClick() {
   EditItem(item);
 }
 
+void TOutlineOwner::AddGrabbedItem(const QString& Title, const QString& Path) {
+  Guarded("ERROR - could not create item that was grabbed.", [&] {
+    const int selected = Outline1.ItemCount() > 0 ? Outline1.SelectedItem() : 0;
+    std::unique_ptr<TmyKestrineItem> page;
+    // The item comes before its line, so a failed creation leaves no line without an item.
+    if (!Guarded("ERROR - while creating kestrine item.", [&] {
+          page = std::make_unique<TmyKestrineItem>(this);
+          DrawCacheID(page.get());
+        }))
+      return;
+    page->Title = Title;
+    page->Path = Path;
+    TmyOutlineItem* item = page.get();
+    const int added = Outline1.Add(selected, Title, std::move(page));
+    Guarded(QString(), [&] { PlaceNewItem(selected, added, item); });
+    SetModified(true);
+    SetCaption("Added item for \"" + Title + "\".");
+  });
+}
+
 void TOutlineOwner::PlaceNewItem(int Selected, int NewIndex, TmyOutlineItem* Item) {
   if (NewIndex == Selected + 1) {
     Outline1.SetSelectedItem(NewIndex);
@@ -394,4 +414,20 @@ void TOutlineOwner::ShowSelectedItem() {
     ShowItemWindow(item);
   else
     ReportMessage("ERROR - selected item does not point to an object!");
+}
+
+void TOutlineOwner::SendToBrowserBtnClick() {
+  const int selected = Outline1.SelectedItem();
+  if (selected == 0) {
+    ReportMessage("You must select an item in the outline before your browser can load it.");
+    return;
+  }
+  THourGlass hourGlass;
+  // A folder goes too, with its empty path, as the button always did.
+  if (TmyOutlineItem* item = Outline1.Data(selected)) SendItemToBrowser(item);
+}
+
+void TOutlineOwner::PopupSendToBrowser1Click() {
+  if (PopupItemIndex <= 0 || PopupItemIndex > Outline1.ItemCount()) return;
+  if (TmyOutlineItem* item = Outline1.Data(PopupItemIndex)) SendItemToBrowser(item);
 }

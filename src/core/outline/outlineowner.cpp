@@ -11,6 +11,7 @@ TOutlineOwner::~TOutlineOwner() {
 }
 
 void TOutlineOwner::ItemDestroyed(const TmyOutlineItem* Item) {
+  DueTimes.Remove(Item);
   if (Scheduler) Scheduler->Forget(Item);
 }
 
@@ -51,6 +52,7 @@ void TOutlineOwner::RotateImage() {
 
 void TOutlineOwner::SetAutoRetrieval(bool On) {
   FAutoRetrieval = On;
+  DueTimesStale = true;
   AutoRetrievalChanged();
 }
 

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "model/itemowner.h"
+#include "outline/duetimes.h"
 #include "outline/outlinetree.h"
 #include "retrieval/schedulr.h"
 
@@ -61,6 +62,11 @@ class TOutlineOwner : public TItemOwner {
   bool StopRequested = false;  // stop all is running
   // The per-line pass: turns the eyes and queues the item of one line when its interval has run out.
   void HandleIdle() override;
+  // An item's own interval changed; the due-time index is made afresh at the next idle pass, as it is
+  // after any change of the tree, of the global interval or of automatic retrieval.
+  void IntervalsChanged() { DueTimesStale = true; }
+  void LastRetrievedChanged(TmyOutlineItem* Item) override;
+  const TDueTimes& DueTimeIndex() const { return DueTimes; }
   void UpdateBtnClick();  // retrieve all
   void StopAllBtnClick();
   void RetrieveAllChildren(int Index);
@@ -113,6 +119,11 @@ class TOutlineOwner : public TItemOwner {
   int FindNextVisible(int Index) const;
   void EditSelectedItem();
   void ShowSelectedItem();
+  // "Load item into browser" and the popup's "Load into Browser".
+  void SendToBrowserBtnClick();
+  void PopupSendToBrowser1Click();
+  // A page grabbed from the browser becomes a new item right after the selected line.
+  void AddGrabbedItem(const QString& Title, const QString& Path);
 
   // What the editing commands ask of the window.
   virtual void EditItem(TmyOutlineItem* /*Item*/) {}
@@ -138,6 +149,14 @@ class TOutlineOwner : public TItemOwner {
   virtual void ModifiedChanged() {}
 
  private:
+  // Queues every page item whose interval has run out, however far the per-line pass is from its line.
+  void QueueDueItems();
+
+  TDueTimes DueTimes;
+  bool DueTimesStale = true;
+  unsigned DueTimesRevision = 0;  // the tree's revision and the global interval the index was made from
+  qint16 DueTimesScale = 0;
+  qint16 DueTimesUnit = 0;
   QString CaptionText = QStringLiteral(" Ready");
   QString StatusLine;
   qint32 FormRetrievalLevel = 0;

@@ -1,5 +1,6 @@
 #include "retrieval/interval.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "app/clock.h"
@@ -30,4 +31,11 @@ bool IsDue(TDateTime LastRetrieved, int Count, int Unit) {
   // Date-times near today carry about a microsecond of rounding; a millisecond of slack keeps whole
   // units whole.
   return std::floor((elapsed + 1.0 / 86400000) / unit) >= Count;
+}
+
+std::optional<TDateTime> DueTime(TDateTime LastRetrieved, int Count, int Unit) {
+  const double unit = UnitInDays(Unit);
+  if (unit == 0) return std::nullopt;
+  // IsDue asks for time to have passed at all, and allows the same millisecond of slack.
+  return LastRetrieved + std::max(Count * unit - 1.0 / 86400000, 1.0 / 86400000);
 }

@@ -1,7 +1,11 @@
 #pragma once
 // The rule that says whether an automatic retrieval interval has run out.
+#include <optional>
+
 #include "app/datetime.h"
 
 // Whole units (1 seconds, 2 minutes, 3 hours, 4 days) elapsed since LastRetrieved reach Count; never
 // while the clock lies before it.
 bool IsDue(TDateTime LastRetrieved, int Count, int Unit);
+// The earliest time at which IsDue holds; none for an interval that never runs out.
+std::optional<TDateTime> DueTime(TDateTime LastRetrieved, int Count, int Unit);

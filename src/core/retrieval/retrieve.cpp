@@ -5,6 +5,7 @@
 
 #include "app/clock.h"
 #include "app/messages.h"
+#include "app/outcome.h"
 #include "app/settings.h"
 #include "model/itemowner.h"
 #include "retrieval/clientsocket.h"
@@ -19,6 +20,13 @@ constexpr qint32 BufferGrowth = 18000;
 // Room always left free before a read, so no read can reach past the buffer.
 constexpr qint32 BufferMargin = 210;
 constexpr qint64 ReadSize = 200;
+
+// What the batch log says of a retrieval that stored nothing.
+QString FailureText(int Code, qint32 BytesRead) {
+  if (Code == 2) return QStringLiteral("stopped before the page was received.");
+  if (Code == 0 && BytesRead == 0) return QStringLiteral("the server sent nothing.");
+  return RetrievalErrorText(Code);
+}
 
 }  // namespace
 
@@ -157,6 +165,7 @@ void TRetrieval::SockRead() {
           }))
     return;
   Item->BytesRead += static_cast<qint32>(count);
+  if (TmyScheduler* scheduler = Item->Scheduler(); scheduler && count > 0) scheduler->NoteProgress();
   if (Item->BytesRead > LargestResponse) {
     // Set before the box opens: events keep coming while it is on screen.
     Item->ResultCode = -2;
@@ -187,8 +196,11 @@ void TRetrieval::SockDisconnect() {
   if (TItemOwner* owner = Item->Owner()) {
     Guarded("Error in disconnecting socket for " + Item->Path, [&] {
       Item->LastRetrieved = Clock().Now();
+      owner->LastRetrievedChanged(Item);
       if (Item->BytesRead > 0 && !ReadBuffer.isEmpty() && Item->ResultCode == 0)
         Guarded("ERROR in storing data.", [&] { StoreData(ReadBuffer, Item->BytesRead, Item); });
+      else
+        TellBatchLog(Item->Path + ": " + FailureText(Item->ResultCode, Item->BytesRead));
       ReadBuffer = QByteArray();
       if (Socket) Socket->Close();
       SocketInfo(7);

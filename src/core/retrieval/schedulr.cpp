@@ -1,9 +1,11 @@
 #include "retrieval/schedulr.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "app/clock.h"
 #include "app/messages.h"
+#include "app/outcome.h"
 #include "app/settings.h"
 #include "model/itemowner.h"
 #include "model/kestitem.h"
@@ -34,11 +36,12 @@ void TmyScheduler::AddToQueue(TmyOutlineItem* Item) {
   }
   if (IsQueued(Item)) return;
   Queue.push_back(Item);
+  InQueue.insert(Item);
   Wake();
 }
 
 void TmyScheduler::RemoveFromQueue(TmyOutlineItem* Item) {
-  std::erase(Queue, Item);
+  if (InQueue.erase(Item)) std::erase(Queue, Item);
 }
 
 void TmyScheduler::MoveToFront(TmyOutlineItem* Item) {
@@ -49,11 +52,12 @@ void TmyScheduler::MoveToFront(TmyOutlineItem* Item) {
 }
 
 bool TmyScheduler::IsQueued(const TmyOutlineItem* Item) const {
-  return std::find(Queue.begin(), Queue.end(), Item) != Queue.end();
+  return InQueue.contains(Item);
 }
 
 void TmyScheduler::ClearQueue() {
   Queue.clear();
+  InQueue.clear();
 }
 
 void TmyScheduler::AddUntilChanged(TmyOutlineItem* Item) {
@@ -74,7 +78,7 @@ bool TmyScheduler::IsUntilChanged(const TmyOutlineItem* Item) const {
   return std::find(UntilChanged.begin(), UntilChanged.end(), Item) != UntilChanged.end();
 }
 
-TClientSocket* TmyScheduler::GrabSocket(const TmyOutlineItem* Item) {
+TClientSocket* TmyScheduler::GrabSocket(TmyOutlineItem* Item) {
   if (SocketsPending) {
     for (auto& socket : Sockets) socket = std::make_unique<TClientSocket>();
     SocketInUse.fill(false);
@@ -86,6 +90,8 @@ TClientSocket* TmyScheduler::GrabSocket(const TmyOutlineItem* Item) {
   for (int n = 0; n < PoolSize; ++n) {
     if (SocketInUse[n]) continue;
     SocketInUse[n] = true;
+    SocketItem[n] = Item;
+    NoteProgress();
     return Sockets[n].get();
   }
   ReportMessage("Error - ran out of sockets to grab!");
@@ -96,6 +102,8 @@ void TmyScheduler::ReturnSocket(const TClientSocket* Socket) {
   for (int n = 0; n < PoolSize; ++n) {
     if (Sockets[n].get() != Socket) continue;
     SocketInUse[n] = false;
+    SocketItem[n] = nullptr;
+    NoteProgress();
     // No late event of a finished retrieval may reach its item.
     Sockets[n]->ClearHandlers();
   }
@@ -113,8 +121,14 @@ bool TmyScheduler::TellClockSetBack(const TmyOutlineItem* Item, bool SetBack) {
   return ToldClockSetBack.insert(Item).second;
 }
 
+void TmyScheduler::NoteProgress() {
+  LastProgressTick = Clock().TickCount();
+}
+
 void TmyScheduler::Forget(const TmyOutlineItem* Item) {
-  std::erase(Queue, Item);
+  if (InQueue.erase(Item)) std::erase(Queue, Item);
+  std::replace(SocketItem.begin(), SocketItem.end(), const_cast<TmyOutlineItem*>(Item),
+               static_cast<TmyOutlineItem*>(nullptr));
   RemoveUntilChanged(Item);
   ToldClockSetBack.erase(Item);
 }
@@ -137,6 +151,7 @@ void TmyScheduler::Idle() {
       return;
     }
   }
+  if (BatchWatchdogFired()) return;
   LastTick = Clock().TickCount();
   if (static_cast<int32_t>(LastTick - LastIdleTick) > IdlePassSpacing && ModalMessageCount == 0) {
     Owner->HandleIdle();
@@ -145,10 +160,30 @@ void TmyScheduler::Idle() {
   if (MayStartNow() && !TClientSocket::BlockingCallInProgress()) {
     TmyOutlineItem* item = Queue.front();
     Queue.pop_front();
+    InQueue.erase(item);
     RetrieveItem(item);
   }
   InIdle = false;
   ScheduleNext();
+}
+
+bool TmyScheduler::BatchWatchdogFired() {
+  if (!BatchStarted || !IsBatchMode() || BatchEnded) return false;
+  if (!std::exchange(WatchdogArmed, true)) NoteProgress();
+  const int64_t idle = static_cast<int32_t>(Clock().TickCount() - LastProgressTick);
+  // A box on screen runs its own loop; closing the window under it waits until it is answered.
+  if (idle < int64_t{Settings.BatchIdleSeconds} * 1000 || ModalMessageCount != 0) return false;
+  BatchEnded = true;
+  NoteExitCode(TExitCode::BatchStalled);
+  TellBatchLog("Batch retrieval stopped: no retrieval made progress for " +
+               QString::number(Settings.BatchIdleSeconds) + " seconds.");
+  ClearQueue();
+  for (TmyOutlineItem* item : SocketItem)
+    if (item && item->Retrieval) item->Retrieval->StopRetrieving();
+  InIdle = false;
+  Timer.stop();
+  Owner->ReallyClose();
+  return true;
 }
 
 bool TmyScheduler::MayStartNow() const {

@@ -35,10 +35,12 @@ class TmyScheduler : public QObject {
   void RemoveUntilChanged(const TmyOutlineItem* Item);
   bool IsUntilChanged(const TmyOutlineItem* Item) const;
 
-  // Lends the lowest-numbered free socket, or none when all are lent.
-  TClientSocket* GrabSocket(const TmyOutlineItem* Item);
+  // Lends the lowest-numbered free socket, or none when all are lent. Lending, giving back and every
+  // byte received count as progress for the batch watchdog.
+  TClientSocket* GrabSocket(TmyOutlineItem* Item);
   void ReturnSocket(const TClientSocket* Socket);
   int SocketsInUse() const;
+  void NoteProgress();
 
   // One call of the idle handler: the batch-end test, the per-line pass at most every 100 ms, and at
   // most one start from the queue.
@@ -58,15 +60,24 @@ class TmyScheduler : public QObject {
  private:
   bool MayStartNow() const;
   void ScheduleNext();
+  // Batch mode ends even when a server accepts and never answers and no time-out is set: once nothing
+  // has made progress for BatchIdleSeconds, what still runs is stopped and the program closes, failing.
+  // Returns true when it closed the program (this scheduler is gone then).
+  bool BatchWatchdogFired();
 
   TItemOwner* Owner;
   std::deque<TmyOutlineItem*> Queue;
+  // The items of Queue, so asking whether one is queued costs the same at any length of the queue.
+  std::unordered_set<const TmyOutlineItem*> InQueue;
   std::array<std::unique_ptr<TClientSocket>, PoolSize> Sockets;
   std::array<bool, PoolSize> SocketInUse{};
+  std::array<TmyOutlineItem*, PoolSize> SocketItem{};  // the item each lent socket serves
   bool SocketsPending = true;
   std::deque<TmyOutlineItem*> UntilChanged;
   std::unordered_set<const TmyOutlineItem*> ToldClockSetBack;
   QTimer Timer;
   bool InIdle = false;
   bool BatchEnded = false;
+  bool WatchdogArmed = false;
+  uint32_t LastProgressTick = 0;
 };

@@ -7,6 +7,7 @@
 #include "app/messages.h"
 #include "app/settings.h"
 #include "cache/cachefile.h"
+#include "cache/cacheindex.h"
 #include "model/itemowner.h"
 #include "model/kestitem.h"
 #include "retrieval/schedulr.h"
@@ -51,9 +52,16 @@ void StoreData(const QByteArray& Received, qint32 Count, TmyOutlineItem* Item) {
   // Loading the previous copy set the cache file's date; the automatic intervals count from this
   // retrieval, changed or not.
   Item->LastRetrieved = ended;
+  if (TItemOwner* owner = Item->Owner()) owner->LastRetrievedChanged(Item);
   Item->Data = copy;
   Item->DataSize = static_cast<qint32>(copy.size());
-  if (Item->Changed) Guarded("Error in writing to a cache file.", [&] { WriteCacheFile(Item); });
+  if (Item->Changed) {
+    Guarded("Error in writing to a cache file.", [&] { WriteCacheFile(Item); });
+  } else if (Cache && Item->CacheID != 0 && Cache->Value(QString::number(Item->CacheID)).isEmpty()) {
+    // The copy is on disk but its line was lost (a kill before the index was written): without it the
+    // item's dates would be lost again at every start.
+    Cache->UpdateCacheIndexItem(Item);
+  }
   // The notice waits on the user, so it comes once the item holds its new copy.
   if (foundChangeUntilChanged) Dialogs().Information("Item \"" + Item->Title + "\" has changed.");
 }

@@ -7,27 +7,60 @@
 
 #include "app/dialogs.h"
 #include "app/messages.h"
+#include "app/outcome.h"
+#include "app/replacefile.h"
 #include "app/settings.h"
 #include "browser/browserpath.h"
 #include "cache/cacheindex.h"
 #include "documents/outlinefiles.h"
+#include "documents/recovery.h"
 #include "outline/outlineowner.h"
+#include "startup/signals.h"
+
+namespace {
+
+// Only a batch run is told: the window shows what was loaded, and a missing startup file is no message.
+void NoteStartupFileUnread(const QString& Name) {
+  if (!IsBatchMode()) return;
+  NoteExitCode(TExitCode::StartupFileUnread);
+  TellBatchLog(Name + ": the startup file could not be read.");
+}
+
+int Exit(TExitCode Code) {
+  NoteExitCode(Code);
+  return static_cast<int>(ExitCode());
+}
+
+}  // namespace
 
 struct TInstanceLock::TImpl {
   TImpl() : Lock(SettingsFolder() + QStringLiteral("/pagemole.lock")) {
-    QDir().mkpath(SettingsFolder());
+    if (!QDir().mkpath(SettingsFolder())) {
+      Problem =
+          "The settings folder " + SettingsFolder() + " cannot be created, so the program cannot start.";
+      return;
+    }
     // A lock file whose process is gone is stale at once, whatever its age.
     Lock.setStaleLockTime(0);
     Held = Lock.tryLock(0);
+    // Only a lock held by a live instance means another copy; anything else is the folder refusing.
+    if (!Held && Lock.error() != QLockFile::LockFailedError)
+      Problem = "The lock file " + Lock.fileName() +
+                " cannot be written, so the program cannot start. Check that the folder may be written and "
+                "that the disk has room.";
   }
   QLockFile Lock;
   bool Held = false;
+  QString Problem;
 };
 
 TInstanceLock::TInstanceLock() : Impl(std::make_unique<TImpl>()) {}
 TInstanceLock::~TInstanceLock() = default;
 bool TInstanceLock::Locked() const {
   return Impl->Held;
+}
+QString TInstanceLock::Problem() const {
+  return Impl->Problem;
 }
 
 int RunPagemole(const QStringList& Arguments,
@@ -36,30 +69,55 @@ int RunPagemole(const QStringList& Arguments,
   CommandLine = Arguments;
   BatchStarted = false;
   LoadingStartupFile = false;
+  ResetExitCode();
 
   TInstanceLock lock;
   if (!lock.Locked()) {
-    Dialogs().MessageBox("Only one copy of this program can run at a time.", ApplicationTitle);
-    return 0;
+    Dialogs().MessageBox(
+        lock.Problem().isEmpty() ? "Only one copy of this program can run at a time." : lock.Problem(),
+        ApplicationTitle);
+    return Exit(TExitCode::StartupFailed);
   }
 
   ModalMessageCount = 0;
   QCoreApplication::setApplicationName(ApplicationTitle);
   CacheDir = DefaultCacheDir();
   StartSettings();
+  // Only now that this instance holds the lock: another one may have been writing them.
+  for (const QString& folder : {SettingsFolder(), DataFolder(), CacheDir}) RemoveStaleTemporaries(folder);
   Dialogs().SetCursor(TCursorShape::HourGlass);
   // These boxes carry a caption of their own, so they are shown directly rather than as messages.
-  Guarded({}, EnsureCacheIndex,
-          [] { Dialogs().MessageBox("Could not create cache index from startup.", "Error in starting up"); });
+  const bool indexReady = Guarded({}, EnsureCacheIndex, [] {
+    Dialogs().MessageBox("Could not create cache index from startup.", "Error in starting up");
+  });
+  // The index is opened here so that a damaged one is named as such; the main window takes it over.
+  if (!indexReady || !Guarded({}, [] { Cache = new TmyCache(); })) {
+    Dialogs().SetCursor(TCursorShape::Default);
+    return Exit(TExitCode::StartupFailed);
+  }
   std::unique_ptr<QObject> mainForm;
   Guarded(
       {}, [&] { mainForm = CreateMainForm(); },
       [] { Dialogs().MessageBox("Could not create the main form.", "Error in starting up"); });
   Dialogs().SetCursor(TCursorShape::Default);
-  if (!mainForm) return 0;
+  if (!mainForm) {
+    delete Cache;
+    Cache = nullptr;
+    return Exit(TExitCode::StartupFailed);
+  }
 
+  TTerminationSignals terminations;
+  QObject::connect(&terminations, &TTerminationSignals::Received, mainForm.get(), [&mainForm] {
+    if (auto* form = dynamic_cast<TOutlineOwner*>(mainForm.get())) EndForSignal(*form);
+    QCoreApplication::quit();
+  });
   QCoreApplication::exec();
-  return 0;
+  return static_cast<int>(ExitCode());
+}
+
+void EndForSignal(TOutlineOwner& Form) {
+  if (Form.Modified()) WriteRecoveryFile(Form);
+  Form.ReallyClose();
 }
 
 void ShowFirstRunMessage() {
@@ -75,6 +133,9 @@ void StartSettings() {
   const TSettingsNotices notices = LoadSettings();
   if (notices.NewRelease) ShowLatestChanges();
   if (notices.FirstRun) ShowFirstRunMessage();
+  if (notices.NotWritten)
+    ReportMessage("The settings file " + SettingsFileName() +
+                  " cannot be written. Check that its folder may be written and that the disk has room.");
   if (!notices.DamagedStamp.isEmpty())
     ReportMessage("The program ID for this machine (" + notices.DamagedStamp +
                   ") appears damaged. A new one will be generated.");
@@ -89,9 +150,14 @@ void LoadStartupFile(TOutlineOwner* Form) {
     const QString extension = dot < 0 ? QString() : name.mid(dot).left(4).toUpper();
     if (extension == QLatin1String(".PMO") && QFileInfo::exists(name)) {
       // A document read only in part stays untitled, so Save cannot write the part over the whole.
-      if (ReadDocument(Form, name)) Form->CurrentFileName = name;
+      if (ReadDocument(Form, name))
+        Form->CurrentFileName = name;
+      else
+        NoteStartupFileUnread(name);
     } else if (extension == QLatin1String(".HTM") && QFileInfo::exists(name)) {
-      ImportBookmarks(Form, name);
+      if (!ImportBookmarks(Form, name)) NoteStartupFileUnread(name);
+    } else {
+      NoteStartupFileUnread(name);
     }
   }
   LoadingStartupFile = false;

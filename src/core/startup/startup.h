@@ -8,8 +8,8 @@
 class TOutlineOwner;
 
 // Runs the start-up sequence: one instance per home folder, settings (and the question for the browser
-// while they name none), cache index, the main window made by CreateMainForm, then the event loop.
-// Returns the program's exit code.
+// while they name none), stale temporary files, cache index, the main window made by CreateMainForm,
+// then the event loop. Returns the program's exit code (app/outcome.h).
 int RunPagemole(const QStringList& Arguments,
                 const std::function<std::unique_ptr<QObject>()>& CreateMainForm);
 
@@ -20,11 +20,18 @@ class TInstanceLock {
   TInstanceLock();
   ~TInstanceLock();
   bool Locked() const;
+  // Why the lock could not be taken when no other instance holds it (a folder that cannot be made or
+  // written); empty otherwise.
+  QString Problem() const;
 
  private:
   struct TImpl;
   std::unique_ptr<TImpl> Impl;
 };
+
+// Ends the program for a signal: no question; an outline with unsaved changes goes to the recovery
+// file, then the closing steps write the cache index and the settings.
+void EndForSignal(TOutlineOwner& Form);
 
 // Reads the settings and tells the user what they call for: the latest changes of a new release, the
 // first-run welcome, a damaged stamp, and the question for the browser while the settings know none.

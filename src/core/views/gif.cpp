@@ -1,11 +1,12 @@
 #include "views/gif.h"
 
 #include <QIODevice>
-#include <QSaveFile>
 #include <algorithm>
 #include <array>
 #include <stdexcept>
 #include <vector>
+
+#include "app/replacefile.h"
 
 namespace {
 
@@ -342,8 +343,7 @@ quint16 TGif::GifToBmp(QIODevice& Source, const QString& FileName) {
   QByteArray bmp;
   const quint16 result = GifToBmpBytes(gif, bmp, processMessages);
   if (result != GifConverted) return result;
-  QSaveFile file(FileName);
-  if (!file.open(QIODevice::WriteOnly) || file.write(bmp) != bmp.size() || !file.commit())
+  if (ReplaceFileBytes(FileName, bmp, TDurability::Unsynced))
     throw std::runtime_error("bitmap file cannot be written");
   return result;
 }

@@ -125,7 +125,10 @@ std::optional<TTextView> PlainText(QByteArrayView Body, int BodyChangePos) {
     if (copying && c != '\r') view.Text.append(c == '\n' ? ' ' : c);
     if (c == '>') {
       copying = true;
-      view.Text.append(MarkerForTagAt(Body, i));
+      const QByteArrayView marker = MarkerForTagAt(Body, i);
+      if (const qsizetype bullet = marker.indexOf(PlainTextBullet); bullet >= 0)
+        view.BulletOffsets.append(int(view.Text.size() + bullet));
+      view.Text.append(marker);
     }
     // Positions count from 1 here: the change is placed after the byte in front of it.
     if (BodyChangePos == i + 1) view.MemoChangePos = int(view.Text.size());

@@ -6,6 +6,7 @@
 // survives any character set the window picks.
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QList>
 #include <optional>
 
 struct THeaderEnd {
@@ -25,6 +26,9 @@ struct TTextView {
   QByteArray Text;
   // Offset in Text of the first change; empty when the view did not locate it.
   std::optional<int> MemoChangePos;
+  // Offsets in Text of the bullets the view wrote itself, in ascending order: they are bullets in any
+  // character set, whatever the page's own bytes mean.
+  QList<int> BulletOffsets;
 };
 
 // The plain-text view writes this byte (a bullet in the Windows ANSI set) in front of list items.

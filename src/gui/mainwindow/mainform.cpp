@@ -1,9 +1,11 @@
 #include "mainwindow/mainform.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QSessionManager>
 #include <QTimer>
 #include <QToolButton>
 #include <cmath>
@@ -14,6 +16,8 @@
 #include "app/messages.h"
 #include "app/settings.h"
 #include "cache/cacheindex.h"
+#include "documents/recovery.h"
+#include "mainwindow/captionpanel.h"
 #include "mainwindow/outlinecontrol.h"
 #include "retrieval/schedulr.h"
 #include "startup/startup.h"
@@ -21,6 +25,7 @@
 #include "viewers/asplash.h"
 #include "viewers/editstuf.h"
 #include "viewers/programicon.h"
+#include "viewers/received.h"
 
 TAlphaSplash* SplashForm = nullptr;
 TDateTime SplashShownAt = 0;
@@ -46,6 +51,8 @@ int MillisecondsSince(TDateTime Then) {
 
 TForm1::TForm1(QWidget* Parent) : QMainWindow(Parent) {
   setObjectName("Form1");
+  // Direct: the session manager waits for the answer inside this call.
+  connect(qApp, &QGuiApplication::commitDataRequest, this, &TForm1::CommitSessionData, Qt::DirectConnection);
   CreateLayout();
   CreateMenus();
   CreatePopupMenu();
@@ -53,6 +60,8 @@ TForm1::TForm1(QWidget* Parent) : QMainWindow(Parent) {
 }
 
 TForm1::~TForm1() {
+  // The items may outlive this part of the window, and then their windows would never hear of it.
+  FreeDataWindows(this);
   FreeSplash();
   if (!ClosedForGood) {
     DestroyScheduler();
@@ -64,7 +73,8 @@ TForm1::~TForm1() {
 }
 
 void TForm1::FormCreate() {
-  Cache = new TmyCache();
+  // Start-up opens the index first, so that a damaged one is named as such.
+  if (!Cache) Cache = new TmyCache();
   if (Dialogs().ShowsInformingWindows() && !IsBatchMode()) {
     SplashForm = new TAlphaSplash();
     SplashForm->show();
@@ -86,9 +96,16 @@ void TForm1::FormCreate() {
   SetAutoRetrieval(Settings.AutoOn);
   SetMyOutlineOptions(Settings.ItemSize);
   LoadStartupFile(this);
+  OfferRecovery();
   resize(DesignWidth, DesignHeight);
   move(DesignLeft, DesignTop);
   LoadWindowSizePos();
+}
+
+void TForm1::OfferRecovery() {
+  if (AskAboutRecovery() != TRecoveryChoice::Open) return;
+  EraseCurrentItems();
+  OpenRecoveryFile(*this);
 }
 
 void TForm1::showEvent(QShowEvent* Event) {
@@ -97,6 +114,13 @@ void TForm1::showEvent(QShowEvent* Event) {
   Shown = true;
   // After the window is on screen, as the show event of a form runs.
   QTimer::singleShot(0, this, &TForm1::FormShow);
+}
+
+void TForm1::changeEvent(QEvent* Event) {
+  QMainWindow::changeEvent(Event);
+  if (Event->type() != QEvent::WindowStateChange) return;
+  // A minimized window draws nothing (batch mode keeps it so) and is drawn whole when it comes back.
+  setUpdatesEnabled(!isMinimized());
 }
 
 void TForm1::FormShow() {
@@ -157,6 +181,24 @@ bool TForm1::FormClose() {
     closed = true;
   });
   return closed;
+}
+
+void TForm1::CommitSessionData(QSessionManager& Manager) {
+  if (!Modified()) return;
+  if (!Manager.allowsInteraction()) {
+    WriteRecoveryFile(*this);
+    return;
+  }
+  switch (Dialogs().ConfirmYesNoCancel("Do you want to save your changes before you quit?")) {
+    case TAnswer::Yes:
+      if (Save1Click() != TSaveResult::Written) Manager.cancel();
+      break;
+    case TAnswer::No:
+      break;
+    default:
+      Manager.cancel();
+  }
+  Manager.release();
 }
 
 void TForm1::ReallyClose() {
@@ -233,8 +275,31 @@ void TForm1::RepaintOutline() {
   OutlineControl->Repaint();
 }
 
+void TForm1::ItemDestroyed(const TmyOutlineItem* Item) {
+  TOutlineOwner::ItemDestroyed(Item);
+  BrowserLink.ItemDestroyed(Item);
+  FreeDataWindows(Item);
+}
+
+void TForm1::SendItemToBrowser(TmyOutlineItem* Item) {
+  BrowserLink.SendItemToBrowser(Item);
+}
+
+void TForm1::GetFromBrowserBtnClick() {
+  BrowserLink.GetFromBrowser(*this,
+                             [this](const TGrabbedPage& Page) { AddGrabbedItem(Page.Title, Page.Address); });
+}
+
 void TForm1::EditItem(TmyOutlineItem* Item) {
   ::EditItem(Item, this, this);
+}
+
+void TForm1::ShowItemWindow(TmyOutlineItem* Item) {
+  ::ShowItemWindow(Item, this, SendToBrowserBtn->icon());
+}
+
+void TForm1::RefreshDataWindows(TmyOutlineItem* Item) {
+  ::RefreshDataWindows(Item);
 }
 
 void TForm1::BringEditDialogToFront(TmyOutlineItem* Item) {
@@ -253,7 +318,7 @@ void TForm1::StatusTextChanged() {
 }
 
 void TForm1::StatusPanelRepaintNow() {
-  StatusPanel->repaint();
+  StatusPanel->RepaintNow();
 }
 
 void TForm1::StopAllEnabledChanged(bool Enabled) {
@@ -269,8 +334,10 @@ void TForm1::RotatingImageChanged(int Frame) {
   RotatingImage->setPixmap(source->pixmap());
 }
 
+// The new picture shows at the next frame: a synchronous repaint here would draw every pending change of
+// the window once per socket event.
 void TForm1::RepaintRotatingImageNow() {
-  RotatingImage->repaint();
+  RotatingImage->update();
 }
 
 void TForm1::AutoRetrievalChanged() {

@@ -4,6 +4,8 @@
 #include <QMainWindow>
 
 #include "app/datetime.h"
+#include "browser/browserlink.h"
+#include "mainwindow/captionpanel.h"
 #include "outline/outlineowner.h"
 
 class QAction;
@@ -17,6 +19,8 @@ class TOutlineControl;
 // What a save came to. A write that failed, or a name that was refused, keeps the changes counted as
 // unsaved, so nothing that follows the save (closing, New, Open) throws them away.
 enum class TSaveResult { Written, Cancelled, Failed };
+
+class QSessionManager;
 
 class TForm1 : public QMainWindow, public TOutlineOwner {
   Q_OBJECT
@@ -42,6 +46,8 @@ class TForm1 : public QMainWindow, public TOutlineOwner {
   void Import1Click();
   void Export1Click();
   void EraseCurrentItems();
+  // After the startup file: the outline a signal saved at the last end, if the user wants it back.
+  void OfferRecovery();
 
   void OutlineTools1Click();
   void StayOnTop1Click();
@@ -49,7 +55,13 @@ class TForm1 : public QMainWindow, public TOutlineOwner {
   void ShowChangeHistory1Click();
 
   void RepaintOutline() override;
+  // The item leaves the browser link, and its data windows go with it.
+  void ItemDestroyed(const TmyOutlineItem* Item) override;
   void EditItem(TmyOutlineItem* Item) override;
+  void ShowItemWindow(TmyOutlineItem* Item) override;
+  void RefreshDataWindows(TmyOutlineItem* Item) override;
+  void SendItemToBrowser(TmyOutlineItem* Item) override;
+  void GetFromBrowserBtnClick();
   void BringEditDialogToFront(TmyOutlineItem* Item) override;
 
   // The controls, each with its name as objectName.
@@ -57,7 +69,7 @@ class TForm1 : public QMainWindow, public TOutlineOwner {
   QFrame* Panel2;
   QFrame* Panel1;
   QLabel* RotatingImage;
-  QLabel* CaptionPanel;
+  TCaptionPanel* CaptionPanel;
   QFrame* SubCaptionPanel;
   QToolButton* UpdateBtn;
   QToolButton* StopAllBtn;
@@ -74,7 +86,7 @@ class TForm1 : public QMainWindow, public TOutlineOwner {
   QToolButton* OutDnBtn;
   QFrame* workArea;
   TOutlineControl* OutlineControl;  // objectName "Outline1"
-  QLabel* StatusPanel;
+  TCaptionPanel* StatusPanel;
 
   QMenu* File1;
   QAction* New1;
@@ -106,6 +118,9 @@ class TForm1 : public QMainWindow, public TOutlineOwner {
   QAction* PopupShowThisItem1;
   QAction* RetrieveUntilChanged1;
 
+  // The conversation with the browser and its busy marker.
+  TBrowserLink BrowserLink;
+
  signals:
   // The window has closed for good; the program ends.
   void Finished();
@@ -113,6 +128,7 @@ class TForm1 : public QMainWindow, public TOutlineOwner {
  protected:
   void closeEvent(QCloseEvent* Event) override;
   void showEvent(QShowEvent* Event) override;
+  void changeEvent(QEvent* Event) override;
 
   void CaptionChanged() override;
   void StatusTextChanged() override;
@@ -138,6 +154,9 @@ class TForm1 : public QMainWindow, public TOutlineOwner {
   void StartNewFile();
   void OpenDocumentFile(const QString& FileName);
   TSaveResult WriteCurrentFile();
+  // A desktop logout: the save question where the session manager lets us ask, otherwise the
+  // recovery file.
+  void CommitSessionData(QSessionManager& Manager);
 
   qint16 MyOutlineOptions = 0;
   bool Shown = false;

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "mainwindow/buttonglyphs.h"
+#include "mainwindow/captionpanel.h"
 #include "mainwindow/eyespictures.h"
 #include "mainwindow/mainform.h"
 #include "mainwindow/outlinecontrol.h"
@@ -45,13 +46,6 @@ QToolButton* GlyphButton(QWidget* Parent, const char* Name, TButtonGlyph Glyph, 
   return button;
 }
 
-// A panel caption that is cut at the panel's edge, as long paths and status texts are, instead of
-// widening the whole window to fit.
-QLabel* CutCaption(QLabel* Label) {
-  Label->setSizePolicy(QSizePolicy::Ignored, Label->sizePolicy().verticalPolicy());
-  return Label;
-}
-
 // A picture that the window keeps out of sight, for the visible image to show.
 QLabel* HiddenPicture(QWidget* Parent, const QString& Name, int Frame) {
   auto* picture = Named(new QLabel(Parent), Name);
@@ -84,8 +78,7 @@ void TForm1::CreateLayout() {
   RotatingImage = Named(new QLabel(Panel1), QStringLiteral("RotatingImage"));
   RotatingImage->setGeometry(3, 4, 16, 16);
   RotatingImage->setToolTip(QStringLiteral("The eyes spin while Pagemole accesses the Internet"));
-  CaptionPanel = CutCaption(Named(new QLabel(Caption(), Panel2), QStringLiteral("CaptionPanel")));
-  CaptionPanel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  CaptionPanel = Named(new TCaptionPanel(Caption(), Panel2), QStringLiteral("CaptionPanel"));
   CaptionPanel->setFont(ArialPixels(11));
   CaptionPanel->setToolTip(QStringLiteral("Retrieval Status"));
   captionRow->addWidget(Panel1);
@@ -132,10 +125,9 @@ void TForm1::CreateLayout() {
   middle->addWidget(OutlineToolPanel);
   middle->addWidget(workArea, 1);
 
-  StatusPanel = CutCaption(Named(new QLabel(StatusText(), central), QStringLiteral("StatusPanel")));
+  StatusPanel = Named(new TCaptionPanel(StatusText(), central), QStringLiteral("StatusPanel"));
   StatusPanel->setFixedHeight(18);
   StatusPanel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-  StatusPanel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   StatusPanel->setFont(ArialPixels(11));
 
   rows->addWidget(StretchyPanel);
@@ -144,6 +136,8 @@ void TForm1::CreateLayout() {
 
   connect(UpdateBtn, &QToolButton::clicked, this, [this] { UpdateBtnClick(); });
   connect(StopAllBtn, &QToolButton::clicked, this, [this] { StopAllBtnClick(); });
+  connect(SendToBrowserBtn, &QToolButton::clicked, this, [this] { SendToBrowserBtnClick(); });
+  connect(GetFromBrowserBtn, &QToolButton::clicked, this, [this] { GetFromBrowserBtnClick(); });
   connect(NewFolderBtn, &QToolButton::clicked, this, [this] { NewFolderBtnClick(); });
   connect(NewItemBtn, &QToolButton::clicked, this, [this] { NewItemBtnClick(); });
   connect(OutPromoteBtn, &QToolButton::clicked, this, [this] { OutPromoteBtnClick(); });

@@ -74,7 +74,8 @@ void TForm1::CreatePopupMenu() {
   OutlinePopupMenu->setObjectName("OutlinePopupMenu");
   QMenu* menu = OutlinePopupMenu;
   PopupRetrieve1 = Entry(menu, "Retrieve", "PopupRetrieve1", {}, [this] { PopupRetrieve1Click(); });
-  PopupSendToBrowser1 = Entry(menu, "Load into Browser", "PopupSendToBrowser1", {}, [] {});
+  PopupSendToBrowser1 =
+      Entry(menu, "Load into Browser", "PopupSendToBrowser1", {}, [this] { PopupSendToBrowser1Click(); });
   PopupStopRetrieving1 =
       Entry(menu, "Stop Retrieving", "PopupStopRetrieving1", {}, [this] { PopupStopRetrieving1Click(); });
   PopupEditThisItem1 =

@@ -18,7 +18,7 @@ const QString LineMimeType = QStringLiteral("application/x-pagemole-outline-line
 }  // namespace
 
 TOutlineControl::TOutlineControl(TOutlineOwner* Owner, QWidget* Parent)
-    : QAbstractScrollArea(Parent), Owner(Owner), Rows(Owner->Outline1) {
+    : QAbstractScrollArea(Parent), Owner(Owner), Rows(Owner->Outline1), Pacer(viewport()) {
   setObjectName(QStringLiteral("Outline1"));
   setFocusPolicy(Qt::StrongFocus);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -51,7 +51,7 @@ void TOutlineControl::SetItemHeight(int Height) {
 
 void TOutlineControl::Repaint() {
   ErasedLines.clear();
-  viewport()->update();
+  Pacer.Request();
 }
 
 void TOutlineControl::TreeChanged() {
@@ -100,7 +100,7 @@ void TOutlineControl::paintEvent(QPaintEvent* Event) {
   painter.setFont(font());
   painter.setPen(QPen(colours.color(QPalette::Text), 1));
   painter.setBrush(colours.color(QPalette::Base));
-  TOutlineCanvas canvas{painter, colours, CharacterHeight(font(), logicalDpiY())};
+  TOutlineCanvas canvas{painter, colours, CharacterHeight(font(), logicalDpiY()), &TitleWidths};
   const int selected = Owner->Outline1.SelectedItem();
   const int width = viewport()->width();
   const int first = std::max(Rows.RowAtY(area.top()), Rows.TopRow());
@@ -303,6 +303,11 @@ void TOutlineControl::dropEvent(QDropEvent* Event) {
 void TOutlineControl::focusInEvent(QFocusEvent* Event) {
   QAbstractScrollArea::focusInEvent(Event);
   viewport()->update();
+}
+
+void TOutlineControl::changeEvent(QEvent* Event) {
+  QAbstractScrollArea::changeEvent(Event);
+  if (Event->type() == QEvent::FontChange) TitleWidths.Clear();
 }
 
 void TOutlineControl::focusOutEvent(QFocusEvent* Event) {

@@ -7,6 +7,8 @@
 #include <QPoint>
 #include <set>
 
+#include "mainwindow/framepacer.h"
+#include "mainwindow/outlinedraw.h"
 #include "outline/outlinerows.h"
 #include "outline/outlineview.h"
 
@@ -22,7 +24,7 @@ class TOutlineControl : public QAbstractScrollArea, public TOutlineView {
 
   void SetItemHeight(int Height);
   int ItemHeight() const { return Rows.ItemHeight(); }
-  // Every visible row is drawn again.
+  // Every visible row is drawn again at the next frame.
   void Repaint();
   // The line under a point of the viewport: below the last row the last row's line.
   int ItemAtPoint(QPoint Point) const { return Owner ? Rows.ItemAtPoint(Point) : 0; }
@@ -57,6 +59,7 @@ class TOutlineControl : public QAbstractScrollArea, public TOutlineView {
   void dropEvent(QDropEvent* Event) override;
   void focusInEvent(QFocusEvent* Event) override;
   void focusOutEvent(QFocusEvent* Event) override;
+  void changeEvent(QEvent* Event) override;
 
  private:
   void TreeChanged();
@@ -70,6 +73,8 @@ class TOutlineControl : public QAbstractScrollArea, public TOutlineView {
 
   TOutlineOwner* Owner;
   TOutlineRows Rows;
+  TFramePacer Pacer;
+  TTextWidths TitleWidths;
   bool LayoutPending = false;
   bool LeftPressed = false;
   QPoint PressPoint;

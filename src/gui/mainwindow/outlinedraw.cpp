@@ -15,6 +15,8 @@ qint16 IconHeight = 12;
 namespace {
 
 constexpr int ColumnWidth = 16;
+// Beyond this many titles the widths start afresh, so scrolling through a huge outline keeps no more.
+constexpr qsizetype MostTextWidths = 4096;
 
 // Each row that fails in the middle would otherwise raise a box of its own, and the repaint under a
 // closing box would raise the next one: one box until a row draws cleanly again.
@@ -51,6 +53,14 @@ void CopyPicture(QPainter& Painter, const QRect& R, TStatePicture Picture) {
 
 }  // namespace
 
+int TTextWidths::Of(const QFontMetrics& Metrics, const QString& Text) {
+  if (const auto found = Widths.constFind(Text); found != Widths.cend()) return *found;
+  if (Widths.size() >= MostTextWidths) Widths.clear();
+  const int width = Metrics.horizontalAdvance(Text);
+  Widths.insert(Text, width);
+  return width;
+}
+
 int CharacterHeight(const QFont& Font, int DotsPerInch) {
   if (Font.pixelSize() > 0) return Font.pixelSize();
   return qRound(Font.pointSizeF() * DotsPerInch / 72.0);
@@ -70,7 +80,8 @@ void Outline1DrawItem(TOutlineOwner& Owner, const TOutlineRows& Rows, TOutlineCa
       DrawOutline1Tree(Canvas, Rect, tree, index);
       DrawOutline1Image(Canvas, QRect(x - ColumnWidth, Rect.top() + 1, ColumnWidth, Rect.height() - 2), tree,
                         index, item);
-      const int width = QFontMetrics(Canvas.Painter.font()).horizontalAdvance(text);
+      const QFontMetrics metrics(Canvas.Painter.font());
+      const int width = Canvas.Widths ? Canvas.Widths->Of(metrics, text) : metrics.horizontalAdvance(text);
       DrawOutline1Text(Canvas, QRect(x, Rect.top(), width, Rect.height()), text, Selected);
       MiddleErrorShown = false;
     } catch (const std::exception&) {
@@ -136,7 +147,7 @@ void DrawOutline1Text(TOutlineCanvas& Canvas, const QRect& R, const QString& Tex
     return;
   }
   const QPen savedPen = painter.pen();
-  painter.fillRect(QRect(R.left(), y, metrics.horizontalAdvance(Text), metrics.height()),
+  painter.fillRect(QRect(R.left(), y, R.width(), metrics.height()),
                    Canvas.Palette.color(QPalette::Highlight));
   painter.setPen(Canvas.Palette.color(QPalette::HighlightedText));
   painter.drawText(baseline, Text);

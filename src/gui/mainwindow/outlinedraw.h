@@ -2,10 +2,12 @@
 // The owner drawing of the outline rows: tree lines, the state picture with its overlays, and the title.
 // Every routine draws on a canvas whose pen, brush and font are as the row starts (window text, window
 // colour, the outline's font) and leaves them so.
+#include <QHash>
 #include <QPalette>
 #include <QRect>
 #include <QString>
 
+class QFontMetrics;
 class QPainter;
 class TOutlineOwner;
 class TOutlineRows;
@@ -15,10 +17,22 @@ class TmyOutlineItem;
 // The height of the state pictures; the main window sets it when it is created.
 extern qint16 IconHeight;
 
+// The widths of the titles in the outline's font, each measured once; the owner of the font clears
+// them when the font changes.
+class TTextWidths {
+ public:
+  int Of(const QFontMetrics& Metrics, const QString& Text);
+  void Clear() { Widths.clear(); }
+
+ private:
+  QHash<QString, int> Widths;
+};
+
 struct TOutlineCanvas {
   QPainter& Painter;
   QPalette Palette;
-  int CharacterHeight;  // the font's size in pixels, not its line spacing
+  int CharacterHeight;            // the font's size in pixels, not its line spacing
+  TTextWidths* Widths = nullptr;  // none: every title is measured as it is drawn
 };
 
 // The font's size in pixels at the given dots per inch.
@@ -30,6 +44,7 @@ void Outline1DrawItem(TOutlineOwner& Owner, const TOutlineRows& Rows, TOutlineCa
 void DrawOutline1Tree(TOutlineCanvas& Canvas, const QRect& Rect, const TOutlineTree& Tree, int Index);
 void DrawOutline1Image(TOutlineCanvas& Canvas, QRect R, const TOutlineTree& Tree, int Index,
                        const TmyOutlineItem* Item);
+// R is as wide as the text.
 void DrawOutline1Text(TOutlineCanvas& Canvas, const QRect& R, const QString& Text, bool Selected);
 // The one-pixel drop line across the outline, black when shown and white when erased.
 void DrawHilighting(TOutlineCanvas& Canvas, int DropLinePos, int Width, bool Show);

@@ -1,8 +1,11 @@
 #include "mainwindow/widgetdialogs.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QMessageBox>
+#include <QSortFilterProxyModel>
 
 #include "app/settings.h"
 #include "viewers/txtshow.h"
@@ -17,24 +20,55 @@ QString AnyCase(const QString& Pattern) {
   return out;
 }
 
+// Folders and the files the user may run. The dialog's own permission filter cannot say this: asked for
+// executables, it hides whatever is readable, and so every folder and every program.
+class TExecutablesFilter : public QSortFilterProxyModel {
+ public:
+  using QSortFilterProxyModel::QSortFilterProxyModel;
+
+ protected:
+  bool filterAcceptsRow(int Row, const QModelIndex& Parent) const override {
+    const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+    if (!files) return true;
+    const QFileInfo info = files->fileInfo(files->index(Row, 0, Parent));
+    return info.isDir() || info.isExecutable();
+  }
+};
+
+// Programs here have no extension: the filter lists every name, picked by permission, under the label
+// the filter text gives.
+void ListExecutables(QFileDialog& Dialog, const QString& Filter) {
+  Dialog.setProxyModel(new TExecutablesFilter(&Dialog));
+  Dialog.setNameFilter(QStringLiteral("*"));
+  const QString label = Filter.section(QLatin1Char('|'), 0, 0);
+  if (auto* types = Dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+      types && types->count() > 0)
+    types->setItemText(0, label);
+}
+
 QString RunFileDialog(const TFileDialogSpec& Spec, QFileDialog::AcceptMode Mode) {
-  QFileDialog dialog(QApplication::activeWindow(), Spec.Title, Spec.InitialDir);
-  dialog.setAcceptMode(Mode);
-  dialog.setOption(QFileDialog::DontUseNativeDialog);
-  // The label shows the description as the program words it, not the any-case patterns behind it.
-  dialog.setOption(QFileDialog::HideNameFilterDetails);
-  dialog.setFileMode(Spec.MustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
-  if (Spec.ExecutablesOnly)
-    dialog.setFilter(QDir::AllDirs | QDir::Files | QDir::Executable | QDir::NoDotAndDotDot);
-  else
-    dialog.setNameFilters(QtNameFilters(Spec.Filter));
-  if (!Spec.DefaultExt.isEmpty()) dialog.setDefaultSuffix(Spec.DefaultExt);
-  if (!Spec.FileName.isEmpty()) dialog.selectFile(Spec.FileName);
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
-  return dialog.selectedFiles().first();
+  const std::unique_ptr<QFileDialog> dialog = MakeFileDialog(Spec, Mode);
+  if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty()) return {};
+  return dialog->selectedFiles().first();
 }
 
 }  // namespace
+
+std::unique_ptr<QFileDialog> MakeFileDialog(const TFileDialogSpec& Spec, QFileDialog::AcceptMode Mode) {
+  auto dialog = std::make_unique<QFileDialog>(QApplication::activeWindow(), Spec.Title, Spec.InitialDir);
+  dialog->setAcceptMode(Mode);
+  dialog->setOption(QFileDialog::DontUseNativeDialog);
+  // The label shows the description as the program words it, not the any-case patterns behind it.
+  dialog->setOption(QFileDialog::HideNameFilterDetails);
+  dialog->setFileMode(Spec.MustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+  if (Spec.ExecutablesOnly)
+    ListExecutables(*dialog, Spec.Filter);
+  else
+    dialog->setNameFilters(QtNameFilters(Spec.Filter));
+  if (!Spec.DefaultExt.isEmpty()) dialog->setDefaultSuffix(Spec.DefaultExt);
+  if (!Spec.FileName.isEmpty()) dialog->selectFile(Spec.FileName);
+  return dialog;
+}
 
 QStringList QtNameFilters(const QString& Filter) {
   const QStringList parts = Filter.split(QLatin1Char('|'));

@@ -1,5 +1,8 @@
 #pragma once
 // The user-dialogs seam on real widgets.
+#include <QFileDialog>
+#include <memory>
+
 #include "app/dialogs.h"
 
 class TWidgetDialogs : public TUserDialogs {
@@ -20,3 +23,5 @@ class TWidgetDialogs : public TUserDialogs {
 
 // "Description|*.EXT|..." as Qt name filters that match the extension in any capitals.
 QStringList QtNameFilters(const QString& Filter);
+// The file dialog a spec asks for, not yet shown.
+std::unique_ptr<QFileDialog> MakeFileDialog(const TFileDialogSpec& Spec, QFileDialog::AcceptMode Mode);

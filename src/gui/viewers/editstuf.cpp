@@ -182,6 +182,7 @@ void TMyEditDialog::OKBtnClick() {
   Item->RetrieveCount = static_cast<qint16>(SettledValue(retrieveQuantSpin));
   Item->IgnoreTimeText = IgnoreTimeCheck->isChecked() ? 1 : 0;
   if (Owner) {
+    Owner->IntervalsChanged();
     if (const int line = Owner->Outline1.IndexOf(Item); line > 0)
       Owner->Outline1.SetText(line, TitleEdit->text());
     Owner->RepaintOutline();

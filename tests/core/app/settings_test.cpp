@@ -32,6 +32,21 @@ TEST(LoadSettings, ReadsEveryKeyAsSixteenBits) {
   EXPECT_EQ(Settings.SupportEmail, "me@example.org");
 }
 
+TEST(LoadSettings, TakesTheDebugPortInThirtyTwoBitsWithinItsRange) {
+  const struct {
+    const char* Value;  // none: the key is missing
+    qint32 Port;
+  } cases[] = {{nullptr, 9222}, {"40000", 40000},  // a 16-bit cut would turn it negative
+               {"1024", 1024},  {"65535", 65535}, {"80", 9222}, {"70000", 9222}, {"none", 9222}};
+  for (const auto& c : cases) {
+    TTestHome home(false);
+    WriteSettledSettings(home);
+    if (c.Value) TIniFile(SettingsFileName()).WriteString("Browser", "DebugPort", c.Value);
+    LoadSettings();
+    EXPECT_EQ(Settings.DebugPort, c.Port) << (c.Value ? c.Value : "missing");
+  }
+}
+
 TEST(IsBatchMode, TakesOnlyTheExactFirstArgument) {
   const struct {
     QStringList Args;
@@ -45,4 +60,27 @@ TEST(IsBatchMode, TakesOnlyTheExactFirstArgument) {
     EXPECT_EQ(IsBatchMode(), c.Batch) << c.Args.join(' ').toStdString();
   }
   CommandLine.clear();
+}
+
+TEST(LoadSettings, RetrievalLevelAndBatchWatchdogAreBroughtIntoRange) {
+  const struct {
+    const char* Written;
+    qint16 Level;
+    qint32 IdleSeconds;
+  } cases[] = {
+      {"", 1, 300},
+      {"MaxRetrievalLevel=0\r\nBatchIdleSeconds=0\r\n", 1, 10},
+      {"MaxRetrievalLevel=-3\r\nBatchIdleSeconds=-20\r\n", 1, 10},
+      {"MaxRetrievalLevel=2147483648\r\nBatchIdleSeconds=2147483648\r\n", 1, 10},  // wraps negative
+      {"MaxRetrievalLevel=65539\r\nBatchIdleSeconds=65539\r\n", 3, 65539},  // the 16-bit cut comes first
+      {"MaxRetrievalLevel=11\r\nBatchIdleSeconds=86401\r\n", 10, 86400},
+      {"MaxRetrievalLevel=10\r\nBatchIdleSeconds=abc\r\n", 10, 300},
+  };
+  for (const auto& c : cases) {
+    TTestHome home(false);
+    WriteSettledSettings(home, QByteArray("[Retrieve]\r\n") + c.Written);
+    LoadSettings();
+    EXPECT_EQ(Settings.MaxRetrievalLevel, c.Level) << c.Written;
+    EXPECT_EQ(Settings.BatchIdleSeconds, c.IdleSeconds) << c.Written;
+  }
 }

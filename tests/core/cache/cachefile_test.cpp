@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <functional>
 
 #include "app/messages.h"
 #include "app/settings.h"
@@ -85,7 +86,51 @@ TEST(CacheFile, AMissingCacheFolderIsReported) {
   auto item = StoredItem("copy");
   CacheDir = home.Path("gone");
   WriteCacheFile(item.get());
-  EXPECT_EQ(home.Dialogs().Texts("message").size(), 2);
-  EXPECT_TRUE(home.Dialogs().Texts("message")[0].endsWith("Error trying to create a cache file."));
-  EXPECT_EQ(home.Dialogs().Texts("message")[1], "File error. The disk may be full.");
+  EXPECT_EQ(home.Dialogs().Texts("message"), QStringList{"File error. The disk may be full."});
+}
+
+TEST(CacheFile, ACopyThatCannotBeReadIsReportedAtTheLookUpOrAtTheLatestAtTheLoad) {
+  // Made of things no permission lets through, so the test holds when it runs as root.
+  const auto folder = [](const QString& Name) { QDir().mkpath(Name); };
+  const auto loop = [](const QString& Name) { QFile::link(Name, Name); };
+  const struct {
+    const char* Case;
+    std::function<void(const QString&)> AtLookUp, AfterLookUp;
+  } cases[] = {
+      {"a folder", folder, nullptr},
+      {"a link to itself", loop, nullptr},
+      {"a copy that turns into a link to itself before it is loaded",
+       [](const QString& Name) { WriteFileBytes(Name, "HTTP/1.0 200 OK\r\n\r\nx"); },
+       [loop](const QString& Name) {
+         QFile::remove(Name);
+         loop(Name);
+       }},
+  };
+  for (const auto& c : cases) {
+    TTestHome home;
+    TmyKestrineItem item(nullptr);
+    DrawCacheID(&item);
+    const QString name = CacheFileName(&item);
+    c.AtLookUp(name);
+    TestForExistingCache(&item);
+    if (c.AfterLookUp) c.AfterLookUp(name);
+    EnsureCacheLoaded(&item);
+    EXPECT_EQ(home.Dialogs().Texts("message"),
+              QStringList{MessageWithRequest("Error - TestForExistingCache routine failed on " + name + ".")})
+        << c.Case;
+    EXPECT_TRUE(item.Data.isEmpty()) << c.Case;
+    EXPECT_EQ(item.DataSize, 0) << c.Case;
+  }
+}
+
+TEST(CacheFile, TheLookUpTakesTheFilesTimeAsTheWallClockShowsIt) {
+  TTestHome home;
+  auto written = StoredItem("HTTP/1.0 200 OK\r\n\r\nabc");
+  WriteCacheFile(written.get());
+  TmyKestrineItem reopened(nullptr);
+  reopened.CacheID = written->CacheID;
+  TestForExistingCache(&reopened);
+  const TDateTime expected = QDateTimeToDateTime(QFileInfo(CacheFileName(written.get())).lastModified());
+  EXPECT_NEAR(reopened.LastRetrieved, expected, 1.5 / 86400000.0);
+  EXPECT_EQ(reopened.DataSize, written->DataSize);
 }

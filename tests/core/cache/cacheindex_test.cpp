@@ -6,6 +6,7 @@
 
 #include "app/datetime.h"
 #include "app/settings.h"
+#include "documents_fixture.h"
 #include "model/kestitem.h"
 #include "testsupport.h"
 
@@ -70,17 +71,20 @@ TEST(CacheIndex, WarnsOnEveryTwentiethIdAboveEightMillion) {
             "You are running out of cache IDs. You must upgrade to a newer version of this program.");
 }
 
-TEST(CacheIndex, AMissingCounterStartsAgainAndIsAppended) {
+TEST(CacheIndex, AMissingCounterGoesOnAboveEveryKnownIdAndIsAppended) {
   TTestHome home(false);
   EnsureCacheIndex();
   WriteFileBytes(CacheIndexFileName(), "1000005=x|y|http://p/|T\r\n");
+  // A copy whose line was lost names an id too; neither may be handed out again.
+  WriteFileBytes(CacheDir + "/1000003.cac", "copy");
+  WriteFileBytes(CacheDir + "/2147483647.cac", "not ours: at the limit");
   Cache = new TmyCache();
   EXPECT_EQ(home.Dialogs().Texts("message").size(), 1);
   EXPECT_TRUE(home.Dialogs().Texts("message")[0].endsWith("ERROR - Last ID string not in cache index."));
-  EXPECT_EQ(Cache->NewCacheID(), 1000001);
+  EXPECT_EQ(Cache->NewCacheID(), 1000006);
   delete Cache;
   Cache = nullptr;
-  EXPECT_EQ(IndexText(), "1000005=x|y|http://p/|T\r\nLastID=1000001\r\n");
+  EXPECT_EQ(IndexText(), "1000005=x|y|http://p/|T\r\nLastID=1000006\r\n");
 }
 
 TEST(CacheIndex, ACounterThatIsNoNumberFailsTheLoad) {
@@ -126,4 +130,84 @@ TEST(CacheIndex, ItemDatesComeFromTheirLine) {
   Cache->GetCacheIndexItem(item.get());
   EXPECT_EQ(item->LastChanged, 1.0);
   EXPECT_TRUE(home.Dialogs().Texts("message").last().endsWith("Error in GetCacheIndexItem"));
+}
+
+TEST(CacheIndexWriteBack, AChangeIsWrittenWithinSecondsOnceForABurst) {
+  TTestHome home;
+  EXPECT_FALSE(Cache->WriteBackPending());
+  auto item = PageItem("http://a/", "A");
+  item->LastChanged = 45000.25;
+  item->LastSeen = 45000.25;
+  for (int i = 0; i < 50; ++i) Cache->UpdateCacheIndexItem(item.get());
+  EXPECT_TRUE(Cache->WriteBackPending());
+  EXPECT_GE(Cache->WriteBackWait(), 1000);
+  EXPECT_LE(Cache->WriteBackWait(), 5000);
+  EXPECT_EQ(IndexText(), "LastID=1000000\r\n");  // nothing on disk before the wait is over
+  Cache->TimedWriteBack();
+  EXPECT_FALSE(Cache->WriteBackPending());
+  EXPECT_EQ(IndexText(), "LastID=1000001\r\n1000001=" + DateTimeToText(45000.25) + "|" +
+                             DateTimeToText(45000.25) + "|http://a/|A\r\n");
+  EXPECT_TRUE(home.Dialogs().Shown.empty());
+}
+
+TEST(CacheIndexWriteBack, AFullDiskKeepsTheOldIndexAndIsToldOnceUntilAWriteSucceeds) {
+  TTestHome home;
+  auto item = PageItem("http://a/", "A");
+  const auto failingWrite = [&] {
+    Cache->UpdateCacheIndexItem(item.get());
+    TFileSizeLimit full(0);
+    Cache->TimedWriteBack();
+  };
+  failingWrite();
+  EXPECT_TRUE(Cache->WriteBackPending()) << "tried again";
+  failingWrite();
+  EXPECT_EQ(IndexText(), "LastID=1000000\r\n");
+  EXPECT_EQ(QDir(CacheDir).entryList(QDir::Files), QStringList{"index.txt"});
+  ASSERT_EQ(home.Dialogs().Texts("message").size(), 1);
+  EXPECT_TRUE(home.Dialogs().Texts("message")[0].endsWith("Error in middle of destroying cache."));
+  Cache->TimedWriteBack();
+  EXPECT_TRUE(IndexText().contains("http://a/"));
+  failingWrite();
+  EXPECT_EQ(home.Dialogs().Texts("message").size(), 2);
+}
+
+TEST(CacheIndex, IdsStopAtTheLimitInsteadOfWrapping) {
+  TTestHome home(false);
+  EnsureCacheIndex();
+  WriteFileBytes(CacheIndexFileName(), "LastID=2147483646\r\n");
+  Cache = new TmyCache();
+  EXPECT_EQ(Cache->NewCacheID(), 2147483647);
+  auto refused = PageItem("http://a/", "A");
+  TmyFolderItem folder(nullptr);  // draws and gives back nothing
+  auto refusedAgain = PageItem("http://b/", "B");
+  EXPECT_EQ(refused->CacheID, 0);
+  EXPECT_EQ(folder.CacheID, 0);
+  EXPECT_EQ(refusedAgain->CacheID, 0);
+  EXPECT_EQ(Cache->LastID, 2147483647);
+  EXPECT_EQ(home.Dialogs().Texts("message"),
+            QStringList{"The cache has no IDs left, so new pages cannot be stored. Start a new cache folder "
+                        "to store them again."});
+  delete Cache;
+  Cache = nullptr;
+  EXPECT_EQ(IndexText(), "LastID=2147483647\r\n");
+}
+
+TEST(CacheIndex, ADamagedIndexIsNamedInTheFailure) {
+  const struct {
+    const char* Damage;
+    const char* Said;
+  } cases[] = {{"LastID=abc", "its LastID \"abc\" is no number"}, {"folder", "it is a folder"}};
+  for (const auto& c : cases) {
+    TTestHome home(false);
+    EnsureCacheIndex();
+    if (QString(c.Damage) == "folder") {
+      QFile::remove(CacheIndexFileName());
+      QDir().mkpath(CacheIndexFileName());
+    } else {
+      WriteFileBytes(CacheIndexFileName(), c.Damage);
+    }
+    EXPECT_THROW(TmyCache(), std::runtime_error) << c.Damage;
+    EXPECT_EQ(home.Dialogs().Texts("message"),
+              QStringList{"The cache index " + CacheIndexFileName() + " cannot be read: " + c.Said + "."});
+  }
 }

@@ -98,7 +98,10 @@ TEST(BookmarkImport, BrowserExportsOldAndNew) {
   for (const TCase& c : cases) {
     TTestHome home;
     EXPECT_EQ(Import(home, c.File), c.Expected) << c.Browser;
-    EXPECT_TRUE(home.Dialogs().Shown.empty()) << c.Browser;
+    // A file that yields nothing says so rather than nothing.
+    const QStringList told =
+        c.Expected.isEmpty() ? QStringList{"No bookmarks were found in the file."} : QStringList{};
+    EXPECT_EQ(home.Dialogs().Texts(), told) << c.Browser;
   }
 }
 
@@ -160,6 +163,19 @@ TEST(BookmarkImport, TheCodecReadsBytesIntoABareTree) {
   EXPECT_EQ(outline.Data(3)->CacheID, 0);
   EXPECT_EQ(outline.Data(3)->Title, "bad");
   EXPECT_TRUE(home.Dialogs().Shown.empty());
+}
+
+TEST(BookmarkImport, AFileWithoutBookmarksSaysSo) {
+  TTestHome home(false);
+  QByteArray noise;
+  for (int i = 0; i < 4096; ++i) noise += static_cast<char>((i * 7919 + 13) % 256);
+  for (const QByteArray& bytes :
+       {noise, QByteArray("<HTML><BODY>no list here</BODY></HTML>\r\n"), QByteArray()}) {
+    TOutlineTree outline;
+    const TBookmarkRead read = ImportBookmarksInto(bytes, outline, nullptr);
+    EXPECT_EQ(read.Problems, QStringList{"No bookmarks were found in the file."});
+    EXPECT_EQ(outline.ItemCount(), 0);
+  }
 }
 
 TEST(BookmarkImport, AppendsMarksModifiedAndPutsTheStatusBack) {

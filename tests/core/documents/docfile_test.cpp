@@ -7,6 +7,7 @@
 #include <QtEndian>
 
 #include "app/messages.h"
+#include "app/replacefile.h"
 #include "app/settings.h"
 #include "cache/cachefile.h"
 #include "cache/cacheindex.h"

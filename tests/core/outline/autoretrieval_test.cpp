@@ -1,5 +1,7 @@
 #include "outline/autoretrieval.h"
 
+#include <unordered_map>
+
 #include "app/messages.h"
 #include "retrieval_fixture.h"
 
@@ -171,4 +173,95 @@ TEST_F(AutoRetrievalTest, ThePerLinePassRunsAtMostEvery100ms) {
   scheduler.Idle();
   EXPECT_EQ(Owner.IdleScanPos, 2);
   ModalMessageCount = 0;
+}
+
+TEST_F(AutoRetrievalTest, ADueItemIsQueuedWithinASecondWhereverThePassIs) {
+  Settings.TimeScale = 2;  // hours: nothing else falls due
+  Settings.TimeUnit = 1;
+  for (int i = 0; i < 2000; ++i)
+    AddItem("http://server/" + QString::number(i))->LastRetrieved = SecondsAgo(1);
+  TmyOutlineItem* far = Owner.Outline1.Data(1500);
+  far->RetrieveMode = 1;  // its own ten seconds
+  far->RetrieveScale = 1;
+  far->RetrieveCount = 10;
+  far->LastRetrieved = SecondsAgo(5);
+  Owner.HandleIdle();
+  EXPECT_FALSE(Owner.Scheduler->IsQueued(far));
+  Home.Clock().AdvanceSeconds(5.2);
+  Owner.HandleIdle();
+  EXPECT_TRUE(Owner.Scheduler->IsQueued(far));
+  EXPECT_EQ(Owner.Scheduler->QueueCount(), 1);
+  EXPECT_LT(Owner.IdleScanPos, 10);  // the pass itself is nowhere near it
+}
+
+TEST_F(AutoRetrievalTest, AHundredThousandItemsWithAnHourEachAreRetrievedOnceAnHour) {
+  Settings.TimeScale = 2;  // hours
+  Settings.TimeUnit = 1;
+  constexpr int Items = 100000;
+  std::unordered_map<const TmyOutlineItem*, TDateTime> due;
+  for (int i = 0; i < Items; ++i) {
+    TmyOutlineItem* item = AddItem("http://server/" + QString::number(i));
+    item->LastRetrieved = SecondsAgo(i % 3600 + 0.5);
+    due[item] = item->LastRetrieved + 1.0 / 24;
+  }
+  std::unordered_map<const TmyOutlineItem*, int> retrievals;
+  double latest = 0;
+  // Two hours in one-second steps; whatever is queued is retrieved at once.
+  for (int second = 0; second < 7200; ++second) {
+    Home.Clock().AdvanceSeconds(1);
+    for (int pass = 0; pass < 10; ++pass) Owner.HandleIdle();
+    const std::deque<TmyOutlineItem*> queued = Owner.Scheduler->QueuedItems();
+    Owner.Scheduler->ClearQueue();
+    for (TmyOutlineItem* item : queued) {
+      latest = std::max(latest, (Home.Clock().NowValue - due[item]) * 86400);
+      ++retrievals[item];
+      item->LastRetrieved = Home.Clock().NowValue;
+      due[item] = item->LastRetrieved + 1.0 / 24;
+      Owner.LastRetrievedChanged(item);
+    }
+  }
+  ASSERT_EQ(retrievals.size(), static_cast<size_t>(Items));
+  for (const auto& [item, count] : retrievals) ASSERT_EQ(count, 2);
+  EXPECT_LE(latest, 1.0);
+}
+
+TEST_F(AutoRetrievalTest, TheIndexFollowsMovesFolderIntervalsDeletionAndTheSwitch) {
+  Settings.TimeScale = 2;  // an hour at the top
+  Settings.TimeUnit = 1;
+  TmyOutlineItem* folder = AddFolder();
+  folder->RetrieveMode = 1;  // a minute inside
+  folder->RetrieveScale = 2;
+  folder->RetrieveCount = 1;
+  TmyOutlineItem* item = AddItem("http://server/a");
+  TmyOutlineItem* gone = AddItem("http://server/b");
+  item->LastRetrieved = gone->LastRetrieved = SecondsAgo(120);
+  Owner.HandleIdle();
+  ASSERT_NE(Owner.DueTimeIndex().IntervalOf(item), nullptr);
+  EXPECT_EQ(Owner.DueTimeIndex().IntervalOf(item)->Unit, 3);
+
+  Owner.Outline1.MoveTo(LineOf(item), LineOf(folder), TMoveMode::AddChild);
+  Owner.Outline1.Delete(LineOf(gone));
+  EXPECT_EQ(Owner.DueTimeIndex().IntervalOf(gone), nullptr) << "never a dangling entry";
+  Owner.HandleIdle();
+  EXPECT_EQ(Owner.DueTimeIndex().IntervalOf(item)->Unit, 2);
+  EXPECT_TRUE(Owner.Scheduler->IsQueued(item));
+  Owner.Scheduler->ClearQueue();
+
+  item->LastRetrieved = Home.Clock().NowValue;
+  Owner.LastRetrievedChanged(item);
+  folder->RetrieveMode = 0;
+  Owner.IntervalsChanged();
+  Home.Clock().AdvanceSeconds(120);
+  Owner.HandleIdle();
+  EXPECT_EQ(Owner.DueTimeIndex().IntervalOf(item), nullptr);
+  EXPECT_FALSE(Owner.Scheduler->IsQueued(item));
+
+  folder->RetrieveMode = 1;
+  Owner.IntervalsChanged();
+  Owner.SetAutoRetrieval(false);
+  Owner.HandleIdle();
+  EXPECT_FALSE(Owner.Scheduler->IsQueued(item));
+  Owner.SetAutoRetrieval(true);
+  Owner.HandleIdle();
+  EXPECT_TRUE(Owner.Scheduler->IsQueued(item));
 }

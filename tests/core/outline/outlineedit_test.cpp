@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/datetime.h"
+#include "app/dialogs.h"
 #include "app/settings.h"
 #include "outline/outlinerows.h"
 #include "outline/outlineview.h"
@@ -118,6 +119,50 @@ TEST_F(OutlineEditTest, NewItemComesRightAfterTheSelectedLine) {
     EXPECT_TRUE(owner.Outline1.IsVisible(added)) << "a closed folder opens for its new first child";
     EXPECT_EQ(owner.Requests, QStringList{"edit Untitled"});
   }
+}
+
+TEST_F(OutlineEditTest, AGrabbedPageComesRightAfterTheSelectedLine) {
+  const struct {
+    QStringList Outline;
+    QString Selected;  // empty: nothing selected
+    QString Expected;
+  } cases[] = {
+      {{}, "", "Grabbed:1"},
+      {{"A:1", "B:1"}, "A", "A:1 Grabbed:1 B:1"},
+      {{"Box/:1", "A:2", "After:1"}, "Box", "Box/:1 Grabbed:2 A:2 After:1"},
+  };
+  for (const auto& c : cases) {
+    TCommandsOwner owner;
+    BuildOutline(owner, c.Outline);
+    owner.Outline1.SetSelectedItem(c.Selected.isEmpty() ? 0 : LineOf(owner, c.Selected));
+    owner.AddGrabbedItem("Grabbed", "http://127.0.0.1/g");
+    EXPECT_EQ(DumpOutline(owner), c.Expected) << c.Selected.toStdString();
+    const int added = LineOf(owner, "Grabbed");
+    EXPECT_EQ(owner.Outline1.SelectedItem(), added);
+    const TmyOutlineItem* item = owner.Outline1.Data(added);
+    EXPECT_EQ(item->Path, "http://127.0.0.1/g");
+    EXPECT_EQ(item->RetrieveMode, 3);  // the defaults of a new page item, not retrieved
+    EXPECT_EQ(item->LastRetrieved, Never);
+    EXPECT_GT(item->CacheID, 0);
+    EXPECT_TRUE(owner.Modified());
+    EXPECT_EQ(owner.Caption(), "Added item for \"Grabbed\".");
+    EXPECT_TRUE(owner.Requests.isEmpty()) << "a grabbed item opens no dialog";
+  }
+}
+
+TEST_F(OutlineEditTest, LoadIntoBrowserNeedsASelectedLine) {
+  BuildOutline(Owner, {"Box/:1", "Page:2"});
+  Owner.SendToBrowserBtnClick();
+  EXPECT_EQ(Home.Dialogs().Texts(),
+            QStringList{"You must select an item in the outline before your browser can load it."});
+  Select("Box");
+  Owner.SendToBrowserBtnClick();  // a folder goes too, as the button always sent it
+  Owner.PopupItemIndex = LineOf(Owner, "Page");
+  Owner.PopupSendToBrowser1Click();
+  Owner.PopupItemIndex = 0;
+  Owner.PopupSendToBrowser1Click();
+  EXPECT_EQ(Owner.Requests, QStringList({"browser Box", "browser Page"}));
+  EXPECT_EQ(Home.Dialogs().Cursor(), TCursorShape::Default);
 }
 
 TEST_F(OutlineEditTest, MovesOutInUpAndDown) {

@@ -1,4 +1,5 @@
 #include "app/messages.h"
+#include "app/outcome.h"
 #include "retrieval/clientsocket.h"
 #include "retrieval_fixture.h"
 
@@ -145,6 +146,24 @@ TEST_F(RetrievalTest, BatchModeEndsOnceTheWorkIsDone) {
   EXPECT_FALSE(Owner.Scheduler);  // it closed from inside the scheduler's own handler
   WaitFor([] { return false; }, 100);
   EXPECT_EQ(Owner.ReallyCloses, 1);
+}
+
+TEST_F(RetrievalTest, BatchModeGivesUpOnlyAfterTheIdleTimeWithoutProgress) {
+  TScriptedServer server(TServerScript::NeverAnswer);
+  TmyOutlineItem* item = AddItem(server.Url());
+  Settings.BatchIdleSeconds = 300;
+  CommandLine = QStringList{"updateall"};
+  Owner.UpdateBtnClick();
+  BatchStarted = true;
+  ASSERT_TRUE(WaitFor([&] { return server.Requests.size() == 1; }));
+  Home.Clock().AdvanceSeconds(299);
+  WaitFor([] { return false; }, 100);
+  EXPECT_EQ(Owner.ReallyCloses, 0);
+  EXPECT_TRUE(item->Retrieving);
+  Home.Clock().AdvanceSeconds(2);
+  ASSERT_TRUE(WaitFor([&] { return Owner.ReallyCloses > 0; }));
+  EXPECT_EQ(item->ResultCode, 2);
+  EXPECT_EQ(ExitCode(), TExitCode::BatchStalled);
 }
 
 TEST_F(RetrievalTest, ADeletedLineLeavesTheQueueAndStopsItsRetrieval) {

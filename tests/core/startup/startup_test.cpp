@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 
 #include "app/settings.h"
+#include "smalldisk_fixture.h"
 #include "testsupport.h"
 
 TEST(InstanceLock, OnlyOneHolderPerHomeFolder) {
@@ -36,7 +38,7 @@ TEST(RunPagemole, ASecondCopyShowsThePlainBoxAndEnds) {
     created = true;
     return std::unique_ptr<QObject>();
   });
-  EXPECT_EQ(code, 0);
+  EXPECT_EQ(code, 1);
   EXPECT_FALSE(created);
   EXPECT_EQ(home.Dialogs().Texts("message"), QStringList{"Only one copy of this program can run at a time."});
 }
@@ -56,4 +58,59 @@ TEST(RunPagemole, AsksForTheBrowserOnlyWhileTheSettingsKnowNone) {
     RunPagemole({}, noWindow);
     EXPECT_TRUE(home.Dialogs().Shown.empty());
   }
+}
+
+TEST(RunPagemole, EachStartUpFailureHasItsOwnMessageAndFails) {
+  const auto noWindow = [] { return std::unique_ptr<QObject>(); };
+  {
+    // A home below a file: the settings folder cannot be made.
+    TTestHome home(false);
+    WriteFileBytes(home.Path("file"), "x");
+    qputenv("PAGEMOLE_HOME", home.Path("file/home").toLocal8Bit());
+    EXPECT_EQ(RunPagemole({"updateall"}, noWindow), 1);
+    EXPECT_EQ(home.Dialogs().Texts("message"),
+              QStringList{"The settings folder " + home.Path("file/home") +
+                          " cannot be created, so the program cannot start."});
+  }
+  {
+    // The cache folder's place is taken by a file.
+    TTestHome home(false);
+    WriteSettledSettings(home);
+    WriteFileBytes(home.Path("pm_cache"), "x");
+    EXPECT_EQ(RunPagemole({"updateall"}, noWindow), 1);
+    const QStringList texts = home.Dialogs().Texts("message");
+    EXPECT_FALSE(texts.contains("Only one copy of this program can run at a time."));
+    EXPECT_TRUE(texts.contains("Could not create cache index from startup."))
+        << texts.join('\n').toStdString();
+    EXPECT_FALSE(texts.contains("Could not create the main form."));
+  }
+  TSmallDisk disk(64 * 1024);
+  if (!disk.Mounted()) GTEST_SKIP() << "no small disk to fill: " << disk.Why().toStdString();
+  {
+    // A full disk before the start.
+    TTestHome home(false);
+    qputenv("PAGEMOLE_HOME", disk.Path().toLocal8Bit());
+    disk.Fill(0);
+    EXPECT_EQ(RunPagemole({"updateall"}, noWindow), 1);
+    EXPECT_EQ(home.Dialogs().Texts("message"),
+              QStringList{"The lock file " + disk.Path("pagemole.lock") +
+                          " cannot be written, so the program cannot start. Check that the folder may be "
+                          "written and that the disk has room."});
+  }
+}
+
+TEST(RunPagemole, StaleTemporariesOfOursGoAtStartTheRecoveryFileStays) {
+  TTestHome home(false);
+  WriteSettledSettings(home);
+  QDir().mkpath(home.Path("pm_cache"));
+  WriteFileBytes(home.Path("pm_cache/index.txt"), "LastID=1000000\r\n");
+  for (const char* name : {"pm_cache/1000001.cac.new", "pm_cache/index.txt.pmtmp-abc123",
+                           "pagemole.ini.pmtmp-zz9zz9", "pagemole-recovery.pmo", "pm_cache/1000001.cac"})
+    WriteFileBytes(home.Path(name), "x");
+  RunPagemole({}, [] { return std::unique_ptr<QObject>(); });
+  EXPECT_FALSE(QFile::exists(home.Path("pm_cache/1000001.cac.new")));
+  EXPECT_FALSE(QFile::exists(home.Path("pm_cache/index.txt.pmtmp-abc123")));
+  EXPECT_FALSE(QFile::exists(home.Path("pagemole.ini.pmtmp-zz9zz9")));
+  EXPECT_TRUE(QFile::exists(home.Path("pagemole-recovery.pmo")));
+  EXPECT_TRUE(QFile::exists(home.Path("pm_cache/1000001.cac")));
 }

@@ -13,8 +13,11 @@
 #include "app/inifile.h"
 #include "app/settings.h"
 #include "cache/cacheindex.h"
+#include "documents/recovery.h"
+#include "mainwindow/captionpanel.h"
 #include "mainwindow/outlinecontrol.h"
 #include "model/kestitem.h"
+#include "startup/startup.h"
 #include "testsupport.h"
 #include "viewers/asplash.h"
 
@@ -424,3 +427,85 @@ TEST(MainForm, TheSplashStaysItsTimeAndNeverInBatchMode) {
 }
 
 }  // namespace
+
+TEST(MainForm, TheRecoveryFileIsOfferedAfterTheStartupFileAndOpensUntitled) {
+  TFormHome home;
+  {
+    TForm1 first;
+    auto folder = std::make_unique<TmyFolderItem>(&first);
+    folder->Title = "Kept";
+    first.Outline1.Add(0, "Kept", std::move(folder));
+    first.SetModified(true);
+    EndForSignal(first);
+  }
+  ASSERT_TRUE(QFile::exists(RecoveryFileName()));
+  home.Dialogs().Answers = {TAnswer::Yes};
+  TForm1 second;
+  EXPECT_EQ(home.Dialogs().Texts("yesnocancel").size(), 1);
+  ASSERT_EQ(second.Outline1.ItemCount(), 1);
+  EXPECT_EQ(second.Outline1.Text(1), "Kept");
+  EXPECT_TRUE(second.Modified());
+  EXPECT_TRUE(second.CurrentFileName.isEmpty());
+  EXPECT_FALSE(QFile::exists(RecoveryFileName()));
+}
+
+namespace {
+
+// Counts the events of one type that reach a widget.
+class TEventCounter : public QObject {
+ public:
+  TEventCounter(QWidget* Widget, QEvent::Type Type) : Type(Type) { Widget->installEventFilter(this); }
+  int Count = 0;
+
+ protected:
+  bool eventFilter(QObject* /*Watched*/, QEvent* Event) override {
+    if (Event->type() == Type) ++Count;
+    return false;
+  }
+
+ private:
+  QEvent::Type Type;
+};
+
+}  // namespace
+
+TEST(MainForm, PaintingFollowsTheScreenNotTheEvents) {
+  TFormHome home;
+  TForm1 form;
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  QCoreApplication::processEvents();
+  TEventCounter outlinePaints(form.OutlineControl->viewport(), QEvent::Paint);
+  TEventCounter captionPaints(form.CaptionPanel, QEvent::Paint);
+  TEventCounter layouts(form.CaptionPanel->parentWidget(), QEvent::LayoutRequest);
+
+  // Many changes between two frames: every text is set in its order, one drawing shows the last.
+  for (int i = 0; i < 50; ++i) {
+    form.SetCaption(QStringLiteral(" Received %1 bytes from http://a/").arg(i * 200));
+    form.RepaintOutline();
+    form.RotateImage();
+    static_cast<TItemOwner&>(form).RepaintRotatingImageNow();
+  }
+  EXPECT_EQ(form.CaptionPanel->text(), " Received 9800 bytes from http://a/");
+  EXPECT_EQ(outlinePaints.Count, 0) << "nothing is drawn inside the handlers";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return outlinePaints.Count > 0 && captionPaints.Count > 0; }));
+  EXPECT_EQ(outlinePaints.Count, 1);
+  EXPECT_EQ(captionPaints.Count, 1);
+  EXPECT_EQ(layouts.Count, 0) << "a caption change costs no layout pass";
+
+  // Minimized, as in batch mode, the window draws nothing, and it is drawn whole when it comes back.
+  form.showMinimized();
+  EXPECT_FALSE(form.updatesEnabled());
+  outlinePaints.Count = captionPaints.Count = 0;
+  for (int i = 0; i < 5; ++i) {
+    form.SetCaption(QStringLiteral(" Minimized %1").arg(i));
+    form.RepaintOutline();
+    form.RotateImage();
+  }
+  QTest::qWait(50);
+  EXPECT_EQ(outlinePaints.Count + captionPaints.Count, 0);
+  form.showNormal();
+  EXPECT_TRUE(form.updatesEnabled());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return outlinePaints.Count > 0 && captionPaints.Count > 0; }));
+  EXPECT_EQ(form.CaptionPanel->text(), " Minimized 4");
+}

@@ -1,0 +1,36 @@
+#pragma once
+// The two exchanges with the browser: loading an item into it and grabbing the page it shows. One
+// exchange runs at a time; the item component's name marks it busy from start to end.
+#include <QString>
+#include <functional>
+#include <optional>
+
+#include "browser/ddeclient.h"
+
+class TItemOwner;
+class TmyOutlineItem;
+
+// The title and the address of a grabbed page.
+struct TGrabbedPage {
+  QString Title;
+  QString Address;
+};
+
+class TBrowserLink {
+ public:
+  TDdeClient DdeClient;
+  TDdeClientItem DdeClientItem;
+
+  // Opens the item's path in the browser and tells the item's owner how that went.
+  void SendItemToBrowser(TmyOutlineItem* Item);
+  // Asks the browser for its page and hands it to AddItem, which puts it into the outline.
+  void GetFromBrowser(TItemOwner& Owner, const std::function<void(const TGrabbedPage&)>& AddItem);
+  // An item freed while its exchange runs is not touched when the reply comes.
+  void ItemDestroyed(const TmyOutlineItem* Item);
+
+ private:
+  TmyOutlineItem* Sending = nullptr;
+};
+
+// A "WWW_GetWindowInfo" reply taken apart at its first comma; none when it has no comma.
+std::optional<TGrabbedPage> SplitWindowInfo(const QString& Reply);

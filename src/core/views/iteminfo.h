@@ -1,0 +1,20 @@
+#pragma once
+// The status text the data window shows above an item's data: when it was last retrieved, how that
+// went, and how much data is stored.
+#include <QString>
+
+#include "app/datetime.h"
+
+struct TItemInfoFacts {
+  TDateTime LastRetrieved = Never;
+  bool Retrieving = false;
+  int ResultCode = 0;
+  QString ErrorText;  // the text of a negative ResultCode
+  qint32 DataSize = 0;
+};
+
+// "ddd yy/mm/dd  hh:nn:ss ampm": the abbreviated day name, the 12-hour clock and the system's AM or PM
+// text.
+QString InfoTimeText(TDateTime Value);
+// Up to two lines, CR LF between them.
+QString ItemInfoText(const TItemInfoFacts& Facts);

@@ -1,0 +1,115 @@
+#pragma once
+// The received data window: one outline item with its title, path and status, and the data last
+// retrieved for it as text (in one of the views of ViewStyleCombo) or, for a GIF response, as a picture.
+// Any number may be open, several on one item; each belongs to its item and goes when the item goes.
+#include <QIcon>
+#include <QWidget>
+
+#include "views/textviews.h"
+
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QKeyEvent;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class QScrollArea;
+class QStackedWidget;
+class QToolButton;
+class TFindDialog;
+class TGifPicture;
+class TOutlineOwner;
+class TmyOutlineItem;
+
+class TReceivedDataForm : public QWidget {
+  Q_OBJECT
+ public:
+  // BrowserGlyph is the picture of the main window's button that loads an item into the browser.
+  TReceivedDataForm(TOutlineOwner* AOwner, const QIcon& BrowserGlyph);
+
+  // Loads the window from the item, and marks the item as read. Asked for again while the window is
+  // busy with it (a conversion lets events through), it runs once more when that ends.
+  void ShowItem(TmyOutlineItem* AItem);
+  // A retrieval of the item has ended.
+  void ItemRetrieved();
+  QString WindowCaption() const;
+  void ShowInfo();
+  // The item is being destroyed: the window goes with it, after a conversion under way.
+  void ItemGone();
+
+  void RetrieveBtnClick();
+  void EditBtnClick();
+  void ViewStyleComboChange();
+  void DataFindBtnClick();
+  void FindDialog1Find();
+  void GotoChangeBtnClick();
+  void GifZoomComboBoxChange();
+  void ToBrowserBtnClick();
+  // Used by no control: lowers the item's viewer count and closes the window.
+  void CloseBtnClick();
+
+  TmyOutlineItem* Item = nullptr;  // not owned; none once the item has gone
+  TOutlineOwner* Owner;            // not owned; used only while the item is there
+  bool FirstShow = true;
+  bool RetrievingShown = false;
+  int MemoChangePos = 0;  // the character of Memo1 the first change lies in
+
+  QFrame* Panel1;
+  QFrame* MainPanel;
+  QFrame* TitlePanel;
+  QLabel* TitleLabel;
+  QFrame* PathPanel;
+  QLabel* PathLabel;
+  QLabel* InfoPanel;
+  QCheckBox* RedrawChanges;
+  QFrame* BtnPanel;
+  QPushButton* RetrieveBtn;
+  QPushButton* EditBtn;
+  QStackedWidget* Notebook1;  // pages "Text" and "ImageGIF"
+  QPushButton* DataFindBtn;
+  QPushButton* GotoChangeBtn;
+  QComboBox* ViewStyleCombo;
+  QToolButton* toBrowser1;
+  QPlainTextEdit* Memo1;
+  QComboBox* GifZoomComboBox;
+  QToolButton* ToBrowserBtn;
+  QScrollArea* GifScrollBox;
+  TGifPicture* GifImage;
+  TFindDialog* FindDialog1;
+
+ protected:
+  void closeEvent(QCloseEvent* Event) override;
+  void resizeEvent(QResizeEvent* Event) override;
+  // Key preview: the window sees every key before the control that has the focus.
+  bool eventFilter(QObject* Watched, QEvent* Event) override;
+
+ private:
+  class TBusy;
+
+  QWidget* CreateTextPage();
+  QWidget* CreateGifPage();
+  void ShowItemSteps();
+  void ShowData();
+  void ShowGif(const QByteArray& Data, const THeaderEnd& Header);
+  void ShowText(const QByteArray& Data, const THeaderEnd& Header, int ChangePos);
+  void FitHeight();
+  bool FormKeyDown(const QKeyEvent& Key);
+  // What was asked for while the window was busy.
+  void RunDeferred();
+
+  QIcon Glyph;
+  int Busy = 0;             // handlers under way that may let events through
+  bool CloseAsked = false;  // a close asked for while busy
+  bool ShowAgain = false;   // a ShowItem asked for while busy
+  int NotebookHeight;       // the data area's height while it was last shown
+};
+
+// Opens a new window on the item (not modal), in the "Plain Text" view.
+void ShowItemWindow(TmyOutlineItem* Item, TOutlineOwner* Owner, const QIcon& BrowserGlyph);
+// The open windows of the item that follow its retrievals are told that one has ended.
+void RefreshDataWindows(const TmyOutlineItem* Item);
+// The item's windows go with it.
+void FreeDataWindows(const TmyOutlineItem* Item);
+// The windows of every item of the owner go; a window shown before its owner goes is gone afterwards.
+void FreeDataWindows(const TOutlineOwner* Owner);
