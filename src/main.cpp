@@ -1,11 +1,20 @@
 // The program: installs the widget seams, runs the start-up sequence and the event loop.
 #include <QApplication>
+#include <cstdio>
 
 #include "mainwindow/mainform.h"
 #include "mainwindow/widgetdialogs.h"
+#include "startup/commandline.h"
 #include "startup/startup.h"
 
 int main(int argc, char* argv[]) {
+  // Answered before anything starts, so they print even without a display or a free home folder.
+  QStringList arguments;
+  for (int i = 1; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+  if (const std::optional<QString> answer = CommandLineAnswer(arguments)) {
+    std::fputs(answer->toLocal8Bit().constData(), stdout);
+    return 0;
+  }
   // Without a display, as under cron, the program runs on the offscreen platform and nothing waits for a
   // user who cannot see it.
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&

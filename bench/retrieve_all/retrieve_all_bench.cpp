@@ -1,9 +1,13 @@
 // Retrieve all over N page items against a local HTTP server, or sit idle with automatic retrieval on.
 //   retrieve_all_bench retrieve BASE_URL N   prints the seconds from retrieve all to the last copy stored
+//   retrieve_all_bench again BASE_URL N MODE  retrieves all once untimed, then prints the seconds of a
+//                                             second retrieve all compared in CompareMode MODE, dates
+//                                             and times excused
 //   retrieve_all_bench idle N SECONDS         prints the CPU used while idle, in percent of one core
 //   retrieve_all_bench document BASE_URL N    writes into $PAGEMOLE_HOME the settings, cache index and
 //                                             start-up document for the real program's "updateall"
-// BASE_URL/p<i>.html for i = 1..N are the pages.
+// BASE_URL/p<i>.html for i = 1..N are the pages. PAGEMOLE_BENCH_CAFILE names the roots of an https
+// server's test authority; PAGEMOLE_BENCH_CONDITIONAL=1 asks conditionally (curl does not, so 0 by default).
 #include <sys/resource.h>
 
 #include <QCoreApplication>
@@ -106,12 +110,23 @@ int main(int argc, char** argv) {
   EnsureCacheIndex();
   Cache = new TmyCache();
   Settings.MaxRetrievalLevel = 10;
+  // The same work as curl with ten transfers at a time to one server.
+  Settings.MaxPerHost = 10;
+  Settings.ConditionalRequests = qEnvironmentVariableIntValue("PAGEMOLE_BENCH_CONDITIONAL") == 1;
+  Settings.CAFile = qEnvironmentVariable("PAGEMOLE_BENCH_CAFILE");
   int result = 0;
   {
     TBenchOwner owner;
     owner.CreateScheduler();
-    if (args[1] == "retrieve") {
+    if (args[1] == "retrieve" || args[1] == "again") {
       AddPages(owner, args[2], args[3].toInt());
+      if (args[1] == "again") {
+        owner.UpdateBtnClick();
+        app.exec();
+        owner.Done = false;
+        Settings.CompareMode = static_cast<qint16>(args.value(4).toInt());
+        Settings.IgnoreDates = 1;
+      }
       QElapsedTimer wall;
       wall.start();
       owner.UpdateBtnClick();

@@ -57,7 +57,9 @@ TEST(BatchMode, UpdateallRetrievesEveryPageStoresItAndQuits) {
 
   QProcess program;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(name);
+  // Nor a session bus: the notice of the changes is left out without a word.
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "DBUS_SESSION_BUS_ADDRESS"})
+    env.remove(name);
   env.insert("PAGEMOLE_HOME", home.Path());
   program.setProcessEnvironment(env);
   program.setStandardInputFile(QProcess::nullDevice());
@@ -68,6 +70,8 @@ TEST(BatchMode, UpdateallRetrievesEveryPageStoresItAndQuits) {
   EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << errors.toStdString();
   EXPECT_EQ(program.exitCode(), 0) << errors.toStdString() << program.errorString().toStdString();
   EXPECT_FALSE(errors.contains("Error", Qt::CaseInsensitive)) << errors.toStdString();
+  EXPECT_TRUE(errors.contains("Retrieved 2: 2 changed, 0 failed\n")) << errors.toStdString();
+  EXPECT_FALSE(errors.contains("dbus", Qt::CaseInsensitive)) << errors.toStdString();
 
   for (const auto& [id, body] : {std::pair{idA, QByteArray("<html>first page</html>")},
                                  std::pair{idB, QByteArray("<html>second page</html>")}}) {

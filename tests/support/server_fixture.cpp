@@ -38,6 +38,11 @@ void TScriptedServer::Accept() {
       --Open;
       client->deleteLater();
     });
+    if (Script == TServerScript::Greet) {
+      client->write(Response);
+      client->disconnectFromHost();
+      continue;
+    }
     connect(client, &QTcpSocket::readyRead, this, [this, client, number] {
       Requests[number] += client->readAll();
       if (Requests[number].contains("\r\n\r\n")) Serve(client, number);
@@ -46,8 +51,9 @@ void TScriptedServer::Accept() {
 }
 
 void TScriptedServer::Serve(QTcpSocket* Client, int Number) {
-  const QByteArray response =
-      Responses.empty() ? Response : Responses[std::min<size_t>(Number, Responses.size() - 1)];
+  const QByteArray response = Respond             ? Respond(Requests[Number])
+                              : Responses.empty() ? Response
+                                                  : Responses[std::min<size_t>(Number, Responses.size() - 1)];
   switch (Script) {
     case TServerScript::Answer:
       Client->write(response);
@@ -77,6 +83,8 @@ void TScriptedServer::Serve(QTcpSocket* Client, int Number) {
       Client->write(response.left(response.size() / 2));
       Client->flush();
       QTimer::singleShot(50, Client, [Client] { ResetConnection(Client); });
+      break;
+    case TServerScript::Greet:
       break;
     case TServerScript::Endless: {
       const QByteArray chunk(8192, 'x');

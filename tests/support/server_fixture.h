@@ -14,6 +14,7 @@ enum class TServerScript {
   CloseUnanswered,  // read the request, then close without sending a byte
   ResetMidway,      // send the first half of Response, then reset the connection
   Endless,          // keep sending until the client goes away (bounded by a few megabytes)
+  Greet,            // send Response as soon as the client connects, before it says anything, then close
 };
 
 class TScriptedServer : public QObject {
@@ -26,8 +27,10 @@ class TScriptedServer : public QObject {
   TServerScript Script;
   QByteArray Response;
   std::vector<QByteArray> Responses;  // when set, connection n gets Responses[n], the last one after that
-  std::vector<QByteArray> Requests;   // what each connection sent, in the order accepted
-  int Open = 0;                       // connections not yet closed by either side
+  // When set, the answer to each request, made from its bytes (name-based sites, say).
+  std::function<QByteArray(const QByteArray& Request)> Respond;
+  std::vector<QByteArray> Requests;  // what each connection sent, in the order accepted
+  int Open = 0;                      // connections not yet closed by either side
   int MostOpen = 0;
   qint64 EndlessSent = 0;
 

@@ -64,6 +64,29 @@ void TScriptedDialogs::ShowLatestChanges() {
   Record("latest", QString());
 }
 
+namespace {
+
+class TScriptedProgressBox : public TProgressBox {
+ public:
+  explicit TScriptedProgressBox(TScriptedDialogs& AOwner) : Owner(AOwner) {}
+  bool Step(int Count) override {
+    Owner.ProgressSteps.push_back(Count);
+    Owner.ModalCountWhileProgress = ModalMessageCount;
+    return Owner.StopProgressAt < 0 || static_cast<int>(Owner.ProgressSteps.size()) < Owner.StopProgressAt;
+  }
+
+ private:
+  TScriptedDialogs& Owner;
+};
+
+}  // namespace
+
+std::unique_ptr<TProgressBox> TScriptedDialogs::StartProgress(const QString& Label, int Total) {
+  Record("progress", Label);
+  ProgressTotals.push_back(Total);
+  return std::make_unique<TScriptedProgressBox>(*this);
+}
+
 QStringList TScriptedDialogs::Texts(const QString& Kind) const {
   QStringList texts;
   for (const TShown& shown : Shown)

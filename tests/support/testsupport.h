@@ -28,6 +28,8 @@ class TScriptedDialogs : public TUserDialogs {
   QString OpenFileName(const TFileDialogSpec& Spec) override;
   QString SaveFileName(const TFileDialogSpec& Spec) override;
   void ShowLatestChanges() override;
+  // Recorded as "progress" with the label; the box answers stop from the StopProgressAt-th step on.
+  std::unique_ptr<TProgressBox> StartProgress(const QString& Label, int Total) override;
   TCursorShape Cursor() const override { return Shape; }
   void SetCursor(TCursorShape NewShape) override { Shape = NewShape; }
 
@@ -38,6 +40,10 @@ class TScriptedDialogs : public TUserDialogs {
   std::deque<TAnswer> Answers;    // for questions; Cancel when empty
   std::deque<QString> FileNames;  // for file dialogs; cancelled when empty
   TCursorShape Shape = TCursorShape::Default;
+  int StopProgressAt = -1;  // never
+  std::vector<int> ProgressSteps;
+  std::vector<int> ProgressTotals;
+  int ModalCountWhileProgress = 0;
 
  private:
   TShown& Record(const QString& Kind, const QString& Text, const QString& Caption = QString());
@@ -65,7 +71,7 @@ class TFakeOwner : public TOutlineOwner {
   std::vector<bool> StopAllStates;
 
  protected:
-  void CaptionChanged() override { Captions << Caption(); }
+  void CaptionChanged() override { Captions << CaptionShown(); }  // as the window shows it
   void StatusPanelRepaintNow() override { ++StatusRepaints; }
   void StopAllEnabledChanged(bool Enabled) override { StopAllStates.push_back(Enabled); }
 };

@@ -18,6 +18,14 @@ struct TFileDialogSpec {
   bool ExecutablesOnly = false;  // show executable files whatever their name
 };
 
+// The box of a long read, open while the object lives.
+class TProgressBox {
+ public:
+  virtual ~TProgressBox() = default;
+  // The count so far; false once the user has asked to stop.
+  virtual bool Step(int Count) = 0;
+};
+
 class TUserDialogs {
  public:
   virtual ~TUserDialogs() = default;
@@ -33,6 +41,11 @@ class TUserDialogs {
   virtual void ShowLatestChanges() = 0;
   // False where nobody can see them: windows that only inform, like the splash, are then left out.
   virtual bool ShowsInformingWindows() const { return true; }
+  // A progress box for a read of about Total steps, shown once it has run half a second and looks like
+  // running on; none where nobody could see it.
+  virtual std::unique_ptr<TProgressBox> StartProgress(const QString& /*Label*/, int /*Total*/) {
+    return nullptr;
+  }
   virtual TCursorShape Cursor() const = 0;
   virtual void SetCursor(TCursorShape Shape) = 0;
 };

@@ -115,14 +115,32 @@ TSettingsNotices LoadSettings() {
   Settings.TimeUnit = int16("Retrieve", "TimeUnit", 1);
   Settings.AutoOn = ini.ReadBool("Retrieve", "AutoOn", false);
   Settings.IgnoreHeaderChanges = ini.ReadBool("Retrieve", "IgnoreHeaderChanges", true);
+  // Anything outside 0..1 reads as the default: an unknown mode must not switch comparison on.
+  const auto zeroOrOne = [&ini](const char* Key) {
+    const qint32 value = ini.ReadInteger("Retrieve", Key, 0);
+    return static_cast<qint16>(value == 1 ? 1 : 0);
+  };
+  Settings.CompareMode = zeroOrOne("CompareMode");
+  Settings.IgnoreDates = zeroOrOne("IgnoreDates");
   Settings.BatchIdleSeconds = std::clamp(ini.ReadInteger("Retrieve", "BatchIdleSeconds", 300), 10, 86400);
   Settings.hostHTTP = ini.ReadString("Proxies", "hostHTTP", QString());
   Settings.portHTTP = int16("Proxies", "portHTTP", 8080);
+  const auto ranged = [&ini](const char* Key, qint32 Default, qint32 Low, qint32 High) {
+    return std::clamp(ini.ReadInteger("Retrieve", Key, Default), Low, High);
+  };
+  const TSettings defaults;
+  Settings.TimeoutSeconds = ranged("TimeoutSeconds", defaults.TimeoutSeconds, 0, 3600);
+  Settings.MaxPageSize = ranged("MaxPageSize", defaults.MaxPageSize, 50000, 100000000);
+  Settings.FollowRedirects = ranged("FollowRedirects", defaults.FollowRedirects, 0, 1) == 1;
+  Settings.MaxPerHost = ranged("MaxPerHost", defaults.MaxPerHost, 1, 10);
+  Settings.ConditionalRequests = ranged("ConditionalRequests", defaults.ConditionalRequests, 0, 1) == 1;
+  Settings.CAFile = ini.ReadString("Retrieve", "CAFile", defaults.CAFile);
 
   Settings.BrowserPath = ini.ReadString("Browser", "BrowserPath", QString());
   const qint32 port = ini.ReadInteger("Browser", "DebugPort", DefaultDebugPort);
   Settings.DebugPort = port >= 1024 && port <= 65535 ? port : DefaultDebugPort;
 
   Settings.LoadPath = ini.ReadString("Startup", "LoadPath", QString());
+  Settings.OnChange = ini.ReadBool("Notify", "OnChange", true);
   return notices;
 }

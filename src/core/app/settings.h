@@ -8,7 +8,8 @@ inline const QString ApplicationTitle = QStringLiteral("Pagemole");
 inline constexpr qint32 DefaultDebugPort = 9222;
 inline const QString DefaultSupportEmail = QStringLiteral("support@pagemole.example");
 
-// Named after their settings-file keys; integers are read as 32 bits and kept in 16.
+// Named after their settings-file keys; the program's first keys are read as 32 bits and kept in 16, the
+// later ones kept in 32 bits and brought into their range.
 struct TSettings {
   bool AlreadySetup = false;
   qint16 ItemSize = 2;
@@ -21,14 +22,24 @@ struct TSettings {
   qint16 TimeUnit = 1;
   bool AutoOn = false;
   bool IgnoreHeaderChanges = true;
+  qint16 CompareMode = 0;  // 0 the bytes, 1 the text a reader sees
+  qint16 IgnoreDates = 0;  // in text mode, changed dates, times and counters count for nothing
   // Our own key: batch mode gives up once no retrieval has made progress for this long, 10..86400.
   qint32 BatchIdleSeconds = 300;
   QString hostHTTP;
   qint16 portHTTP = 8080;
+  qint32 TimeoutSeconds = 60;       // 0: wait for ever; 0..3600
+  qint32 MaxPageSize = 2000000;     // bytes; 50,000..100,000,000
+  bool FollowRedirects = true;      // false: a 3xx answer is stored as the page
+  qint32 MaxPerHost = 4;            // retrievals to one host at once; 1..10
+  bool ConditionalRequests = true;  // ask with the stored copy's validators; a 304 keeps the copy
+  QString CAFile;                   // PEM roots trusted beside the system's; empty: none
   QString BrowserPath;
   // The browser's DevTools endpoint on 127.0.0.1; kept in 32 bits, since ports above 32767 do not fit 16.
   qint32 DebugPort = DefaultDebugPort;
   QString LoadPath;
+  // Section Notify: a desktop notification when pages change.
+  bool OnChange = true;
   // Section Support, key Email: named in the request text of error messages.
   QString SupportEmail = DefaultSupportEmail;
 };

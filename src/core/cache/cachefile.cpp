@@ -12,6 +12,7 @@
 #include <ctime>
 
 #include "app/datetime.h"
+#include "app/httpstatus.h"
 #include "app/messages.h"
 #include "app/outcome.h"
 #include "app/replacefile.h"
@@ -21,8 +22,14 @@
 
 namespace {
 
-// The program never writes a larger copy; one placed there by other means is refused, not read.
-constexpr qint64 LargestCacheFile = 50000;
+// The program never writes a copy larger than the largest page it takes; one placed there by other
+// means is refused, not read.
+qint64 LargestCacheFile() {
+  return Settings.MaxPageSize;
+}
+
+// The status line is all the outline needs of a copy not yet loaded.
+constexpr qint64 StatusLineRead = 256;
 
 // The modification time as the wall clock of this machine shows it.
 TDateTime FileTime(const struct stat& Info) {
@@ -51,7 +58,7 @@ bool ReadCacheBytes(const QString& Name, QByteArray& Bytes, struct stat& Info, b
   Missing = fd < 0 && errno == ENOENT;
   Opened = fd >= 0;
   if (fd < 0) return false;
-  bool read = ::fstat(fd, &Info) == 0 && S_ISREG(Info.st_mode) && Info.st_size <= LargestCacheFile;
+  bool read = ::fstat(fd, &Info) == 0 && S_ISREG(Info.st_mode) && Info.st_size <= LargestCacheFile();
   if (read) {
     Bytes.resize(static_cast<qsizetype>(Info.st_size));
     qsizetype done = 0;
@@ -84,12 +91,13 @@ void TestForExistingCache(TmyOutlineItem* Item) {
     return;
   }
   // A file that cannot be read is found out when it is loaded, which reports it in these words.
-  if (!S_ISREG(info.st_mode) || info.st_size > LargestCacheFile) {
+  if (!S_ISREG(info.st_mode) || info.st_size > LargestCacheFile()) {
     ReportTestFailed(name);
     Item->DataSize = 0;
     return;
   }
   Item->DataSize = static_cast<qint32>(info.st_size);
+  Item->StoredStatus = UnreadStoredStatus;
   Item->LastRetrieved = FileTime(info);
   Cache->GetCacheIndexItem(Item);
   Item->CacheLoaded = false;
@@ -121,9 +129,19 @@ void LoadCacheFile(TmyOutlineItem* Item) {
   }
   Item->Data = bytes;
   Item->DataSize = static_cast<qint32>(bytes.size());
+  Item->StoredStatus = static_cast<qint16>(ParseStatusLine(bytes).Code);
   Item->LastRetrieved = FileTime(info);
   Cache->GetCacheIndexItem(Item);
   Item->CacheLoaded = true;
+}
+
+qint16 StoredStatusOf(const TmyOutlineItem* Item) {
+  if (Item->StoredStatus != UnreadStoredStatus) return Item->StoredStatus;
+  Item->StoredStatus = 0;
+  QFile file(CacheFileName(Item));
+  if (file.open(QIODevice::ReadOnly))
+    Item->StoredStatus = static_cast<qint16>(ParseStatusLine(file.read(StatusLineRead)).Code);
+  return Item->StoredStatus;
 }
 
 void WriteCacheFile(TmyOutlineItem* Item) {

@@ -9,5 +9,8 @@ QString CacheFileName(const TmyOutlineItem* Item);
 // Notes the size and dates of the item's cache file without reading it.
 void TestForExistingCache(TmyOutlineItem* Item);
 void EnsureCacheLoaded(TmyOutlineItem* Item);
+// The HTTP status of the item's stored copy; a copy noted on disk and not loaded has its status line read
+// the first time it is asked for, so noting a whole outline opens no file.
+qint16 StoredStatusOf(const TmyOutlineItem* Item);
 void LoadCacheFile(TmyOutlineItem* Item);
 void WriteCacheFile(TmyOutlineItem* Item);

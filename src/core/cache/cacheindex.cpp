@@ -84,6 +84,7 @@ TmyCache::TmyCache() {
   }
   if (!Index.isEmpty() && Index.last().isEmpty()) Index.removeLast();
   for (qsizetype i = 0; i < Index.size(); ++i) KeyLines.insert(FoldedKey(KeyOf(Index[i])), i);
+  Rules.Load();
 
   const QString last = Value(LastIDKey);
   if (last.isEmpty()) {

@@ -8,6 +8,8 @@
 #include <QTimer>
 #include <optional>
 
+#include "cache/itemrules.h"
+
 class TmyOutlineItem;
 
 // Makes sure the cache folder and a first index file exist. Throws std::runtime_error when the new
@@ -52,6 +54,7 @@ class TmyCache {
 
   qint32 LastID = 1000000;
   QStringList Index;  // every line of the file, in its order
+  TmyRules Rules;     // the items' own comparison rules, read with the index
 
  private:
   void Changed();

@@ -5,6 +5,7 @@
 #include "app/texthelpers.h"
 #include "documents/bookmarks.h"
 #include "documents/fileio.h"
+#include "documents/htmlentities.h"
 #include "outline/outlinetree.h"
 
 namespace {
@@ -43,6 +44,16 @@ QString CacheIDText(const QString& Line) {
                                        : rest.mid(UniqueIDPrefix.size(), blank - UniqueIDPrefix.size());
 }
 
+// The attribute's value runs to the next blank; none when the line has no such attribute.
+std::optional<QString> RulesText(const QString& Line) {
+  const QString mark = " " + BookmarkRulesMark + "=";
+  const qsizetype at = Line.indexOf(mark);
+  if (at < 0) return std::nullopt;
+  const qsizetype start = at + mark.size();
+  const qsizetype blank = Line.indexOf(QLatin1Char(' '), start);
+  return Line.mid(start, blank < 0 ? -1 : blank - start);
+}
+
 struct TBookmarkImport {
   TOutlineTree& Outline;
   TItemOwner* Owner;
@@ -55,6 +66,12 @@ struct TBookmarkImport {
     auto item = std::make_unique<TmyKestrineItem>(Owner);
     item->Title = Title;
     item->Path = ShortStr(EntryURL(Line));
+    if (const std::optional<QString> text = RulesText(Line)) {
+      if (const std::optional<TCompareRules> rules = DecodeCompareRules(text->toLatin1()))
+        Read.Rules.emplace_back(item.get(), *rules);
+      else
+        Read.Problems << "Error reading in the comparison rules for " + item->Path;
+    }
     if (!Line.contains(UniqueIDMark)) return item;
     bool number = false;
     const qint32 id = CacheIDText(Line).toInt(&number);
@@ -67,13 +84,16 @@ struct TBookmarkImport {
 
   void ImportLine(const QString& Line) {
     ++Lines;
-    if (Progress) Progress(Lines);
+    if (Progress && !Progress(Lines)) {
+      Read.Stopped = true;
+      return;
+    }
     if (Line.contains(QStringLiteral("<DL>"))) ++Depth;
     if (Line.contains(QStringLiteral("</DL>"))) --Depth;
     if (!Line.contains(QStringLiteral("<DT>"))) return;
     const std::optional<QString> found = EntryTitle(Line);
     if (!found) return;
-    const QString title = ShortStr(*found);
+    const QString title = ShortStr(DecodeEntities(*found));
     std::unique_ptr<TmyOutlineItem> item;
     if (Line.contains(QStringLiteral("<H3"))) {
       item = std::make_unique<TmyFolderItem>(Owner);
@@ -91,7 +111,7 @@ TBookmarkRead ImportBookmarksInto(QByteArrayView Bytes, TOutlineTree& Outline, T
                                   const TProgress& Progress) {
   TBookmarkImport import{Outline, Owner, Progress, {}};
   const int linesBefore = Outline.ItemCount();
-  while (!Bytes.isEmpty()) {
+  while (!Bytes.isEmpty() && !import.Read.Stopped) {
     const qsizetype newline = Bytes.indexOf('\n');
     QByteArrayView line = newline < 0 ? Bytes : Bytes.first(newline);
     Bytes = newline < 0 ? QByteArrayView() : Bytes.sliced(newline + 1);

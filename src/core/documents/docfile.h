@@ -22,6 +22,7 @@ struct TDocumentRead {
   bool Success = false;
   QString Reason;  // when the read failed: the message that says so
   TDocumentOrigin Origin = TDocumentOrigin::Unknown;
+  bool Stopped = false;  // the progress asked to stop; Reason is empty
 };
 
 // Appends the document's items to Outline, made with Owner as their owner (none when it is null); each

@@ -17,6 +17,9 @@ class TDamagedDocument : public std::runtime_error {
   TDamagedDocument() : std::runtime_error("damaged document") {}
 };
 
+// The user stopped the read.
+struct TReadStopped {};
+
 // Reads the little-endian fields one after the other; running past the end means damage.
 class TDocumentCursor {
  public:
@@ -101,7 +104,7 @@ struct TDocumentReader {
     if (Pending.Expanded) Outline.Expand(index);
     Pending = TPendingItem();
     ++Placed;
-    if (Progress) Progress(Placed);
+    if (Progress && !Progress(Placed)) throw TReadStopped();
   }
 
   // Reads one record; false once the end record has been read.
@@ -159,6 +162,8 @@ TDocumentRead ReadDocumentInto(QByteArrayView Bytes, TOutlineTree& Outline, TIte
     reader.ReadHeader();
     while (reader.ReadRecord()) {
     }
+  } catch (const TReadStopped&) {
+    return TDocumentRead{false, QString(), reader.Origin, true};
   } catch (const TDamagedDocument&) {
     return failed("Error in reading in file.");
   } catch (const std::exception&) {

@@ -1,9 +1,12 @@
 #include "documents/outlinefiles.h"
 
+#include <climits>
+
 #include "app/dialogs.h"
 #include "app/messages.h"
 #include "app/replacefile.h"
 #include "app/settings.h"
+#include "cache/cacheindex.h"
 #include "documents/bookmarks.h"
 #include "documents/cacheids.h"
 #include "documents/docfile.h"
@@ -17,14 +20,38 @@ const QString OtherInstallationNotice = QStringLiteral(
     "use this file, Pagemole currently does not know how to find cached items, so all items will be marked "
     "as not retrieved until you retrieve them here.");
 
+// Reads of more steps than this get a progress box with a Cancel button.
+constexpr int LongRead = 3000;
+// A document's size in bytes for each item it holds, about: its records carry a title and a path.
+constexpr int DocumentBytesPerItem = 48;
+
 // After every 20th of Count: Verb, the count and " items" in the status panel, repainted at once.
-TProgress StatusProgress(TOutlineOwner& Form, const QString& Verb) {
-  return [&Form, Verb](int Count) {
-    if (Count % 20 != 0) return;
+// With a Box the user may also stop the read there.
+TProgress StatusProgress(TOutlineOwner& Form, const QString& Verb,
+                         const std::shared_ptr<TProgressBox>& Box = nullptr) {
+  return [&Form, Verb, Box](int Count) {
+    if (Count % 20 != 0) return true;
     Form.SetStatusText(Verb + QString::number(Count) + QStringLiteral(" items"));
     Form.RepaintStatusPanel();
+    return !Box || Box->Step(Count);
   };
 }
+
+// The progress box of a read of Steps steps, none for a short one. While it is open, no retrieval
+// starts from the box's event loop.
+struct TReadBox {
+  TReadBox(const QString& Label, qsizetype Steps) {
+    if (Steps <= LongRead) return;
+    Box = Dialogs().StartProgress(Label, static_cast<int>(std::min<qsizetype>(Steps, INT_MAX)));
+    if (Box) ++ModalMessageCount;
+  }
+  ~TReadBox() {
+    if (Box) --ModalMessageCount;
+  }
+  TReadBox(const TReadBox&) = delete;
+  TReadBox& operator=(const TReadBox&) = delete;
+  std::shared_ptr<TProgressBox> Box;
+};
 
 }  // namespace
 
@@ -40,13 +67,15 @@ bool ReadDocument(TOutlineOwner* Form, const QString& FileName) {
 
 bool ReadDocumentFrom(TOutlineOwner& Form, QByteArrayView Bytes) {
   const int firstNew = Form.Outline1.ItemCount() + 1;
-  const TDocumentRead read =
-      ReadDocumentInto(Bytes, Form.Outline1, &Form, StatusProgress(Form, QStringLiteral("Loading: ")));
+  const TReadBox box(QStringLiteral("Loading..."), Bytes.size() / DocumentBytesPerItem);
+  const TDocumentRead read = ReadDocumentInto(Bytes, Form.Outline1, &Form,
+                                              StatusProgress(Form, QStringLiteral("Loading: "), box.Box));
   if (read.Origin == TDocumentOrigin::OtherInstallation && !LoadingStartupFile)
     Dialogs().Information(OtherInstallationNotice);
   AssignCacheIDs(Form.Outline1, firstNew, read.Origin == TDocumentOrigin::ThisInstallation);
   if (!read.Success) {
-    ReportMessage(read.Reason);
+    // Stopped by the user, the read keeps its items as a damaged one does, and stays untitled.
+    if (!read.Stopped) ReportMessage(read.Reason);
     return false;
   }
   Form.SetStatusText(QStringLiteral("Done reading file."));
@@ -77,10 +106,16 @@ bool ImportBookmarks(TOutlineOwner* Form, const QString& FileName) {
   const QString remembered = Form->StatusText();
   Form->SetModified(true);
   const int firstNew = Form->Outline1.ItemCount() + 1;
-  const TBookmarkRead read =
-      ImportBookmarksInto(*bytes, Form->Outline1, Form, StatusProgress(*Form, QStringLiteral("Importing: ")));
+  const TReadBox box(QStringLiteral("Importing..."), bytes->count('\n'));
+  const TBookmarkRead read = ImportBookmarksInto(
+      *bytes, Form->Outline1, Form, StatusProgress(*Form, QStringLiteral("Importing: "), box.Box));
   for (const QString& problem : read.Problems) ReportMessage(problem);
   AssignCacheIDs(Form->Outline1, firstNew, true);
+  if (Cache) {
+    std::vector<std::pair<qint32, TCompareRules>> rules;
+    for (const auto& [item, itemRules] : read.Rules) rules.emplace_back(item->CacheID, itemRules);
+    Cache->Rules.Set(rules);
+  }
   Form->SetStatusText(remembered);
   return true;
 }
@@ -92,7 +127,8 @@ bool ExportBookmarks(TOutlineOwner* Form, const QString& FileName) {
   }
   const QString remembered = Form->StatusText();
   const std::optional<QString> refused = ReplaceFile(FileName, [Form](QIODevice& Device) {
-    ExportBookmarksTo(Form->Outline1, Device, StatusProgress(*Form, QStringLiteral("Exporting: ")));
+    ExportBookmarksTo(Form->Outline1, Device, Cache ? Cache->Rules.All() : TRulesTable(),
+                      StatusProgress(*Form, QStringLiteral("Exporting: ")));
   });
   if (refused) {
     ReportMessage("Error while trying to create or open file for export.");

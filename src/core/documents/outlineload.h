@@ -8,8 +8,9 @@
 class TOutlineTree;
 class TmyOutlineItem;
 
-// Told the running count after each item or line a codec has handled.
-using TProgress = std::function<void(int Count)>;
+// Told the running count after each item or line a codec has handled. A reader stops at a false answer
+// and keeps what it has read, as after damage; writers go on whatever it answers.
+using TProgress = std::function<bool(int Count)>;
 
 // The deepest level a new last line can take: one below the current last line, 1 in an empty outline.
 int ReachableLevel(const TOutlineTree& Outline);

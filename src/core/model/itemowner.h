@@ -45,6 +45,8 @@ class TItemOwner {
   virtual void LastRetrievedChanged(TmyOutlineItem* Item) = 0;
   // The item is going away: nothing may hold it any longer.
   virtual void ItemDestroyed(const TmyOutlineItem* Item) = 0;
+  // The item's retrieval has ended, stored, failed or stopped; its fields tell which.
+  virtual void RetrievalEnded(TmyOutlineItem* Item) = 0;
 };
 
 // Sets the caption of the item's owner to one blank and the text.

@@ -42,6 +42,7 @@ void TmyOutlineItem::SetPath(const QString& NewPath) {
   Path = NewPath;
   Data.clear();
   DataSize = 0;
+  StoredStatus = 0;
   CacheLoaded = true;
   Changed = false;
   LastRetrieved = Never;

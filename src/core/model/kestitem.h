@@ -24,6 +24,8 @@ struct TAccess {
   QString Password;
 };
 
+inline constexpr qint16 UnreadStoredStatus = -1;
+
 class TmyOutlineItem {
  public:
   explicit TmyOutlineItem(TItemOwner* AOwner);
@@ -67,7 +69,20 @@ class TmyOutlineItem {
   quint8 RetrieveScale = 2;  // 1 seconds, 2 minutes, 3 hours, 4 days
   qint16 RetrieveCount = 5;
   qint16 ResultCode = 0;
+  // Kept for this session only: what a failing ResultCode does not say itself (a certificate's fault),
+  // and the address the last retrieval ended at after redirects (empty: Path itself).
+  QString ResultReason;
+  QString RetrievedFrom;
+  // The HTTP status of the stored copy, read whenever a copy is stored or loaded; 0 for none or a copy
+  // without a status line; UnreadStoredStatus while a copy noted on disk has not been looked at (the
+  // cache reads it when first asked, hence mutable).
+  mutable qint16 StoredStatus = 0;
   qint32 IgnoreTimeText = 0;
+  // What the comparison derived from Data (its text form), kept so that the next comparison parses only
+  // the new copy; it names the bytes it came from, so a replaced Data never meets a stale form.
+  std::shared_ptr<void> DataForm;
+  // What the last comparison excused, or why it counted ("unchanged: 2 dates and times").
+  QString CompareNote;
   // Made by the first retrieval and kept for the next; it goes with the item.
   std::unique_ptr<TRunningRetrieval> Retrieval;
 

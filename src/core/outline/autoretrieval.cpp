@@ -31,6 +31,7 @@ void TOutlineOwner::DestroyScheduler() {
 }
 
 void TOutlineOwner::HandleIdle() {
+  PassNotices();
   if (GetFormRetrievalLevel() > 0)
     RotateImage();
   else
@@ -98,6 +99,11 @@ void TOutlineOwner::UpdateBtnClick() {
       TmyOutlineItem* item = Outline1.Data(line);
       if (item && !item->Retrieving) Scheduler->AddToQueue(item);
     }
+    std::vector<const TmyOutlineItem*> pages;
+    for (const TmyOutlineItem* item : Scheduler->QueuedItems())
+      if (!item->IsFolder && !item->Path.isEmpty()) pages.push_back(item);
+    if (!StopRequested) Notices.StartRun(pages);
+    CaptionChanged();
     UpdateBtnEnabledChanged(true);
   }
   RetrievingAll = false;
@@ -106,6 +112,7 @@ void TOutlineOwner::UpdateBtnClick() {
 void TOutlineOwner::StopAllBtnClick() {
   SetAutoRetrieval(false);
   StopRequested = true;
+  Notices.StopRun();
   {
     const THourGlass hourGlass;
     StopAllEnabledChanged(false);

@@ -10,6 +10,7 @@
 #include "outline/outlineowner.h"
 #include "outline/outlinerows.h"
 #include "outline/outlineview.h"
+#include "retrieval/retrieve.h"
 
 namespace {
 
@@ -60,13 +61,20 @@ void TOutlineOwner::Outline1Click() {
       SetStatusText(QString());
       StatusItem = nullptr;
     } else {
-      if (YearOf(item->LastChanged) == 1)
-        SetStatusText(ShortStr("(not retrieved)    " + item->Path));
+      const QString address = item->RetrievedFrom.isEmpty() ? item->Path : item->RetrievedFrom;
+      if (const QString outcome = RetrievalOutcome(item); !outcome.isEmpty())
+        SetStatusText(ShortStr(outcome + "    " + address));
+      else if (YearOf(item->LastChanged) == 1)
+        SetStatusText(ShortStr("(not retrieved)    " + address));
       else
-        SetStatusText(ShortStr("Last Change: " + DateTimeToText(item->LastChanged) + "    " + item->Path));
+        SetStatusText(ShortStr("Last Change: " + DateTimeToText(item->LastChanged) + "    " + address));
       StatusItem = item;
     }
   });
+}
+
+void TOutlineOwner::RetrieveItemNow(TmyOutlineItem* Item) {
+  RetrieveItem(Item, true);
 }
 
 void TOutlineOwner::Outline1DblClick() {
@@ -100,7 +108,26 @@ void TOutlineOwner::Outline1DblClick() {
   });
 }
 
+void TOutlineOwner::EnterPressed() {
+  const int selected = Outline1.SelectedItem();
+  const TmyOutlineItem* item = selected > 0 ? Outline1.Data(selected) : nullptr;
+  // With nothing selected there is nothing to open, and no error to report either.
+  if (!item) return;
+  // What a double click on the line does: a folder opens or closes, a page item takes the set action.
+  if (item->IsFolder && Outline1.HasChildren(selected)) {
+    if (Outline1.Expanded(selected))
+      Outline1.Collapse(selected);
+    else
+      Outline1.Expand(selected);
+  }
+  Outline1DblClick();
+}
+
 bool TOutlineOwner::Outline1KeyDown(int Key) {
+  if (Key == Qt::Key_Return || Key == Qt::Key_Enter) {
+    EnterPressed();
+    return true;
+  }
   if (Key != Qt::Key_Left && Key != Qt::Key_Right) return false;
   const int selected = Outline1.SelectedItem();
   const TmyOutlineItem* item = selected > 0 ? Outline1.Data(selected) : nullptr;

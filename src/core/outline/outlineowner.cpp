@@ -1,5 +1,10 @@
 #include "outline/outlineowner.h"
 
+#include <cstdio>
+
+#include "app/clock.h"
+#include "app/notifications.h"
+#include "app/settings.h"
 #include "outline/outlineview.h"
 
 TOutlineOwner::~TOutlineOwner() {
@@ -13,6 +18,31 @@ TOutlineOwner::~TOutlineOwner() {
 void TOutlineOwner::ItemDestroyed(const TmyOutlineItem* Item) {
   DueTimes.Remove(Item);
   if (Scheduler) Scheduler->Forget(Item);
+  Notices.Forget(Item);
+}
+
+void TOutlineOwner::RetrievalEnded(TmyOutlineItem* Item) {
+  Notices.Ended(*Item, Clock().TickCount());
+  CaptionChanged();
+  PassNotices();
+}
+
+void TOutlineOwner::PassNotices(bool Closing) {
+  if (GetFormRetrievalLevel() > 0 || (Scheduler && Scheduler->QueueCount() > 0)) return;
+  const std::optional<QString> summary = Notices.FinishRun();
+  if (summary) {
+    SetCaption(QLatin1Char(' ') + *summary);
+    if (IsBatchMode()) std::fprintf(stderr, "%s\n", qPrintable(*summary));
+  }
+  // The end of a retrieve all is the end of its batch of changes.
+  const std::optional<QString> notice =
+      Notices.TakeChangeNotice(Clock().TickCount(), summary.has_value() || Closing);
+  if (notice && Settings.OnChange) DesktopNotifier().Notify(*notice);
+}
+
+QString TOutlineOwner::CaptionShown() const {
+  if (!Notices.RunActive()) return CaptionText;
+  return CaptionText + QStringLiteral("   (") + Notices.Progress() + QLatin1Char(')');
 }
 
 void TOutlineOwner::SetCaption(const QString& Text) {

@@ -11,6 +11,7 @@
 #include "model/itemowner.h"
 #include "outline/duetimes.h"
 #include "outline/outlinetree.h"
+#include "outline/retrievalnotices.h"
 #include "retrieval/schedulr.h"
 
 class TOutlineRows;
@@ -27,6 +28,8 @@ class TOutlineOwner : public TItemOwner {
   // The retrieval status caption at the top, set as it stands.
   void SetCaption(const QString& Text) override;
   const QString& Caption() const { return CaptionText; }
+  // The caption as the window shows it: while retrieve all runs, with how far it has got.
+  QString CaptionShown() const;
   // The status line at the bottom; RepaintStatusPanel shows it at once during long operations.
   void SetStatusText(const QString& Text) override;
   const QString& StatusText() const { return StatusLine; }
@@ -80,6 +83,13 @@ class TOutlineOwner : public TItemOwner {
   void RepaintOutline() override {}
   // The item leaves the scheduler's queue and lists.
   void ItemDestroyed(const TmyOutlineItem* Item) override;
+  // Counts the item for retrieve all and its change for the next desktop notice.
+  void RetrievalEnded(TmyOutlineItem* Item) override;
+  TRetrievalNotices Notices;
+  // Once nothing is queued or retrieving: the summary of a finished retrieve all (in the caption, and on
+  // standard error in batch mode) and the desktop notice of the changes, when due. Closing for good
+  // passes them at once, so batch mode never ends without its summary.
+  void PassNotices(bool Closing = false);
   virtual void UpdateBtnEnabledChanged(bool /*Enabled*/) {}
 
   // Outline editing: the user's work on the outline. Every command acts on the selected line; the drag
@@ -91,8 +101,10 @@ class TOutlineOwner : public TItemOwner {
   // The status line for the selected line.
   void Outline1Click();
   void Outline1DblClick();
-  // Left and Right are always consumed (true); every other key is left to the outline.
+  // Left, Right and Enter are always consumed (true); every other key is left to the outline.
   bool Outline1KeyDown(int Key);
+  // Enter does what a double click on the selected line does.
+  void EnterPressed();
   // Index is the line under the press, 0 when none.
   void Outline1MouseDown(Qt::MouseButton Button, int Index);
   void Outline1MouseUp();
@@ -125,13 +137,17 @@ class TOutlineOwner : public TItemOwner {
   // A page grabbed from the browser becomes a new item right after the selected line.
   void AddGrabbedItem(const QString& Title, const QString& Path);
 
+  // A second start asks the running copy for its window.
+  virtual void BringToFront() {}
+
   // What the editing commands ask of the window.
   virtual void EditItem(TmyOutlineItem* /*Item*/) {}
   virtual void ShowItemWindow(TmyOutlineItem* /*Item*/) {}
   virtual void SendItemToBrowser(TmyOutlineItem* /*Item*/) {}
   virtual void BringEditDialogToFront(TmyOutlineItem* /*Item*/) {}
-  // Starts a retrieval at once, not through the scheduler's queue.
-  virtual void RetrieveItemNow(TmyOutlineItem* /*Item*/) {}
+  // Starts a retrieval at once, not through the scheduler's queue, as one the user asked for on this
+  // item: its failures may show in a box.
+  virtual void RetrieveItemNow(TmyOutlineItem* Item);
   // Takes an item off the scheduler's retrieval queue before it is freed.
   virtual void RemoveFromRetrievalQueue(TmyOutlineItem* /*Item*/) {}
 

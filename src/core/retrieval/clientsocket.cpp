@@ -8,13 +8,24 @@
 #include <cerrno>
 #include <stdexcept>
 
+#include "app/clock.h"
+#include "retrieval/tlssession.h"
+
 namespace {
 
-// Our own reads are 200 bytes at a time; a bounded read-ahead (a whole page of the largest size we take)
+// Our own reads are 200 bytes at a time; a bounded read-ahead (larger than the old page limit)
 // keeps a server that never stops sending from filling memory: the rest waits in the system and TCP
 // holds the sender back.
 constexpr qsizetype ReadAhead = 65536;
 constexpr int EventsPerTurn = 64;
+// A proxy's answer to the tunnel request is a status line and a few header lines.
+constexpr qsizetype LongestTunnelAnswer = 8192;
+constexpr int WatchdogSpacing = 250;  // milliseconds
+
+bool TunnelGranted(const QByteArray& Answer) {
+  // "HTTP/1.x 2xx"
+  return Answer.startsWith("HTTP/") && Answer.size() > 12 && Answer[8] == ' ' && Answer[9] == '2';
+}
 
 socklen_t ToSockAddr(const QHostAddress& Address, quint16 Port, sockaddr_storage& Storage) {
   Storage = {};
@@ -35,7 +46,9 @@ socklen_t ToSockAddr(const QHostAddress& Address, quint16 Port, sockaddr_storage
 
 }  // namespace
 
-TClientSocket::TClientSocket(QObject* Parent) : QObject(Parent) {}
+TClientSocket::TClientSocket(QObject* Parent) : QObject(Parent) {
+  connect(&Watchdog, &QTimer::timeout, this, &TClientSocket::Watch);
+}
 
 TClientSocket::~TClientSocket() {
   Close();
@@ -51,18 +64,29 @@ void TClientSocket::SetAddress(const QString& Dotted) {
   FHost.clear();
 }
 
+void TClientSocket::SetSecure(const QString& ServerName, const QString& CAFile) {
+  FServerName = ServerName;
+  FCAFile = CAFile;
+}
+
 void TClientSocket::ClearHandlers() {
   OnConnect = nullptr;
   OnRead = nullptr;
   OnDisconnect = nullptr;
   OnInfo = nullptr;
   OnOpenFailed = nullptr;
+  OnSecureFailed = nullptr;
+  OnTunnelRefused = nullptr;
+  OnTimedOut = nullptr;
 }
 
 void TClientSocket::Open() {
   Close();
   FLastError = 0;
+  FSecureFailure.clear();
   Post(TEvent::Info, 1);
+  Touch();
+  if (FTimeout > 0) Watchdog.start(WatchdogSpacing);
   if (!FAddress.isEmpty()) {
     QHostAddress address;
     if (!address.setAddress(FAddress) || address.protocol() != QAbstractSocket::IPv4Protocol)
@@ -92,15 +116,13 @@ void TClientSocket::LookedUp(const QHostInfo& Info) {
                             target.protocol() != QAbstractSocket::IPv4Protocol))
       target = address;
   if (Info.error() != QHostInfo::NoError || target.isNull()) {
-    Opening = false;
     FLastError = EHOSTUNREACH;
-    Post(TEvent::OpenFailed);
+    FailOpen(TEvent::OpenFailed);
     return;
   }
   if (const int error = StartConnect(target); error != 0) {
-    Opening = false;
     FLastError = error;
-    Post(TEvent::OpenFailed);
+    FailOpen(TEvent::OpenFailed);
   }
 }
 
@@ -131,13 +153,16 @@ int TClientSocket::StartConnect(const QHostAddress& Target) {
   }
   ConnectingSignalled = true;
   Post(TEvent::Info, 2);
-  WriteNotifier = std::make_unique<QSocketNotifier>(Fd, QSocketNotifier::Write);
-  connect(WriteNotifier.get(), &QSocketNotifier::activated, this, &TClientSocket::Writable);
+  WantWrites();
   return 0;
 }
 
 void TClientSocket::Writable() {
-  WriteNotifier.reset();
+  WriteNotifier->setEnabled(false);
+  if (Handshaking) {
+    StepHandshake();
+    return;
+  }
   int error = 0;
   socklen_t length = sizeof error;
   if (::getsockopt(Fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0) error = errno;
@@ -146,12 +171,25 @@ void TClientSocket::Writable() {
 
 void TClientSocket::ConnectDone(int Error) {
   if (!Opening) return;
-  Opening = false;
   if (!ConnectingSignalled) Post(TEvent::Info, 2);
   ConnectingSignalled = true;
+  Touch();
+  // A connection that failed still completes as an attempt, and the send will fail.
+  if (Error != 0)
+    Opened(Error);
+  else if (!FTunnel.isEmpty())
+    StartTunnel();
+  else if (!FServerName.isEmpty())
+    StartTls();
+  else
+    Opened(0);
+}
+
+void TClientSocket::Opened(int Error) {
+  Opening = false;
   if (Error == 0) {
     Connected = true;
-    WatchReads();
+    WantReads();
   } else {
     FLastError = Error;
   }
@@ -159,15 +197,147 @@ void TClientSocket::ConnectDone(int Error) {
   Post(TEvent::Connect);
 }
 
-void TClientSocket::WatchReads() {
-  ReadNotifier = std::make_unique<QSocketNotifier>(Fd, QSocketNotifier::Read);
-  connect(ReadNotifier.get(), &QSocketNotifier::activated, this, &TClientSocket::Readable);
+void TClientSocket::StartTunnel() {
+  qsizetype sent = 0;
+  while (sent < FTunnel.size()) {
+    const ssize_t count =
+        ::send(Fd, FTunnel.constData() + sent, static_cast<size_t>(FTunnel.size() - sent), MSG_NOSIGNAL);
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0) {
+      Opened(errno);
+      return;
+    }
+    sent += count;
+  }
+  Tunnelling = true;
+  WantReads();
+}
+
+void TClientSocket::ReadTunnel() {
+  Touch();
+  char chunk[1024];
+  for (;;) {
+    const ssize_t count = ::recv(Fd, chunk, sizeof chunk, 0);
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+    if (count <= 0) {
+      FLastError = count < 0 ? errno : ECONNRESET;
+      FailOpen(TEvent::TunnelRefused);
+      return;
+    }
+    TunnelAnswer.append(chunk, count);
+    const qsizetype end = TunnelAnswer.indexOf("\r\n\r\n");
+    if (end < 0 && TunnelAnswer.size() <= LongestTunnelAnswer) continue;
+    if (end < 0 || !TunnelGranted(TunnelAnswer)) {
+      FailOpen(TEvent::TunnelRefused);
+      return;
+    }
+    Tunnelling = false;
+    if (ReadNotifier) ReadNotifier->setEnabled(false);
+    if (FServerName.isEmpty())
+      Opened(0);
+    else
+      StartTls();
+    return;
+  }
+}
+
+void TClientSocket::StartTls() {
+  try {
+    Tls = std::make_unique<TTlsSession>(Fd, FServerName, FCAFile);
+  } catch (const std::exception& Error) {
+    FSecureFailure = QString::fromLocal8Bit(Error.what());
+    FailOpen(TEvent::SecureFailed);
+    return;
+  }
+  Handshaking = true;
+  StepHandshake();
+}
+
+void TClientSocket::StepHandshake() {
+  Touch();
+  switch (Tls->Handshake()) {
+    case TTlsSession::TStep::Done:
+      Handshaking = false;
+      if (WriteNotifier) WriteNotifier->setEnabled(false);
+      Opened(0);
+      break;
+    case TTlsSession::TStep::WantRead:
+      if (WriteNotifier) WriteNotifier->setEnabled(false);
+      WantReads();
+      break;
+    case TTlsSession::TStep::WantWrite:
+      if (ReadNotifier) ReadNotifier->setEnabled(false);
+      WantWrites();
+      break;
+    case TTlsSession::TStep::Failed:
+      FSecureFailure = Tls->Failure();
+      FailOpen(TEvent::SecureFailed);
+      break;
+  }
+}
+
+void TClientSocket::FailOpen(TEvent Kind) {
+  StopOpening();
+  Post(Kind);
+}
+
+void TClientSocket::StopOpening() {
+  Opening = false;
+  Tunnelling = false;
+  Handshaking = false;
+  Watchdog.stop();
+  if (ReadNotifier) ReadNotifier->setEnabled(false);
+  if (WriteNotifier) WriteNotifier->setEnabled(false);
+}
+
+void TClientSocket::WantReads() {
+  // Made once per open and switched on and off after that: a notifier is never destroyed while it
+  // may be the one reporting.
+  if (!ReadNotifier) {
+    ReadNotifier = std::make_unique<QSocketNotifier>(Fd, QSocketNotifier::Read);
+    connect(ReadNotifier.get(), &QSocketNotifier::activated, this, &TClientSocket::Readable);
+  }
+  ReadNotifier->setEnabled(true);
+}
+
+void TClientSocket::WantWrites() {
+  if (!WriteNotifier) {
+    WriteNotifier = std::make_unique<QSocketNotifier>(Fd, QSocketNotifier::Write);
+    connect(WriteNotifier.get(), &QSocketNotifier::activated, this, &TClientSocket::Writable);
+  }
+  WriteNotifier->setEnabled(true);
+}
+
+void TClientSocket::Touch() {
+  LastActivity = Clock().TickCount();
+}
+
+void TClientSocket::Watch() {
+  // Bytes the handler has not taken yet are no silence of the server's.
+  if (Finished || Waiting() > 0) {
+    Touch();
+    return;
+  }
+  if (Clock().TickCount() - LastActivity < static_cast<uint32_t>(FTimeout) * 1000u) return;
+  ++Generation;  // a lookup or connect still under way answers nobody
+  StopOpening();
+  Post(TEvent::Info, 8);
+  Post(TEvent::TimedOut);
 }
 
 void TClientSocket::SendText(const QByteArray& Bytes) {
   if (!Connected) {
     if (FLastError == 0) FLastError = ENOTCONN;
     throw std::runtime_error("Send on a socket that is not connected");
+  }
+  if (Tls) {
+    int error = 0;
+    if (!Tls->Write(Bytes, error)) {
+      FLastError = error;
+      throw std::runtime_error("Send failed");
+    }
+    return;
   }
   qsizetype sent = 0;
   while (sent < Bytes.size()) {
@@ -183,15 +353,39 @@ void TClientSocket::SendText(const QByteArray& Bytes) {
 }
 
 void TClientSocket::Readable() {
+  if (Tunnelling) {
+    ReadTunnel();
+    return;
+  }
+  if (Handshaking) {
+    StepHandshake();
+    return;
+  }
+  if (!Connected || PeerGone || Reset) return;
   // Received bytes leave from the front; they are dropped here once per fill, not at every receive.
   Ahead.remove(0, AheadStart);
   AheadStart = 0;
+  const qsizetype before = Ahead.size();
   char chunk[16384];
+  if (Tls)
+    ReadSecure(chunk, sizeof chunk);
+  else
+    ReadPlain(chunk, sizeof chunk);
+  if (Ahead.size() > before) Touch();
+  // Nothing more to learn from the system until the handler has made room, or ever once it has ended.
+  if (ReadNotifier) ReadNotifier->setEnabled(Waiting() < ReadAhead && !PeerGone && !Reset);
+  if (Waiting() > 0)
+    PostRead();
+  else if (PeerGone || Reset)
+    FinishAfterPeer();
+}
+
+void TClientSocket::ReadPlain(char* Chunk, qsizetype Room) {
   while (Ahead.size() < ReadAhead) {
-    const ssize_t count = ::recv(
-        Fd, chunk, static_cast<size_t>(std::min<qsizetype>(sizeof chunk, ReadAhead - Ahead.size())), 0);
+    const ssize_t count =
+        ::recv(Fd, Chunk, static_cast<size_t>(std::min<qsizetype>(Room, ReadAhead - Ahead.size())), 0);
     if (count > 0) {
-      Ahead.append(chunk, count);
+      Ahead.append(Chunk, count);
       continue;
     }
     if (count == 0) {
@@ -204,12 +398,27 @@ void TClientSocket::Readable() {
     }
     break;
   }
-  // Nothing more to learn from the system until the handler has made room, or ever once it has ended.
-  if (ReadNotifier) ReadNotifier->setEnabled(Waiting() < ReadAhead && !PeerGone && !Reset);
-  if (Waiting() > 0)
-    PostRead();
-  else if (PeerGone || Reset)
-    FinishAfterPeer();
+}
+
+void TClientSocket::ReadSecure(char* Chunk, qsizetype Room) {
+  while (Ahead.size() < ReadAhead) {
+    qint64 count = 0;
+    int error = 0;
+    switch (Tls->Read(Chunk, std::min<qsizetype>(Room, ReadAhead - Ahead.size()), count, error)) {
+      case TTlsSession::TRead::Bytes:
+        Ahead.append(Chunk, count);
+        continue;
+      case TTlsSession::TRead::Wait:
+        return;
+      case TTlsSession::TRead::Closed:
+        PeerGone = true;
+        return;
+      case TTlsSession::TRead::Failed:
+        FLastError = error;
+        Reset = true;
+        return;
+    }
+  }
 }
 
 qint64 TClientSocket::Receive(char* Buffer, qint64 MaxCount) {
@@ -223,14 +432,26 @@ qint64 TClientSocket::Receive(char* Buffer, qint64 MaxCount) {
   if (count <= 0) return 0;
   std::copy_n(Ahead.constData() + AheadStart, count, Buffer);
   AheadStart += count;
-  if (ReadNotifier && !PeerGone && !Reset) ReadNotifier->setEnabled(true);
+  if (ReadNotifier && !PeerGone && !Reset) {
+    ReadNotifier->setEnabled(true);
+    // Records the session took in already wait there; no readable descriptor will tell of them.
+    if (Tls && Waiting() == 0 && Tls->HasPending())
+      QMetaObject::invokeMethod(
+          this,
+          [this, generation = Generation] {
+            if (generation == Generation) Readable();
+          },
+          Qt::QueuedConnection);
+  }
   return count;
 }
 
 void TClientSocket::Close() {
   ++Generation;
+  Watchdog.stop();
   ReadNotifier.reset();
   WriteNotifier.reset();
+  Tls.reset();
   if (Fd >= 0) ::close(Fd);
   Fd = -1;
   Ahead.clear();
@@ -243,6 +464,9 @@ void TClientSocket::Close() {
   PeerGone = false;
   Reset = false;
   Finished = false;
+  Tunnelling = false;
+  Handshaking = false;
+  TunnelAnswer.clear();
 }
 
 quint16 TClientSocket::PeerPort() const {
@@ -296,6 +520,15 @@ void TClientSocket::Dispatch(const TPending& Event) {
     case TEvent::OpenFailed:
       if (auto handler = OnOpenFailed) handler();
       break;
+    case TEvent::SecureFailed:
+      if (auto handler = OnSecureFailed) handler();
+      break;
+    case TEvent::TunnelRefused:
+      if (auto handler = OnTunnelRefused) handler();
+      break;
+    case TEvent::TimedOut:
+      if (auto handler = OnTimedOut) handler();
+      break;
     case TEvent::Disconnect:
       if (auto handler = OnDisconnect) handler();
       break;
@@ -322,6 +555,7 @@ void TClientSocket::AfterRead(qint64 WaitingBefore) {
 void TClientSocket::FinishAfterPeer() {
   if (Finished) return;
   Finished = true;
+  Watchdog.stop();
   if (Reset) {
     // The next read fails, as receiving on a reset connection does.
     ReadQueued = true;

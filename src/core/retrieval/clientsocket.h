@@ -8,16 +8,25 @@
 // open-failed event. Every event reaches its handler through the event loop, one at a time; an event that
 // falls due while one of this socket's handlers runs (a message box is open, say) waits until that
 // handler has returned.
+//
+// A secure socket speaks TLS once connected (through a proxy's tunnel first, when one is asked for):
+// info 3 and the connect event come only once the handshake is done, and a handshake or certificate
+// that fails ends in the secure-failed event instead; a reset still shows as a failing receive and the
+// peer's end as the disconnect event. With a time-out, a connection not made or a silence of that many
+// seconds ends in info 8 and the timed-out event.
 #include <QByteArray>
 #include <QHostAddress>
 #include <QObject>
 #include <QSocketNotifier>
 #include <QString>
+#include <QTimer>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
 
 class QHostInfo;
+class TTlsSession;
 
 class TClientSocket : public QObject {
   Q_OBJECT
@@ -32,12 +41,22 @@ class TClientSocket : public QObject {
   void SetAddress(const QString& Dotted);
   quint16 Port() const { return FPort; }
   void SetPort(quint16 Port) { FPort = Port; }
+  // For the next open: TLS with the server named (an empty name: plain), its certificate checked
+  // against the system's roots and the bundle CAFile (empty: none).
+  void SetSecure(const QString& ServerName, const QString& CAFile);
+  // For the next open: what asks the proxy for a tunnel before anything else is said (empty: none).
+  void SetTunnel(const QByteArray& ConnectRequest) { FTunnel = ConnectRequest; }
+  // For the next open: seconds of silence that end it, 0 for none.
+  void SetTimeout(int Seconds) { FTimeout = Seconds; }
 
   std::function<void()> OnConnect;
   std::function<void()> OnRead;
   std::function<void()> OnDisconnect;
   std::function<void(int Code)> OnInfo;
   std::function<void()> OnOpenFailed;
+  std::function<void()> OnSecureFailed;  // the reason is in SecureFailure
+  std::function<void()> OnTunnelRefused;
+  std::function<void()> OnTimedOut;
   void ClearHandlers();
 
   // Starts the connection and returns at once; throws std::runtime_error naming the failure when it
@@ -55,11 +74,13 @@ class TClientSocket : public QObject {
   quint16 PeerPort() const;
   // The system's error number of the last failure, 0 when there was none.
   int LastError() const { return FLastError; }
+  // Why the last secure open failed, in the words of the TLS library.
+  const QString& SecureFailure() const { return FSecureFailure; }
   // Lookups never block here, so no blocking call of ours is ever under way.
   static bool BlockingCallInProgress() { return false; }
 
  private:
-  enum class TEvent { Info, Connect, Read, Disconnect, OpenFailed };
+  enum class TEvent { Info, Connect, Read, Disconnect, OpenFailed, SecureFailed, TunnelRefused, TimedOut };
   struct TPending {
     TEvent Kind;
     int Code = 0;
@@ -73,17 +94,38 @@ class TClientSocket : public QObject {
   // 0 when the attempt is under way, otherwise the error number that kept it from starting.
   int StartConnect(const QHostAddress& Target);
   void ConnectDone(int Error);
+  void Opened(int Error);
+  void StartTunnel();
+  void ReadTunnel();
+  void StartTls();
+  void StepHandshake();
+  void WantReads();
+  void WantWrites();
+  void FailOpen(TEvent Kind);
+  void StopOpening();
+  void Touch();
+  void Watch();
   void Writable();
   void Readable();
   void AfterRead(qint64 WaitingBefore);
   void FinishAfterPeer();
-  void WatchReads();
+  void ReadPlain(char* Chunk, qsizetype Room);
+  void ReadSecure(char* Chunk, qsizetype Room);
   qsizetype Waiting() const { return Ahead.size() - AheadStart; }
 
   QString FHost;
   QString FAddress;
   quint16 FPort = 0;
   int FLastError = 0;
+  QString FServerName;  // empty: plain
+  QString FCAFile;
+  QByteArray FTunnel;
+  int FTimeout = 0;
+  QString FSecureFailure;
+  std::unique_ptr<TTlsSession> Tls;
+  QByteArray TunnelAnswer;
+  QTimer Watchdog;
+  uint32_t LastActivity = 0;
   int Fd = -1;
   std::unique_ptr<QSocketNotifier> ReadNotifier;
   std::unique_ptr<QSocketNotifier> WriteNotifier;
@@ -97,8 +139,10 @@ class TClientSocket : public QObject {
   bool ReadQueued = false;
   bool Opening = false;  // between Open and the connect or open-failed event
   bool ConnectingSignalled = false;
-  bool Connected = false;  // the connection was made during this open
-  bool PeerGone = false;   // the peer closed its side
-  bool Reset = false;      // receiving failed
-  bool Finished = false;   // the end after the peer left has been queued
+  bool Connected = false;   // the connection was made during this open
+  bool PeerGone = false;    // the peer closed its side
+  bool Reset = false;       // receiving failed
+  bool Finished = false;    // the end after the peer left has been queued
+  bool Tunnelling = false;  // waiting for the proxy's answer to the tunnel request
+  bool Handshaking = false;
 };

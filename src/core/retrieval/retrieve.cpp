@@ -1,15 +1,18 @@
 #include "retrieval/retrieve.h"
 
+#include <QUrl>
 #include <algorithm>
 #include <memory>
 
 #include "app/clock.h"
+#include "app/httpstatus.h"
 #include "app/messages.h"
 #include "app/outcome.h"
 #include "app/settings.h"
+#include "app/texthelpers.h"
+#include "cache/cachefile.h"
 #include "model/itemowner.h"
 #include "retrieval/clientsocket.h"
-#include "retrieval/request.h"
 #include "retrieval/schedulr.h"
 #include "retrieval/storedata.h"
 
@@ -17,18 +20,39 @@ namespace {
 
 constexpr qint32 FirstBufferSize = 1000;
 constexpr qint32 BufferGrowth = 18000;
+// Beyond the first steps the buffer grows by half, so a page of megabytes is not copied a hundred times.
+constexpr qint32 SteadyGrowthFrom = 100000;
 // Room always left free before a read, so no read can reach past the buffer.
 constexpr qint32 BufferMargin = 210;
 constexpr qint64 ReadSize = 200;
+constexpr int MostRedirects = 5;
+constexpr qsizetype LongestLocation = 8192;
+
+bool IsRedirect(int Code) {
+  return Code == 301 || Code == 302 || Code == 303 || Code == 307 || Code == 308;
+}
+
+QString TooLargeWarning(const QString& Path) {
+  const qint32 limit = LargestResponse();
+  const QString size = limit % 1000 == 0 ? QString::number(limit / 1000) + QLatin1Char('K')
+                                         : QString::number(limit) + " bytes";
+  return "XXX WARNING - In this early release, you should not point to pages bigger than " + size + ". (" +
+         Path + ")";
+}
 
 // What the batch log says of a retrieval that stored nothing.
-QString FailureText(int Code, qint32 BytesRead) {
-  if (Code == 2) return QStringLiteral("stopped before the page was received.");
-  if (Code == 0 && BytesRead == 0) return QStringLiteral("the server sent nothing.");
-  return RetrievalErrorText(Code);
+QString FailureText(const TmyOutlineItem* Item) {
+  if (Item->ResultCode == 2) return QStringLiteral("stopped before the page was received.");
+  if (Item->ResultCode == 0 && Item->BytesRead == 0) return QStringLiteral("the server sent nothing.");
+  const QString text = RetrievalErrorText(Item->ResultCode);
+  return Item->ResultReason.isEmpty() ? text : text + QLatin1Char(' ') + Item->ResultReason;
 }
 
 }  // namespace
+
+qint32 LargestResponse() {
+  return Settings.MaxPageSize;
+}
 
 QString RetrievalErrorText(int Code) {
   switch (Code) {
@@ -40,16 +64,38 @@ QString RetrievalErrorText(int Code) {
       return QStringLiteral("Nil pointer while reading data.");
     case -4:
       return QStringLiteral("Could not read data.");
+    case -5:
+      return QStringLiteral("Ran out of time with the server.");
+    case -6:
+      return QStringLiteral("Too many redirects.");
     case -100:
       return QStringLiteral("Could not open socket; host name may be wrong.");
+    case -101:
+      return QStringLiteral("Secure connection failed.");
+    case -102:
+      return QStringLiteral("The address is not valid.");
+    case -103:
+      return QStringLiteral("The proxy refused the connection.");
     default:
       return QStringLiteral("Unknown error.");
   }
 }
 
-void RetrieveItem(TmyOutlineItem* Item) {
+QString RetrievalOutcome(const TmyOutlineItem* Item) {
+  if (Item->Retrieving) return {};
+  if (Item->ResultCode < 0) {
+    const QString text = RetrievalErrorText(Item->ResultCode);
+    return Item->ResultReason.isEmpty() ? text : text + QLatin1Char(' ') + Item->ResultReason;
+  }
+  const qint16 stored = StoredStatusOf(Item);
+  if (Item->ResultCode != 0 || stored == 0 || (stored >= 200 && stored <= 299)) return {};
+  const TStatusLine status = ParseStatusLine(Item->Data);
+  return status.Code == stored ? status.Text() : "HTTP " + QString::number(stored);
+}
+
+void RetrieveItem(TmyOutlineItem* Item, bool ByUser) {
   if (!Item->Retrieval) Item->Retrieval = std::make_unique<TRetrieval>(Item);
-  static_cast<TRetrieval&>(*Item->Retrieval).RetrieveItem();
+  static_cast<TRetrieval&>(*Item->Retrieval).RetrieveItem(ByUser);
 }
 
 QString TRetrieval::SocketHostText() const {
@@ -57,7 +103,7 @@ QString TRetrieval::SocketHostText() const {
   return Socket->Host().isEmpty() ? Socket->Address() : Socket->Host();
 }
 
-void TRetrieval::RetrieveItem() {
+void TRetrieval::RetrieveItem(bool ByUser) {
   if (Item->IsFolder || Item->Path.isEmpty() || Item->Retrieving) return;
   TmyScheduler* scheduler = Item->Scheduler();
   if (!scheduler) return;
@@ -71,18 +117,30 @@ void TRetrieval::RetrieveItem() {
     Socket->OnOpenFailed = [this] {
       if (Item->Retrieving) OpenFailed();
     };
+    Socket->OnSecureFailed = [this] {
+      if (Item->Retrieving) Failed(-101, Socket->SecureFailure());
+    };
+    Socket->OnTunnelRefused = [this] {
+      if (Item->Retrieving) Failed(-103);
+    };
+    Socket->OnTimedOut = [this] {
+      if (Item->Retrieving) Failed(-5);
+    };
     Item->ResultCode = 0;
-    const bool proxy = !Settings.hostHTTP.isEmpty();
-    const QString host = proxy ? Settings.hostHTTP : ExtractHost(Item);
-    Socket->SetPort(proxy ? static_cast<quint16>(Settings.portHTTP) : ExtractPort(Item));
-    if (IsNumericAddress(host))
-      Socket->SetAddress(host);
-    else
-      Socket->SetHost(host);
-    if (Socket->Host().isEmpty() && Socket->Address().isEmpty()) {
+    Item->ResultReason.clear();
+    Item->RetrievedFrom.clear();
+    UserStarted = ByUser;
+    Target = ParseAddress(Item->Path);
+    TargetPath = Item->Path;
+    Visited = {Target.Text()};
+    if (!Aim()) {
       ShowRetrievalStatus("Error - Missing or incorrect host in path.", Item);
       scheduler->ReturnSocket(Socket);
       Socket = nullptr;
+      return;
+    }
+    if (!Target.Valid()) {
+      AddressNotValid();
       return;
     }
     Guarded(
@@ -98,6 +156,40 @@ void TRetrieval::RetrieveItem() {
           if (Item->Retrieving) OpenFailed();
         });
   });
+}
+
+bool TRetrieval::Aim() {
+  const bool proxy = !Settings.hostHTTP.isEmpty();
+  const QString host = proxy ? Settings.hostHTTP : Target.Host;
+  Socket->SetPort(proxy ? static_cast<quint16>(Settings.portHTTP) : static_cast<quint16>(Target.Port));
+  if (IsNumericAddress(host))
+    Socket->SetAddress(host);
+  else
+    Socket->SetHost(host);
+  Socket->SetSecure(Target.Secure ? Target.Host : QString(), Settings.CAFile);
+  Socket->SetTunnel(proxy && Target.Secure ? ConnectRequest(Target) : QByteArray());
+  Socket->SetTimeout(Settings.TimeoutSeconds);
+  // Through a proxy, an https address still needs a host of its own to ask the tunnel for.
+  if (proxy && Target.Secure && Target.Host.isEmpty()) Target.Port = 0;
+  return !Socket->Host().isEmpty() || !Socket->Address().isEmpty();
+}
+
+void TRetrieval::AddressNotValid() {
+  // Never opened: the item keeps its copy and says why, and is not retried in a loop.
+  Item->ResultCode = -102;
+  Item->LastRetrieved = Clock().Now();
+  if (TmyScheduler* scheduler = Item->Scheduler()) scheduler->ReturnSocket(Socket);
+  Socket = nullptr;
+  TellOutcome();
+  if (TItemOwner* owner = Item->Owner()) owner->RepaintOutline();
+}
+
+void TRetrieval::Open() {
+  Guarded(
+      QString(), [&] { Socket->Open(); },
+      [&] {
+        if (Item->Retrieving) OpenFailed();
+      });
 }
 
 void TRetrieval::StopRetrieving() {
@@ -118,28 +210,53 @@ void TRetrieval::OpenFailed() {
   Socket = nullptr;
 }
 
+void TRetrieval::Failed(qint16 Code, const QString& Reason) {
+  Item->ResultCode = Code;
+  Item->ResultReason = Reason;
+  SockDisconnect();
+}
+
+QByteArray TRetrieval::Conditions() {
+  AskedConditionally = false;
+  // Validators belong to the page asked for, not to one a redirect led to.
+  if (!Settings.ConditionalRequests || Visited.size() > 1) return {};
+  EnsureCacheLoaded(Item);
+  if (Item->Data.isEmpty() || !ParseStatusLine(Item->Data).Success()) return {};
+  QByteArray lines;
+  if (const QByteArray tag = HeaderValue(Item->Data, "ETag"); !tag.isEmpty())
+    lines += "If-None-Match: " + tag + "\r\n";
+  if (const QByteArray modified = HeaderValue(Item->Data, "Last-Modified"); !modified.isEmpty())
+    lines += "If-Modified-Since: " + modified + "\r\n";
+  AskedConditionally = !lines.isEmpty();
+  return lines;
+}
+
 void TRetrieval::SockConnect() {
   if (!Item->Retrieving || !Socket) return;
   Item->BytesRead = 0;
-  const auto failed = [this](qint16 Code) {
-    Item->ResultCode = Code;
-    SockDisconnect();
-  };
   if (!Guarded(
           "ERROR - Could not create temporary buffer.",
           [&] {
             ReadBuffer = QByteArray(FirstBufferSize, '\0');
             ReadBufferSize = FirstBufferSize;
           },
-          [&] { failed(-2); }))
+          [&] { Failed(-2); }))
     return;
   Guarded(
-      QString(), [&] { Socket->SendText(HTTPRequest(Item, ExtractURLPath(Item))); },
+      QString(),
+      [&] {
+        // Credentials go only to the server they were given for, never to one a redirect names.
+        const TAddress first = ParseAddress(Item->Path);
+        const bool sameServer = first.Secure == Target.Secure &&
+                                first.Host.compare(Target.Host, Qt::CaseInsensitive) == 0 &&
+                                first.Port == Target.Port;
+        Socket->SendText(HTTPRequest(Target, RequestPath(TargetPath, Target),
+                                     sameServer ? Item->Access.get() : nullptr, Conditions()));
+      },
       [&] {
         ShowRetrievalStatus(
-            "Connect error " + QString::number(Socket->LastError()) + " with " + ExtractHost(Item) + ".",
-            Item);
-        failed(-1);
+            "Connect error " + QString::number(Socket->LastError()) + " with " + Target.Host + ".", Item);
+        Failed(-1);
       });
 }
 
@@ -147,8 +264,7 @@ void TRetrieval::SockRead() {
   if (!Item->Retrieving || !Socket) return;
   if (ReadBuffer.isEmpty()) {
     ShowRetrievalStatus("inside SockRead, should not have been nil.", Item);
-    Item->ResultCode = -3;
-    SockDisconnect();
+    Failed(-3);
     return;
   }
   qint64 count = 0;
@@ -160,17 +276,20 @@ void TRetrieval::SockRead() {
           },
           [&] {
             ShowRetrievalStatus("Receive ERROR " + QString::number(Socket->LastError()) + "...", Item);
-            Item->ResultCode = -4;
-            SockDisconnect();
+            Failed(-4);
           }))
     return;
   Item->BytesRead += static_cast<qint32>(count);
   if (TmyScheduler* scheduler = Item->Scheduler(); scheduler && count > 0) scheduler->NoteProgress();
-  if (Item->BytesRead > LargestResponse) {
-    // Set before the box opens: events keep coming while it is on screen.
+  if (Item->BytesRead > LargestResponse()) {
+    // Set before any box opens: events keep coming while it is on screen.
     Item->ResultCode = -2;
-    ReportMessage("XXX WARNING - In this early release, you should not point to pages bigger than 50K. (" +
-                  Item->Path + ")");
+    Item->ResultReason = "The page is bigger than " + QString::number(LargestResponse()) + " bytes.";
+    const QString warning = TooLargeWarning(Item->Path);
+    if (UserStarted)
+      ReportMessage(warning);
+    else
+      ShowRetrievalStatus(warning, Item);
     SockDisconnect();
     return;
   }
@@ -180,37 +299,106 @@ void TRetrieval::SockRead() {
   Guarded(
       "ERROR - could not get more memory for temporary buffer.",
       [&] {
-        ReadBuffer.resize(ReadBufferSize + BufferGrowth, '\0');
-        ReadBufferSize += BufferGrowth;
+        const qint32 growth = ReadBufferSize < SteadyGrowthFrom ? BufferGrowth : ReadBufferSize / 2;
+        ReadBuffer.resize(ReadBufferSize + growth, '\0');
+        ReadBufferSize += growth;
       },
       [&] {
         // Going on would mean reading past the buffer.
-        Item->ResultCode = -2;
-        SockDisconnect();
+        Failed(-2);
       });
+}
+
+bool TRetrieval::Redirected(const QByteArray& Response) {
+  if (!Settings.FollowRedirects || !IsRedirect(ParseStatusLine(Response).Code)) return false;
+  const QByteArray location = HeaderValue(Response, "Location");
+  // A redirect that names nowhere is kept as the page it is.
+  if (location.isEmpty()) return false;
+  if (location.size() > LongestLocation) {
+    Item->ResultCode = -102;
+    Item->ResultReason = QStringLiteral("The redirect's address is too long.");
+    return false;
+  }
+  const QUrl next = QUrl(Target.Text()).resolved(QUrl::fromEncoded(location));
+  const QString scheme = next.scheme().toLower();
+  if (!next.isValid() || (scheme != "http" && scheme != "https") || next.host().isEmpty()) {
+    Item->ResultCode = -102;
+    Item->ResultReason = "The redirect leads to " + QString::fromLatin1(location.left(200)) + ".";
+    return false;
+  }
+  const QString nextPath = next.toString(QUrl::FullyEncoded);
+  const TAddress address = ParseAddress(nextPath);
+  if (std::find(Visited.begin(), Visited.end(), address.Text()) != Visited.end() ||
+      static_cast<int>(Visited.size()) > MostRedirects) {
+    Item->ResultCode = -6;
+    return false;
+  }
+  Visited.push_back(address.Text());
+  Target = address;
+  TargetPath = nextPath;
+  Item->RetrievedFrom = nextPath;
+  return true;
 }
 
 void TRetrieval::SockDisconnect() {
   if (Disconnecting) return;
   Disconnecting = true;
   if (TItemOwner* owner = Item->Owner()) {
+    bool hop = false;
     Guarded("Error in disconnecting socket for " + Item->Path, [&] {
       Item->LastRetrieved = Clock().Now();
       owner->LastRetrievedChanged(Item);
-      if (Item->BytesRead > 0 && !ReadBuffer.isEmpty() && Item->ResultCode == 0)
-        Guarded("ERROR in storing data.", [&] { StoreData(ReadBuffer, Item->BytesRead, Item); });
-      else
-        TellBatchLog(Item->Path + ": " + FailureText(Item->ResultCode, Item->BytesRead));
+      bool kept = false;
+      if (Item->BytesRead > 0 && !ReadBuffer.isEmpty() && Item->ResultCode == 0) {
+        const QByteArray response = ReadBuffer.left(Item->BytesRead);
+        if (Redirected(response)) {
+          hop = true;
+          return;
+        }
+        if (Item->ResultCode == 0) {
+          if (AskedConditionally && ParseStatusLine(response).Code == 304 && !Item->Data.isEmpty()) {
+            // Not modified: the copy we hold is the page.
+            Item->Changed = false;
+            Item->ChangePos = 0;
+          } else {
+            Guarded("ERROR in storing data.", [&] { StoreData(ReadBuffer, Item->BytesRead, Item); });
+          }
+          kept = true;
+        }
+      }
+      if (!kept) TellBatchLog(Item->Path + ": " + FailureText(Item));
       ReadBuffer = QByteArray();
       if (Socket) Socket->Close();
       SocketInfo(7);
       if (Item->Retrieving) Item->SetRetrieving(false);
     });
+    if (hop) {
+      Disconnecting = false;
+      ReadBuffer = QByteArray();
+      Item->BytesRead = 0;
+      ShowRetrievalStatus("Redirected to " + TargetPath, Item);
+      if (Aim() && Target.Valid())
+        Open();
+      else
+        Failed(-102);
+      return;
+    }
+    TellOutcome();
     if (Item->ViewerCount > 0) owner->RefreshDataWindows(Item);
     if (TmyScheduler* scheduler = Item->Scheduler(); scheduler && scheduler->IsUntilChanged(Item))
       scheduler->AddToQueue(Item);
+    owner->RetrievalEnded(Item);
   }
   Disconnecting = false;
+}
+
+void TRetrieval::TellOutcome() {
+  const QString outcome = RetrievalOutcome(Item);
+  if (outcome.isEmpty()) return;
+  const QString text = outcome + "    " + (Item->RetrievedFrom.isEmpty() ? Item->Path : Item->RetrievedFrom);
+  ShowRetrievalStatus(text, Item);
+  if (TItemOwner* owner = Item->Owner(); owner && owner->GetStatusItem() == Item)
+    owner->SetStatusText(ShortStr(text));
 }
 
 void TRetrieval::SocketInfo(int Code) {

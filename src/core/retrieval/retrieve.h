@@ -3,30 +3,37 @@
 // the handlers of the socket's events that carry it to its end, and the texts of its outcome.
 #include <QByteArray>
 #include <QString>
+#include <vector>
 
 #include "model/kestitem.h"
+#include "retrieval/request.h"
 
 class TClientSocket;
 
-// A response may hold this many bytes; one more ends the retrieval.
-inline constexpr qint32 LargestResponse = 50000;
+// The largest response taken, as the settings have it.
+qint32 LargestResponse();
 
 // The text of a retrieval's ResultCode, as the data window shows a failure.
 QString RetrievalErrorText(int Code);
+// Why the item's last retrieval did not give a good page: the failure with its reason, or the status of
+// a stored copy that is not 2xx ("HTTP 404 Not Found"); empty when it did, or when it was stopped.
+QString RetrievalOutcome(const TmyOutlineItem* Item);
 
-// Starts the item's retrieval at once, not through the scheduler's queue.
-void RetrieveItem(TmyOutlineItem* Item);
+// Starts the item's retrieval at once, not through the scheduler's queue. Only a retrieval the user
+// started on this one item may put a failure into a box; every other one leaves it to the item's mark
+// and the status caption, so that nothing waits behind a box.
+void RetrieveItem(TmyOutlineItem* Item, bool ByUser = false);
 
 class TRetrieval : public TRunningRetrieval {
  public:
   explicit TRetrieval(TmyOutlineItem* AItem) : Item(AItem) {}
 
-  void RetrieveItem();
+  void RetrieveItem(bool ByUser);
   void StopRetrieving() override;
   void SockConnect();
   void SockRead();
-  // Ends the retrieval: stores a complete response, gives the socket back, and queues an item that is
-  // retrieved until it changes once more.
+  // Ends the retrieval: follows a redirect, or stores a complete response, gives the socket back, and
+  // queues an item that is retrieved until it changes once more.
   void SockDisconnect();
   void SocketInfo(int Code);
 
@@ -35,9 +42,25 @@ class TRetrieval : public TRunningRetrieval {
   qint32 ReadBufferSize = 0;
 
  private:
+  // Points the socket at the target (or the proxy); false, with the socket given back, when the
+  // target names no host.
+  bool Aim();
+  void Open();
   void OpenFailed();
+  void Failed(qint16 Code, const QString& Reason = QString());
+  void AddressNotValid();
+  // The response is a redirect to follow: the target moves on (true), or the redirect fails the
+  // retrieval (false, ResultCode set). False with ResultCode 0 when it is no redirect to follow.
+  bool Redirected(const QByteArray& Response);
+  QByteArray Conditions();
+  void TellOutcome();
   QString SocketHostText() const;
 
   TmyOutlineItem* Item;
+  TAddress Target;
+  QString TargetPath;  // the path as typed, or the address redirected to
+  std::vector<QString> Visited;
+  bool UserStarted = false;
+  bool AskedConditionally = false;
   bool Disconnecting = false;  // a box shown while ending must not end the retrieval a second time
 };

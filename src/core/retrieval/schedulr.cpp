@@ -10,12 +10,17 @@
 #include "model/itemowner.h"
 #include "model/kestitem.h"
 #include "retrieval/clientsocket.h"
+#include "retrieval/request.h"
 #include "retrieval/retrieve.h"
 
 namespace {
 
 constexpr int32_t IdlePassSpacing = 100;  // milliseconds between two per-line passes
 constexpr int LongestSleep = 50;          // milliseconds
+
+QString HostOf(const TmyOutlineItem* Item) {
+  return ParseAddress(Item->Path).Host.toLower();
+}
 
 }  // namespace
 
@@ -157,9 +162,9 @@ void TmyScheduler::Idle() {
     Owner->HandleIdle();
     LastIdleTick = LastTick;
   }
-  if (MayStartNow() && !TClientSocket::BlockingCallInProgress()) {
-    TmyOutlineItem* item = Queue.front();
-    Queue.pop_front();
+  if (const auto next = NextToStart(); next != Queue.end() && !TClientSocket::BlockingCallInProgress()) {
+    TmyOutlineItem* item = *next;
+    Queue.erase(next);
     InQueue.erase(item);
     RetrieveItem(item);
   }
@@ -186,9 +191,21 @@ bool TmyScheduler::BatchWatchdogFired() {
   return true;
 }
 
-bool TmyScheduler::MayStartNow() const {
-  return !Queue.empty() && ModalMessageCount == 0 &&
-         Owner->GetFormRetrievalLevel() <= Settings.MaxRetrievalLevel - 1;
+std::deque<TmyOutlineItem*>::iterator TmyScheduler::NextToStart() {
+  if (Queue.empty() || ModalMessageCount != 0 ||
+      Owner->GetFormRetrievalLevel() > Settings.MaxRetrievalLevel - 1)
+    return Queue.end();
+  // Folders and items that will not start leave the queue whatever their host.
+  return std::find_if(Queue.begin(), Queue.end(), [this](const TmyOutlineItem* Item) {
+    return Item->IsFolder || Item->Retrieving || RunningTo(HostOf(Item)) < Settings.MaxPerHost;
+  });
+}
+
+int TmyScheduler::RunningTo(const QString& Host) const {
+  int running = 0;
+  for (int n = 0; n < PoolSize; ++n)
+    if (SocketInUse[n] && SocketItem[n] && HostOf(SocketItem[n]) == Host) ++running;
+  return running;
 }
 
 void TmyScheduler::ScheduleNext() {

@@ -3,7 +3,10 @@
 // and again until they change, the pool of ten client sockets, and the idle handler that starts queued
 // retrievals and drives the owner's per-line pass. The idle handler runs on a timer, never in a busy
 // loop: at once while there is work it may start, otherwise on a short wake-up and when a retrieval ends.
+// It is polite to servers: at most MaxPerHost retrievals run to one host at once, and a queued item whose
+// host is full lets the items behind it for other hosts go first.
 #include <QObject>
+#include <QString>
 #include <QTimer>
 #include <array>
 #include <cstdint>
@@ -58,7 +61,10 @@ class TmyScheduler : public QObject {
   uint32_t LastIdleTick = 0;
 
  private:
-  bool MayStartNow() const;
+  // The first queued item that may start now, or Queue.end().
+  std::deque<TmyOutlineItem*>::iterator NextToStart();
+  bool MayStartNow() { return NextToStart() != Queue.end(); }
+  int RunningTo(const QString& Host) const;
   void ScheduleNext();
   // Batch mode ends even when a server accepts and never answers and no time-out is set: once nothing
   // has made progress for BatchIdleSeconds, what still runs is stopped and the program closes, failing.

@@ -4,6 +4,7 @@
 
 #include "app/datetime.h"
 #include "app/dialogs.h"
+#include "app/httpstatus.h"
 #include "app/messages.h"
 #include "app/settings.h"
 #include "cache/cachefile.h"
@@ -12,6 +13,71 @@
 #include "model/kestitem.h"
 #include "retrieval/schedulr.h"
 #include "views/changes.h"
+#include "views/pagetext.h"
+#include "views/textcompare.h"
+
+namespace {
+
+// The text form of a stored copy, beside it in the item; it shares the copy's bytes, which is how the
+// next comparison knows that it still describes Data.
+struct TDerivedForm {
+  QByteArray Source;
+  QStringList WatchOnly;
+  QStringList Ignore;
+  TPageText Text;
+};
+
+std::shared_ptr<TDerivedForm> ReadForm(const QByteArray& Copy, const TCompareRules& Rules) {
+  return std::make_shared<TDerivedForm>(
+      TDerivedForm{Copy, Rules.WatchOnly, Rules.Ignore, ReadPageText(Copy, Rules.WatchOnly, Rules.Ignore)});
+}
+
+// The old copy's form as kept, unless Data or the selectors have changed since it was read.
+std::shared_ptr<TDerivedForm> OldForm(TmyOutlineItem* Item, const QByteArray& Old,
+                                      const TCompareRules& Rules) {
+  auto kept = std::static_pointer_cast<TDerivedForm>(Item->DataForm);
+  if (kept && kept->Source.constData() == Old.constData() && kept->Source.size() == Old.size() &&
+      kept->WatchOnly == Rules.WatchOnly && kept->Ignore == Rules.Ignore)
+    return kept;
+  return ReadForm(Old, Rules);
+}
+
+// Bytes mode is the comparison the program has always made; text mode compares what a reader sees,
+// derived from the stored copies (which stay whole responses), so switching needs no new retrieval.
+TChange CompareWithRules(const QByteArray& New, TmyOutlineItem* Item) {
+  const QByteArray old = Item->Data.left(Item->DataSize);
+  const TCompareRules rules = Cache ? Cache->Rules.Get(Item->CacheID) : TCompareRules();
+  const qint32 mode = rules.CompareMode == AsGlobalSetting ? Settings.CompareMode : rules.CompareMode;
+  Item->CompareNote.clear();
+  if (mode != CompareText) {
+    Item->DataForm.reset();
+    return CompareCopies(New, old, Settings.IgnoreHeaderChanges, Item->IgnoreTimeText == 1);
+  }
+  if (SameTextSource(New, old)) {
+    // An equal body needs no parsing; the kept form now describes the new copy. (Its origins may be off
+    // by a header that changed length, but a kept form is only ever the old side, whose origins no
+    // verdict uses.)
+    if (auto kept = std::static_pointer_cast<TDerivedForm>(Item->DataForm)) kept->Source = New;
+    Item->CompareNote = QStringLiteral("unchanged: the same page");
+    return {false, 0};
+  }
+  const std::shared_ptr<TDerivedForm> oldForm = OldForm(Item, old, rules);
+  const std::shared_ptr<TDerivedForm> newForm = ReadForm(New, rules);
+  Item->DataForm = newForm;
+  if (!oldForm->Text.IsText || !newForm->Text.IsText)
+    return CompareCopies(New, old, Settings.IgnoreHeaderChanges, Item->IgnoreTimeText == 1);
+  const qint32 ignoreDates = rules.IgnoreDates == AsGlobalSetting ? Settings.IgnoreDates : rules.IgnoreDates;
+  if (ignoreDates == 1) {
+    NoteNoise(oldForm->Text);
+    NoteNoise(newForm->Text);
+  }
+  const TTextVerdict verdict =
+      CompareTexts(newForm->Text, oldForm->Text, {ignoreDates == 1, rules.IgnoreText, rules.CountOnlyWhen});
+  Item->CompareNote = verdict.Why;
+  return {verdict.Changed, verdict.ChangePos};
+}
+
+}  // namespace
 
 void StoreData(const QByteArray& Received, qint32 Count, TmyOutlineItem* Item) {
   if (Count <= 0) {
@@ -31,16 +97,15 @@ void StoreData(const QByteArray& Received, qint32 Count, TmyOutlineItem* Item) {
   Guarded("ERROR - Could not compare data to previous data.", [&] {
     EnsureCacheLoaded(Item);
     TChange change{true, Item->ChangePos};
-    if (!Item->Data.isEmpty())
-      change = CompareCopies(copy, Item->Data.left(Item->DataSize), Settings.IgnoreHeaderChanges,
-                             Item->IgnoreTimeText == 1);
+    if (!Item->Data.isEmpty()) change = CompareWithRules(copy, Item);
     Item->Changed = change.Changed;
     if (change.Changed) {
       Item->LastChanged = ended;
       Item->ChangePos = change.ChangePos;
       TItemOwner* owner = Item->Owner();
       if (owner && owner->GetStatusItem() == Item)
-        owner->SetStatusText("Last Change: " + DateTimeToText(Item->LastChanged) + "    " + Item->Path);
+        owner->SetStatusText("Last Change: " + DateTimeToText(Item->LastChanged) + "    " +
+                             (Item->RetrievedFrom.isEmpty() ? Item->Path : Item->RetrievedFrom));
       if (TmyScheduler* scheduler = Item->Scheduler(); scheduler && scheduler->IsUntilChanged(Item)) {
         scheduler->RemoveUntilChanged(Item);
         foundChangeUntilChanged = true;
@@ -55,6 +120,7 @@ void StoreData(const QByteArray& Received, qint32 Count, TmyOutlineItem* Item) {
   if (TItemOwner* owner = Item->Owner()) owner->LastRetrievedChanged(Item);
   Item->Data = copy;
   Item->DataSize = static_cast<qint32>(copy.size());
+  Item->StoredStatus = static_cast<qint16>(ParseStatusLine(copy).Code);
   if (Item->Changed) {
     Guarded("Error in writing to a cache file.", [&] { WriteCacheFile(Item); });
   } else if (Cache && Item->CacheID != 0 && Cache->Value(QString::number(Item->CacheID)).isEmpty()) {

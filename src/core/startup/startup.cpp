@@ -15,6 +15,7 @@
 #include "documents/outlinefiles.h"
 #include "documents/recovery.h"
 #include "outline/outlineowner.h"
+#include "startup/instanceserver.h"
 #include "startup/signals.h"
 
 namespace {
@@ -73,6 +74,8 @@ int RunPagemole(const QStringList& Arguments,
 
   TInstanceLock lock;
   if (!lock.Locked()) {
+    // Another copy holds the lock: it comes to the front; any other failure is said as it is.
+    if (lock.Problem().isEmpty()) AskRunningCopyToRaise();
     Dialogs().MessageBox(
         lock.Problem().isEmpty() ? "Only one copy of this program can run at a time." : lock.Problem(),
         ApplicationTitle);
@@ -105,6 +108,9 @@ int RunPagemole(const QStringList& Arguments,
     Cache = nullptr;
     return Exit(TExitCode::StartupFailed);
   }
+  const TInstanceServer instanceServer([window = mainForm.get()] {
+    if (auto* owner = dynamic_cast<TOutlineOwner*>(window)) owner->BringToFront();
+  });
 
   TTerminationSignals terminations;
   QObject::connect(&terminations, &TTerminationSignals::Received, mainForm.get(), [&mainForm] {

@@ -3,8 +3,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
+#include <QScreen>
 #include <QSessionManager>
 #include <QTimer>
 #include <QToolButton>
@@ -19,6 +21,7 @@
 #include "documents/recovery.h"
 #include "mainwindow/captionpanel.h"
 #include "mainwindow/outlinecontrol.h"
+#include "mainwindow/windowbounds.h"
 #include "retrieval/schedulr.h"
 #include "startup/startup.h"
 #include "viewers/about.h"
@@ -204,6 +207,7 @@ void TForm1::CommitSessionData(QSessionManager& Manager) {
 void TForm1::ReallyClose() {
   if (ClosedForGood) return;
   Guarded("Error while executing \"ReallyClose\".", [&] {
+    PassNotices(true);
     SaveWindowSizePos();
     StopRequested = true;
     Guarded("Error destroying cache in \"ReallyClose\".", [&] { delete Cache; });
@@ -225,8 +229,13 @@ void TForm1::LoadWindowSizePos() {
   const int top = value("mainY", 0);
   const int width = value("mainW", 200);
   const int height = value("mainH", 200);
-  move(left, top);
-  resize(width, height);
+  // Saved at another scale or on a larger screen, the window could reach past this one's edges.
+  QRect bounds(left, top, width, height);
+  const QScreen* screen = QGuiApplication::screenAt(bounds.center());
+  if (!screen) screen = QGuiApplication::primaryScreen();
+  if (screen) bounds = FitOnScreen(bounds, screen->availableGeometry());
+  move(bounds.topLeft());
+  resize(bounds.size());
 }
 
 void TForm1::SaveWindowSizePos() {
@@ -271,6 +280,13 @@ void TForm1::ShowChangeHistory1Click() {
   ShowLatestChanges();
 }
 
+void TForm1::BringToFront() {
+  if (isMinimized()) showNormal();
+  show();
+  raise();
+  activateWindow();
+}
+
 void TForm1::RepaintOutline() {
   OutlineControl->Repaint();
 }
@@ -310,7 +326,7 @@ void TForm1::BringEditDialogToFront(TmyOutlineItem* Item) {
 }
 
 void TForm1::CaptionChanged() {
-  CaptionPanel->setText(Caption());
+  CaptionPanel->setText(CaptionShown());
 }
 
 void TForm1::StatusTextChanged() {

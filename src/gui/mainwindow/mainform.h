@@ -54,6 +54,7 @@ class TForm1 : public QMainWindow, public TOutlineOwner {
   void About1Click();
   void ShowChangeHistory1Click();
 
+  void BringToFront() override;
   void RepaintOutline() override;
   // The item leaves the browser link, and its data windows go with it.
   void ItemDestroyed(const TmyOutlineItem* Item) override;

@@ -17,6 +17,13 @@ QAction* Entry(QMenu* Menu, const QString& Text, const char* Name, const QKeySeq
   return action;
 }
 
+QString ShortcutsText(const QAction* Action) {
+  QStringList texts;
+  for (const QKeySequence& shortcut : Action->shortcuts())
+    texts << shortcut.toString(QKeySequence::NativeText);
+  return texts.join(QStringLiteral(", "));
+}
+
 QMenu* TopMenu(QMenuBar* Bar, const QString& Text, const char* Name) {
   QMenu* menu = Bar->addMenu(Text);
   menu->setObjectName(QLatin1String(Name));
@@ -37,12 +44,16 @@ void TForm1::CreateMenus() {
   Export1 = Entry(File1, "&Export...", "Export1", {}, [this] { Export1Click(); });
   File1->addSeparator();
   Exit1 = Entry(File1, "E&xit", "Exit1", QKeySequence("Ctrl+X"), [this] { close(); });
+  // Ctrl+Q too, as everywhere else on the desktop; the menu names both, as it can show only one itself.
+  Exit1->setShortcuts({QKeySequence("Ctrl+X"), QKeySequence("Ctrl+Q")});
+  Exit1->setText(Exit1->text() + QLatin1Char('\t') + ShortcutsText(Exit1));
 
   Edit1 = TopMenu(bar, "&Edit", "Edit1");
   MnuDelete = Entry(Edit1, "&Delete", "MnuDelete", QKeySequence("Ctrl+D"), [this] { MnuDeleteClick(); });
   // The Delete key deletes too, wherever the focus is in the window.
   MnuDelete->setShortcuts({QKeySequence("Ctrl+D"), QKeySequence(Qt::Key_Delete)});
-  EditThisItem1 = Entry(Edit1, "&Edit this Item", "EditThisItem1", {}, [this] { EditSelectedItem(); });
+  EditThisItem1 = Entry(Edit1, "&Edit this Item", "EditThisItem1", QKeySequence(Qt::Key_F2),
+                        [this] { EditSelectedItem(); });
   Edit1->addSeparator();
   CreateNewFolder1 = Entry(Edit1, "Create New &Folder", "CreateNewFolder1", QKeySequence("Ctrl+F"),
                            [this] { NewFolderBtnClick(); });

@@ -7,13 +7,16 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyleOptionFocusRect>
+#include <QToolTip>
 
 #include "mainwindow/outlinedraw.h"
+#include "mainwindow/outlinehints.h"
 #include "outline/outlineowner.h"
 
 namespace {
 
 const QString LineMimeType = QStringLiteral("application/x-pagemole-outline-line");
+constexpr int DragScrollMilliseconds = 60;
 
 }  // namespace
 
@@ -27,6 +30,8 @@ TOutlineControl::TOutlineControl(TOutlineOwner* Owner, QWidget* Parent)
   viewport()->setAutoFillBackground(false);
   Owner->OutlineView = this;
   Owner->Outline1.OnChange = [this] { TreeChanged(); };
+  DragScrollTimer.setInterval(DragScrollMilliseconds);
+  connect(&DragScrollTimer, &QTimer::timeout, this, &TOutlineControl::DragScrollStep);
   LayOut();
 }
 
@@ -98,6 +103,10 @@ void TOutlineControl::paintEvent(QPaintEvent* Event) {
   painter.fillRect(area, colours.color(QPalette::Base));
   if (!Owner) return;
   painter.setFont(font());
+  if (Owner->Outline1.ItemCount() == 0) {
+    DrawEmptyOutlineHint(painter, viewport()->rect(), colours);
+    return;
+  }
   painter.setPen(QPen(colours.color(QPalette::Text), 1));
   painter.setBrush(colours.color(QPalette::Base));
   TOutlineCanvas canvas{painter, colours, CharacterHeight(font(), logicalDpiY()), &TitleWidths};
@@ -286,11 +295,48 @@ void TOutlineControl::dragMoveEvent(QDragMoveEvent* Event) {
     Event->ignore();
     return;
   }
-  Owner->Outline1DragOver(Rows, Event->position().toPoint());
+  DragPoint = Event->position().toPoint();
+  Owner->Outline1DragOver(Rows, DragPoint);
   Event->acceptProposedAction();
+  DragScroll = DragScrollDirection(DragPoint.y(), viewport()->height(), Rows.ItemHeight());
+  if (DragScroll == 0)
+    DragScrollTimer.stop();
+  else if (!DragScrollTimer.isActive())
+    DragScrollTimer.start();
+}
+
+void TOutlineControl::DragScrollStep() {
+  if (!Owner || DragScroll == 0) {
+    DragScrollTimer.stop();
+    return;
+  }
+  QScrollBar* bar = verticalScrollBar();
+  const int before = bar->value();
+  bar->setValue(before + DragScroll);
+  // The drop line follows the rows that moved under the resting pointer.
+  if (bar->value() != before) Owner->Outline1DragOver(Rows, DragPoint);
+}
+
+void TOutlineControl::dragLeaveEvent(QDragLeaveEvent* Event) {
+  DragScrollTimer.stop();
+  QAbstractScrollArea::dragLeaveEvent(Event);
+}
+
+bool TOutlineControl::viewportEvent(QEvent* Event) {
+  if (Event->type() != QEvent::ToolTip || !Owner) return QAbstractScrollArea::viewportEvent(Event);
+  const auto* help = static_cast<QHelpEvent*>(Event);
+  const int line = Rows.LineUnderPoint(help->pos());
+  const TmyOutlineItem* item = line > 0 ? Owner->Outline1.Data(line) : nullptr;
+  if (item)
+    QToolTip::showText(help->globalPos(), LineToolTip(*item), viewport(),
+                       Rows.RowRect(Rows.RowOfLine(line), viewport()->width()));
+  else
+    QToolTip::hideText();
+  return true;
 }
 
 void TOutlineControl::dropEvent(QDropEvent* Event) {
+  DragScrollTimer.stop();
   if (!IsOwnDrag(Event->mimeData())) {
     Event->ignore();
     return;

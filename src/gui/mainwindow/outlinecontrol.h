@@ -5,6 +5,7 @@
 // keeps no copy of it, so a repaint request only repaints.
 #include <QAbstractScrollArea>
 #include <QPoint>
+#include <QTimer>
 #include <set>
 
 #include "mainwindow/framepacer.h"
@@ -56,7 +57,9 @@ class TOutlineControl : public QAbstractScrollArea, public TOutlineView {
   void keyPressEvent(QKeyEvent* Event) override;
   void dragEnterEvent(QDragEnterEvent* Event) override;
   void dragMoveEvent(QDragMoveEvent* Event) override;
+  void dragLeaveEvent(QDragLeaveEvent* Event) override;
   void dropEvent(QDropEvent* Event) override;
+  bool viewportEvent(QEvent* Event) override;
   void focusInEvent(QFocusEvent* Event) override;
   void focusOutEvent(QFocusEvent* Event) override;
   void changeEvent(QEvent* Event) override;
@@ -70,6 +73,8 @@ class TOutlineControl : public QAbstractScrollArea, public TOutlineView {
   void MoveSelectionByRows(int Delta);
   void StartDrag();
   void PaintDropLines(class QPainter& Painter);
+  // While a drag rests near the top or bottom edge, the rows scroll under it a row at a time.
+  void DragScrollStep();
 
   TOutlineOwner* Owner;
   TOutlineRows Rows;
@@ -82,4 +87,7 @@ class TOutlineControl : public QAbstractScrollArea, public TOutlineView {
   int ShownDropLine = -1;  // y of the black line, -1 when none is shown
   // Rows of the drop line erased in white since the last full repaint, as the line leaves them.
   std::set<int> ErasedLines;
+  QTimer DragScrollTimer;
+  QPoint DragPoint;
+  int DragScroll = 0;
 };

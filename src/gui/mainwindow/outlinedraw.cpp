@@ -6,6 +6,7 @@
 #include <exception>
 
 #include "app/messages.h"
+#include "cache/cachefile.h"
 #include "mainwindow/statepictures.h"
 #include "outline/outlineowner.h"
 #include "outline/outlinerows.h"
@@ -118,7 +119,10 @@ void DrawOutline1Image(TOutlineCanvas& Canvas, QRect R, const TOutlineTree& Tree
   QPainter& painter = Canvas.Painter;
   CopyPicture(painter, R, ChoosePicture(Tree, Index, *Item));
   if (!Item->IsFolder && Item->ResultCode <= -100) CopyPicture(painter, R, TStatePicture::QuestionImage);
-  if (Item->ResultCode >= -99 && Item->ResultCode <= -1) {
+  // A stored copy that is an error page is no good page either, even when its retrieval went well.
+  const qint16 stored = Item->ResultCode == 0 ? StoredStatusOf(Item) : 0;
+  const bool unhappyCopy = stored != 0 && (stored < 200 || stored > 299);
+  if ((Item->ResultCode >= -99 && Item->ResultCode <= -1) || unhappyCopy) {
     const int xm = R.left() + R.width() / 2 - 1;
     const int t = R.top();
     LineTo(painter, QPoint(xm, t + 2), QPoint(xm, t + 7));

@@ -14,6 +14,7 @@ class TWidgetDialogs : public TUserDialogs {
   QString OpenFileName(const TFileDialogSpec& Spec) override;
   QString SaveFileName(const TFileDialogSpec& Spec) override;
   void ShowLatestChanges() override;
+  std::unique_ptr<TProgressBox> StartProgress(const QString& Label, int Total) override;
   TCursorShape Cursor() const override { return Shape; }
   void SetCursor(TCursorShape NewShape) override;
 

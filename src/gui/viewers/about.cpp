@@ -12,6 +12,8 @@
 #include "app/dialogs.h"
 #include "app/settings.h"
 #include "startup/startup.h"
+#include "viewers/fitsize.h"
+#include "viewers/named.h"
 #include "viewers/programicon.h"
 #include "viewers/screencentre.h"
 #include "viewers/symbollegend.h"
@@ -19,12 +21,6 @@
 namespace {
 
 const QStringList PageNames = {"General", "QuickTips", "Feedback/Support"};
-
-template <typename T>
-T* Named(T* Widget, const char* Name) {
-  Widget->setObjectName(QLatin1String(Name));
-  return Widget;
-}
 
 QLabel* BoldLabel(const QString& Text, QWidget* Parent, const char* Name) {
   auto* label = Named(new QLabel(Text, Parent), Name);
@@ -55,8 +51,6 @@ TAboutBox::TAboutBox(QWidget* Parent) : QDialog(Parent) {
   setObjectName("AboutBox");
   setWindowTitle("About");
   setWindowFlags(Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowTitleHint);
-  setFixedSize(367, 279);
-  CentreOnScreen(this);
   setAutoFillBackground(true);
   QPalette palette = this->palette();
   palette.setColor(QPalette::Window, QColor(192, 192, 192));
@@ -79,6 +73,8 @@ TAboutBox::TAboutBox(QWidget* Parent) : QDialog(Parent) {
   connect(History, &QPushButton::clicked, this, &TAboutBox::HistoryClick);
   ProgramIcon->installEventFilter(this);
   FormCreate();
+  FixSizeToFit(this, QSize(367, 279));
+  CentreOnScreen(this);
 }
 
 QWidget* TAboutBox::CreateGeneralPage() {

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "app/settings.h"
+#include "viewers/fitsize.h"
 #include "viewers/programicon.h"
 #include "viewers/screencentre.h"
 
@@ -41,8 +42,6 @@ QWidget* Tip(const QString& Text, QWidget* Parent) {
 
 TAlphaSplash::TAlphaSplash(QWidget* Parent) : QWidget(Parent, Qt::SplashScreen | Qt::FramelessWindowHint) {
   setObjectName("AlphaSplash");
-  setFixedSize(241, 269);
-  CentreOnScreen(this);
   QFont font("MS Sans Serif", 8);
   font.setBold(true);
   setFont(font);
@@ -79,4 +78,6 @@ TAlphaSplash::TAlphaSplash(QWidget* Parent) : QWidget(Parent, Qt::SplashScreen |
   layout->addWidget(Tip("Try right-clicking items.", panel));
   layout->addWidget(Tip("See About... for more info.", panel));
   layout->addStretch();
+  FixSizeToFit(this, QSize(241, 269));
+  CentreOnScreen(this);
 }

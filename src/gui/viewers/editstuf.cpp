@@ -16,9 +16,12 @@
 #include <QVBoxLayout>
 
 #include "app/messages.h"
+#include "cache/cacheindex.h"
 #include "model/kestitem.h"
 #include "outline/outlineowner.h"
-#include "viewers/controls.h"
+#include "viewers/named.h"
+#include "viewers/rulespage.h"
+#include "viewers/settledvalue.h"
 
 namespace {
 
@@ -36,6 +39,8 @@ TMyEditDialog::TMyEditDialog(QWidget* Parent) : QDialog(Parent) {
   TabbedNotebook1->addTab(CreateGeneralPage(), "General");
   TabbedNotebook1->addTab(CreateRetrievePage(), "Retrieve");
   TabbedNotebook1->addTab(CreateChangesPage(), "Changes");
+  RulesPage = new TRulesPage();
+  TabbedNotebook1->addTab(RulesPage, "Rules");
   layout->addWidget(TabbedNotebook1);
 
   auto* bottom = new QHBoxLayout();
@@ -153,6 +158,9 @@ bool TMyEditDialog::SetupItem(TmyOutlineItem* AItem) {
       AccessName->setText(Item->Access->UserName);
       Accesspassword->setText(Item->Access->Password);
     }
+    // Rules go with the cache id, which only page items keep.
+    if (Cache && Item->CacheID != 0) RulesPage->Load(Cache->Rules.Get(Item->CacheID));
+    TabbedNotebook1->setTabVisible(TabbedNotebook1->indexOf(RulesPage), !Item->IsFolder);
     if (Item->IsFolder) {
       setWindowTitle("Edit Folder");
       PathEdit->setEnabled(false);
@@ -173,6 +181,13 @@ void TMyEditDialog::retrieveQuantSpinClick() {
 }
 
 void TMyEditDialog::OKBtnClick() {
+  // A rule that does not parse keeps the dialog open on its page, and nothing of the edit is stored.
+  const std::optional<TCompareRules> rules = Item->IsFolder ? TCompareRules() : RulesPage->Rules();
+  if (!rules) {
+    TabbedNotebook1->setCurrentWidget(RulesPage);
+    return;
+  }
+  if (Cache && Item->CacheID != 0 && !Item->IsFolder) Cache->Rules.Set(Item->CacheID, *rules);
   if (Owner) Owner->SetModified(true);
   const QString oldPath = Item->Path;
   Item->Title = TitleEdit->text();

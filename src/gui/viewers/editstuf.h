@@ -1,6 +1,6 @@
 #pragma once
-// The item edit dialog: title, path, credentials, automatic retrieval and the time-text option of one
-// outline item, folders included.
+// The item edit dialog: title, path, credentials, automatic retrieval, the time-text option and the
+// comparison rules of one outline item, folders included.
 #include <QDialog>
 
 class QCheckBox;
@@ -12,6 +12,7 @@ class QRadioButton;
 class QSpinBox;
 class QTabWidget;
 class TOutlineOwner;
+class TRulesPage;
 class TmyOutlineItem;
 
 class TMyEditDialog : public QDialog {
@@ -44,6 +45,7 @@ class TMyEditDialog : public QDialog {
   QComboBox* retrieveScaleCombo;
   QRadioButton* radioParents;
   QCheckBox* IgnoreTimeCheck;
+  TRulesPage* RulesPage;
   QPushButton* OKBtn;
   QPushButton* CancelBtn;
 

@@ -13,6 +13,7 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <optional>
 
 #include "app/dialogs.h"
@@ -20,7 +21,8 @@
 #include "app/messages.h"
 #include "app/settings.h"
 #include "mainwindow/mainform.h"
-#include "viewers/controls.h"
+#include "viewers/named.h"
+#include "viewers/settledvalue.h"
 
 namespace {
 
@@ -58,6 +60,51 @@ struct TSettingsWriter {
   }
 };
 
+// Binds a row of the Web page to its field of the settings.
+template <typename T>
+TMyPrefsDialog::TWebSetting Bound(const char* Name, const char* Label, const char* Section, const char* Key,
+                                  int Min, int Max, T TSettings::*Field, QStringList Choices = {}) {
+  return {Name,
+          Label,
+          Section,
+          Key,
+          Min,
+          Max,
+          std::move(Choices),
+          [Field] { return static_cast<int>(Settings.*Field); },
+          [Field](int Value) { Settings.*Field = static_cast<T>(Value); }};
+}
+
+// The settings of today's web, each with its range.
+std::vector<TMyPrefsDialog::TWebSetting> WebSettings() {
+  return {
+      Bound("TimeoutSecondsSpin", "Give up on a silent server after (seconds, 0 = never):", "Retrieve",
+            "TimeoutSeconds", 0, 3600, &TSettings::TimeoutSeconds),
+      Bound("MaxPageSizeSpin", "Largest page (bytes):", "Retrieve", "MaxPageSize", 50000, 100000000,
+            &TSettings::MaxPageSize),
+      Bound("FollowRedirectsCheck", "Follow redirects to the page's new address", "Retrieve",
+            "FollowRedirects", 0, 1, &TSettings::FollowRedirects),
+      Bound("ConditionalRequestsCheck", "Ask servers only for pages that changed (conditional requests)",
+            "Retrieve", "ConditionalRequests", 0, 1, &TSettings::ConditionalRequests),
+      Bound("MaxPerHostSpin", "Connections to one server at one time:", "Retrieve", "MaxPerHost", 1, 10,
+            &TSettings::MaxPerHost),
+      Bound("BatchIdleSecondsSpin", "End a batch run that makes no progress for (seconds):", "Retrieve",
+            "BatchIdleSeconds", 10, 86400, &TSettings::BatchIdleSeconds),
+      Bound("CompareModeCombo", "Compare new copies by:", "Retrieve", "CompareMode", 0, 1,
+            &TSettings::CompareMode, {"The bytes of the page", "The text a reader sees"}),
+      Bound("IgnoreDatesCheck", "In the text, changed dates, times and counters do not count", "Retrieve",
+            "IgnoreDates", 0, 1, &TSettings::IgnoreDates),
+      Bound("DebugPortSpin", "Browser debug port (on this machine only):", "Browser", "DebugPort", 1024,
+            65535, &TSettings::DebugPort),
+      Bound("OnChangeCheck", "Tell the desktop when pages change", "Notify", "OnChange", 0, 1,
+            &TSettings::OnChange),
+  };
+}
+
+bool IsSwitch(const TMyPrefsDialog::TWebSetting& Setting) {
+  return Setting.Choices.isEmpty() && Setting.Min == 0 && Setting.Max == 1;
+}
+
 }  // namespace
 
 std::optional<qint16> ProxyPortFromText(const QString& Text) {
@@ -84,6 +131,7 @@ TMyPrefsDialog::TMyPrefsDialog(QWidget* Parent) : QDialog(Parent) {
   TabbedNotebook1->addTab(CreateRetrievePage(), "Retrieve");
   TabbedNotebook1->addTab(CreateOutlinePage(), "Outline");
   TabbedNotebook1->addTab(CreateProxiesPage(), "Proxies");
+  TabbedNotebook1->addTab(CreateWebPage(), "Web");
   layout->addWidget(TabbedNotebook1);
 
   auto* bottom = Named(new QWidget(this), "BottomPanel");
@@ -99,6 +147,7 @@ TMyPrefsDialog::TMyPrefsDialog(QWidget* Parent) : QDialog(Parent) {
   connect(CancelBtn, &QPushButton::clicked, this, &TMyPrefsDialog::CancelBtnClick);
   connect(StartupLoadBrowseButton, &QPushButton::clicked, this,
           &TMyPrefsDialog::StartupLoadBrowseButtonClick);
+  connect(CAFileBrowseButton, &QPushButton::clicked, this, &TMyPrefsDialog::CAFileBrowseButtonClick);
 }
 
 QWidget* TMyPrefsDialog::CreateStartupPage() {
@@ -187,6 +236,32 @@ QWidget* TMyPrefsDialog::CreateProxiesPage() {
   return page;
 }
 
+QWidget* TMyPrefsDialog::CreateWebPage() {
+  auto* page = new QWidget();
+  auto* form = new QFormLayout(page);
+  for (TWebSetting& setting : WebSettings()) {
+    QWidget* control = nullptr;
+    if (!setting.Choices.isEmpty()) {
+      control = ListCombo(page, setting.Name, setting.Choices);
+      form->addRow(setting.Label, control);
+    } else if (IsSwitch(setting)) {
+      control = Named(new QCheckBox(setting.Label, page), setting.Name);
+      form->addRow(control);
+    } else {
+      control = RangeSpin(page, setting.Name, setting.Min, setting.Max);
+      form->addRow(setting.Label, control);
+    }
+    WebControls.emplace_back(std::move(setting), control);
+  }
+  auto* bundle = new QHBoxLayout();
+  CAFileEdit = Named(new QLineEdit(page), "CAFileEdit");
+  CAFileBrowseButton = Named(new QPushButton("B&rowse", page), "CAFileBrowseButton");
+  bundle->addWidget(CAFileEdit, 1);
+  bundle->addWidget(CAFileBrowseButton);
+  form->addRow("Also trust the certificates in:", bundle);
+  return page;
+}
+
 void TMyPrefsDialog::MySetup(TForm1* AMainWindow) {
   MainWindow = AMainWindow;
   TimeScaleCombo->setCurrentIndex(Settings.TimeScale);
@@ -203,6 +278,16 @@ void TMyPrefsDialog::MySetup(TForm1* AMainWindow) {
   StartupLoadPathEdit->setText(Settings.LoadPath);
   ProxyHTTPportEdit->setText(QString::number(Settings.portHTTP));
   proxyHttpHostEdit->setText(Settings.hostHTTP);
+  for (const auto& [setting, control] : WebControls) {
+    const int value = std::clamp(setting.Get(), setting.Min, setting.Max);
+    if (auto* combo = qobject_cast<QComboBox*>(control))
+      combo->setCurrentIndex(value);
+    else if (auto* check = qobject_cast<QCheckBox*>(control))
+      check->setChecked(value != 0);
+    else if (auto* spin = qobject_cast<QSpinBox*>(control))
+      spin->setValue(value);
+  }
+  CAFileEdit->setText(Settings.CAFile);
 }
 
 void TMyPrefsDialog::OKBtnClick() {
@@ -236,6 +321,19 @@ void TMyPrefsDialog::OKBtnClick() {
   write.String("Startup", "LoadPath", Settings.LoadPath);
   Settings.AutoOn = AutoRetrieveCheck->isChecked();
   write.Bool("Retrieve", "AutoOn", Settings.AutoOn);
+  for (const auto& [setting, control] : WebControls) {
+    int value = 0;
+    if (auto* combo = qobject_cast<QComboBox*>(control))
+      value = combo->currentIndex();
+    else if (auto* check = qobject_cast<QCheckBox*>(control))
+      value = check->isChecked() ? 1 : 0;
+    else if (auto* spin = qobject_cast<QSpinBox*>(control))
+      value = SettledValue(spin);
+    setting.Set(value);
+    write.Integer(setting.Section, setting.Key, value);
+  }
+  Settings.CAFile = CAFileEdit->text().trimmed();
+  write.String("Retrieve", "CAFile", Settings.CAFile);
 
   for (QWidget* window : QApplication::topLevelWidgets()) {
     auto* form = qobject_cast<TForm1*>(window);
@@ -263,6 +361,16 @@ void TMyPrefsDialog::StartupLoadBrowseButtonClick() {
   spec.MustExist = true;
   const QString chosen = Dialogs().OpenFileName(spec);
   if (!chosen.isEmpty()) StartupLoadPathEdit->setText(QFileInfo(chosen).absoluteFilePath());
+}
+
+void TMyPrefsDialog::CAFileBrowseButtonClick() {
+  TFileDialogSpec spec;
+  spec.FileName = CAFileEdit->text();
+  spec.Filter = "Certificates (*.pem)|*.pem;*.crt";
+  spec.Title = "Which certificates should " + ApplicationTitle + " trust beside the system's?";
+  spec.MustExist = true;
+  const QString chosen = Dialogs().OpenFileName(spec);
+  if (!chosen.isEmpty()) CAFileEdit->setText(QFileInfo(chosen).absoluteFilePath());
 }
 
 void ShowPreferences(TForm1* MainWindow) {

@@ -2,7 +2,9 @@
 // The preferences dialog: the program-wide settings on the pages "Startup", "Retrieve", "Outline",
 // "Proxies" and "Web", loaded from the settings and the main window, written back on OK.
 #include <QDialog>
+#include <functional>
 #include <optional>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
@@ -22,6 +24,20 @@ class TMyPrefsDialog : public QDialog {
   void OKBtnClick();
   void CancelBtnClick();
   void StartupLoadBrowseButtonClick();
+  void CAFileBrowseButtonClick();
+
+  // A setting of the "Web" page: a number in a spin edit, a switch in a check box, or a choice in a list.
+  struct TWebSetting {
+    const char* Name;  // the control's objectName
+    const char* Label;
+    const char* Section;
+    const char* Key;
+    int Min;
+    int Max;
+    QStringList Choices;  // a list of these entries, the index the value; none: a spin edit or check box
+    std::function<int()> Get;
+    std::function<void(int)> Set;
+  };
 
   TForm1* MainWindow = nullptr;
 
@@ -40,6 +56,8 @@ class TMyPrefsDialog : public QDialog {
   QComboBox* DblClickCombo;
   QLineEdit* proxyHttpHostEdit;
   QLineEdit* ProxyHTTPportEdit;
+  QLineEdit* CAFileEdit;
+  QPushButton* CAFileBrowseButton;
   QPushButton* OKBtn;
   QPushButton* CancelBtn;
 
@@ -48,6 +66,10 @@ class TMyPrefsDialog : public QDialog {
   QWidget* CreateRetrievePage();
   QWidget* CreateOutlinePage();
   QWidget* CreateProxiesPage();
+  QWidget* CreateWebPage();
+
+  // The Web page's controls beside the setting each shows.
+  std::vector<std::pair<TWebSetting, QWidget*>> WebControls;
 };
 
 // The port as the dialog reads it: the characters outside "!".."~" at both ends removed, the rest a

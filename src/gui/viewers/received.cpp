@@ -380,10 +380,16 @@ void TReceivedDataForm::FitHeight() {
 
 void TReceivedDataForm::ShowInfo() {
   if (!Item) return;
-  const QString text =
-      ItemInfoText({Item->LastRetrieved, Item->Retrieving, Item->ResultCode,
-                    Item->ResultCode < 0 ? RetrievalErrorText(Item->ResultCode) : QString(), Item->DataSize});
-  InfoPanel->setText(QString(text).replace(QLatin1String("\r\n"), QLatin1String("\n")));
+  // The error line carries the reason the code alone does not give (a certificate's fault).
+  QString error;
+  if (Item->ResultCode < 0) {
+    error = RetrievalErrorText(Item->ResultCode);
+    if (!Item->ResultReason.isEmpty()) error += QLatin1Char(' ') + Item->ResultReason;
+  }
+  QString text =
+      ItemInfoText({Item->LastRetrieved, Item->Retrieving, Item->ResultCode, error, Item->DataSize});
+  if (!Item->RetrievedFrom.isEmpty()) text += "\r\nFinal address: " + Item->RetrievedFrom;
+  InfoPanel->setText(text.replace(QLatin1String("\r\n"), QLatin1String("\n")));
 }
 
 void TReceivedDataForm::ItemRetrieved() {

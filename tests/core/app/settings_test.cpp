@@ -10,7 +10,8 @@ TEST(LoadSettings, ReadsEveryKeyAsSixteenBits) {
   WriteSettledSettings(home,
                        "[Outline]\r\nItemSize=5\r\nShowTools=1\r\nDoubleClick=2\r\nDeleteItemConfirm=0\r\n"
                        "[Retrieve]\r\nMaxRetrievalLevel=65539\r\nTimeScale=30\r\nTimeUnit=3\r\nAutoOn=1\r\n"
-                       "IgnoreHeaderChanges=0\r\n[Proxies]\r\nhostHTTP=cache.local\r\nportHTTP=70000\r\n"
+                       "IgnoreHeaderChanges=0\r\nCompareMode=1\r\nIgnoreDates=7\r\n[Proxies]\r\nhostHTTP="
+                       "cache.local\r\nportHTTP=70000\r\n"
                        "[Startup]\r\nLoadPath=/tmp/a.pmo\r\n[Support]\r\nEmail=me@example.org\r\n");
   LoadSettings();
   EXPECT_TRUE(home.Dialogs().Shown.empty());
@@ -25,11 +26,45 @@ TEST(LoadSettings, ReadsEveryKeyAsSixteenBits) {
   EXPECT_EQ(Settings.TimeUnit, 3);
   EXPECT_TRUE(Settings.AutoOn);
   EXPECT_FALSE(Settings.IgnoreHeaderChanges);
+  EXPECT_EQ(Settings.CompareMode, 1);
+  EXPECT_EQ(Settings.IgnoreDates, 0);  // out of range reads as the default
   EXPECT_EQ(Settings.hostHTTP, "cache.local");
   EXPECT_EQ(Settings.portHTTP, 4464);  // 70000 kept in 16 bits
   EXPECT_EQ(Settings.BrowserPath, "/usr/bin/true");
   EXPECT_EQ(Settings.LoadPath, "/tmp/a.pmo");
   EXPECT_EQ(Settings.SupportEmail, "me@example.org");
+}
+
+TEST(LoadSettings, RetrievalKeysAreReadAs32BitsAndBroughtIntoRange) {
+  struct TCase {
+    const char* Lines;
+    qint32 Timeout, PageSize, PerHost;
+    bool Follow, Conditional;
+  };
+  const TCase cases[] = {
+      {"", 60, 2000000, 4, true, true},
+      {"TimeoutSeconds=0\r\nMaxPageSize=50000\r\nMaxPerHost=1\r\nFollowRedirects=0\r\nConditionalRequests="
+       "0\r\n",
+       0, 50000, 1, false, false},
+      {"TimeoutSeconds=3601\r\nMaxPageSize=100000001\r\nMaxPerHost=11\r\nFollowRedirects=7\r\n", 3600,
+       100000000, 10, true, true},
+      {"TimeoutSeconds=-5\r\nMaxPageSize=49999\r\nMaxPerHost=0\r\nFollowRedirects=-1\r\n", 0, 50000, 1, false,
+       true},
+      // Not cut to 16 bits: 70000 stays 70000, 4294967295 wraps to -1 as the INI rules read it.
+      {"TimeoutSeconds=4294967295\r\nMaxPageSize=70000\r\n", 0, 70000, 4, true, true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Lines);
+    TTestHome home(false);
+    WriteSettledSettings(home, QByteArray("[Retrieve]\r\n") + c.Lines + "CAFile=/etc/private/roots.pem\r\n");
+    LoadSettings();
+    EXPECT_EQ(Settings.TimeoutSeconds, c.Timeout);
+    EXPECT_EQ(Settings.MaxPageSize, c.PageSize);
+    EXPECT_EQ(Settings.MaxPerHost, c.PerHost);
+    EXPECT_EQ(Settings.FollowRedirects, c.Follow);
+    EXPECT_EQ(Settings.ConditionalRequests, c.Conditional);
+    EXPECT_EQ(Settings.CAFile, "/etc/private/roots.pem");
+  }
 }
 
 TEST(LoadSettings, TakesTheDebugPortInThirtyTwoBitsWithinItsRange) {

@@ -53,18 +53,37 @@ TEST(CacheFile, AMissingFileMeansNoCopy) {
 }
 
 TEST(CacheFile, AnOversizedFileIsRefusedAndNotTriedAgain) {
+  // The largest page taken is the largest copy read: the old limit and the new default.
+  for (const qint32 limit : {50000, 2000000}) {
+    SCOPED_TRACE(limit);
+    TTestHome home;
+    Settings.MaxPageSize = limit;
+    TmyKestrineItem item(nullptr);
+    DrawCacheID(&item);
+    WriteFileBytes(CacheFileName(&item), QByteArray(limit, 'y'));
+    item.CacheLoaded = false;
+    EnsureCacheLoaded(&item);
+    EXPECT_EQ(item.DataSize, limit);
+    WriteFileBytes(CacheFileName(&item), QByteArray(limit + 1, 'y'));
+    item.CacheLoaded = false;
+    EnsureCacheLoaded(&item);
+    EXPECT_EQ(home.Dialogs().Texts("message"),
+              QStringList{MessageWithRequest(
+                  "Error trying to open a cache file. It may have been opened from another application.")});
+    EXPECT_TRUE(item.Data.isEmpty());
+    EXPECT_EQ(item.DataSize, 0);
+    EXPECT_TRUE(item.CacheLoaded);
+  }
+}
+
+TEST(CacheFile, TheStoredStatusIsKnownBeforeTheCopyIsLoaded) {
   TTestHome home;
   TmyKestrineItem item(nullptr);
   DrawCacheID(&item);
-  WriteFileBytes(CacheFileName(&item), QByteArray(50001, 'y'));
-  item.CacheLoaded = false;
-  EnsureCacheLoaded(&item);
-  EXPECT_EQ(home.Dialogs().Texts("message"),
-            QStringList{MessageWithRequest(
-                "Error trying to open a cache file. It may have been opened from another application.")});
-  EXPECT_TRUE(item.Data.isEmpty());
-  EXPECT_EQ(item.DataSize, 0);
-  EXPECT_TRUE(item.CacheLoaded);
+  WriteFileBytes(CacheFileName(&item), "HTTP/1.0 404 Not Found\r\n\r\ngone");
+  TestForExistingCache(&item);
+  EXPECT_FALSE(item.CacheLoaded);
+  EXPECT_EQ(StoredStatusOf(&item), 404);
 }
 
 TEST(CacheFile, AFailedWriteKeepsTheOldFileAndStillUpdatesTheIndex) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <algorithm>
 
 #include "app/messages.h"
 #include "cache/cachefile.h"
@@ -154,7 +155,10 @@ TEST(BookmarkImport, TheCodecReadsBytesIntoABareTree) {
   const TBookmarkRead read = ImportBookmarksInto(
       "<DL><p>\r\n<DT><H3>F</H3>\r\n<DL><p>\n<DT><A HREF=\"http://a/\" ISUNIQUE_ID=1400000 >a</A>\n"
       "<DT><A HREF=\"http://bad/\" ISUNIQUE_ID=x1 >bad</A>\r\r\n</DL><p>",
-      outline, nullptr, [&](int Count) { lines = Count; });
+      outline, nullptr, [&](int Count) {
+        lines = Count;
+        return true;
+      });
   EXPECT_EQ(read.Problems, QStringList{"Error reading in cache ID for http://bad/"});
   EXPECT_EQ(lines, 6);
   ASSERT_EQ(outline.ItemCount(), 3);
@@ -281,6 +285,61 @@ TEST(Bookmarks, ExportThenImportFindsTheCachedCopiesAgain) {
     EXPECT_EQ(imported.Outline1.Data(i)->DataSize, owner.Outline1.Data(i)->DataSize) << i;
   }
   EXPECT_TRUE(home.Dialogs().Shown.empty());
+}
+
+TEST(Bookmarks, TheItemsRulesTravelInOneAttributeAndComeBack) {
+  TCompareRules rules;
+  rules.CompareMode = CompareText;
+  rules.WatchOnly = {"div.post > p[title=\"a <b> c\"]"};
+  rules.IgnoreText = {"\\d+ visitors & \"more\""};
+  QByteArray exported;
+  {
+    TTestHome home;
+    TFakeOwner owner;
+    AddPage(owner, 1, "Daily", "http://news.example/daily");
+    AddPage(owner, 1, "Plain", "http://news.example/plain");
+    Cache->Rules.Set(owner.Outline1.Data(1)->CacheID, rules);
+    ASSERT_TRUE(ExportBookmarks(&owner, home.Path("out.htm")));
+    exported = ReadFileBytes(home.Path("out.htm"));
+  }
+  const QList<QByteArray> lines = exported.split('\n');
+  const QByteArray daily =
+      *std::find_if(lines.begin(), lines.end(), [](const QByteArray& L) { return L.contains("Daily"); });
+  const qsizetype start = daily.indexOf("PAGEMOLE_RULES=");
+  const qsizetype end = daily.indexOf(" >Daily</A>");
+  EXPECT_LT(daily.indexOf("ISUNIQUE_ID="), start);
+  ASSERT_LT(start, end);
+  const QByteArray value = daily.mid(start, end - start);
+  for (char c : QByteArray(" \"<>")) EXPECT_FALSE(value.contains(c)) << c;
+  EXPECT_FALSE(std::any_of(lines.begin(), lines.end(), [](const QByteArray& L) {
+    return L.contains("Plain") && L.contains("PAGEMOLE_RULES");
+  }));
+
+  // Another installation, where the first id is taken by another page: the rules follow the item.
+  TTestHome home;
+  TFakeOwner other;
+  AddPage(other, 1, "Someone else", "http://elsewhere.example/");
+  Cache->UpdateCacheIndexItem(other.Outline1.Data(1));
+  Cache->RaiseLastID(1000010);
+  WriteFileBytes(
+      home.Path("in.htm"),
+      QByteArray(exported).replace("ISUNIQUE_ID=" + QByteArray::number(1000001),
+                                   "ISUNIQUE_ID=" + QByteArray::number(other.Outline1.Data(1)->CacheID)));
+  TFakeOwner imported;
+  ASSERT_TRUE(ImportBookmarks(&imported, home.Path("in.htm")));
+  ASSERT_EQ(imported.Outline1.ItemCount(), 2);
+  const TmyOutlineItem* item = imported.Outline1.Data(1);
+  EXPECT_EQ(item->Title, "Daily");
+  EXPECT_NE(item->CacheID, other.Outline1.Data(1)->CacheID);
+  EXPECT_EQ(Cache->Rules.Get(item->CacheID), rules);
+  EXPECT_TRUE(Cache->Rules.Get(imported.Outline1.Data(2)->CacheID).IsDefault());
+  EXPECT_TRUE(home.Dialogs().Shown.empty());
+
+  WriteFileBytes(home.Path("bad.htm"), "<DT><A HREF=\"http://x/\" ISUNIQUE_ID=5 PAGEMOLE_RULES=m=7 >X</A>\n");
+  TFakeOwner damaged;
+  ASSERT_TRUE(ImportBookmarks(&damaged, home.Path("bad.htm")));
+  EXPECT_EQ(damaged.Outline1.Data(1)->Title, "X");
+  EXPECT_TRUE(home.Dialogs().Texts("message").last().contains("comparison rules for http://x/"));
 }
 
 TEST(BookmarkExport, FailuresAreReportedAndKeepTheOldFile) {

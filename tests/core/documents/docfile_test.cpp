@@ -276,7 +276,10 @@ TEST(DocumentReader, TheCodecNeedsNoCacheNoOwnerAndNoBoxes) {
   const QByteArray whole = Header() + Folder(1, true, "one") + Page(2, "two", "http://h/", 1400000) + End;
   TOutlineTree outline;
   QList<int> counts;
-  const TDocumentRead read = ReadDocumentInto(whole, outline, nullptr, [&](int Count) { counts << Count; });
+  const TDocumentRead read = ReadDocumentInto(whole, outline, nullptr, [&](int Count) {
+    counts << Count;
+    return true;
+  });
   EXPECT_TRUE(read.Success);
   EXPECT_EQ(read.Origin, TDocumentOrigin::ThisInstallation);
   EXPECT_EQ(counts, (QList<int>{1, 2}));

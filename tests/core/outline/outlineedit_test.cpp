@@ -66,6 +66,26 @@ TEST_F(OutlineEditTest, DoubleClickFollowsTheSetting) {
   EXPECT_TRUE(Home.Dialogs().Shown.empty());
 }
 
+TEST_F(OutlineEditTest, EnterDoesWhatADoubleClickDoes) {
+  BuildOutline(Owner, {"Box/:1", "Inside:2", "Page:1"});
+  Settings.DoubleClick = 2;
+  for (const int key : {Qt::Key_Return, Qt::Key_Enter}) {
+    Owner.Requests.clear();
+    Select("Page");
+    EXPECT_TRUE(Owner.Outline1KeyDown(key));
+    EXPECT_EQ(Owner.Requests, QStringList{"edit Page"});
+  }
+  Select("Box");
+  EXPECT_TRUE(Owner.Outline1KeyDown(Qt::Key_Return));
+  EXPECT_TRUE(Owner.Outline1.Expanded(LineOf(Owner, "Box")));
+  EXPECT_TRUE(Owner.Outline1KeyDown(Qt::Key_Return));
+  EXPECT_FALSE(Owner.Outline1.Expanded(LineOf(Owner, "Box")));
+  EXPECT_EQ(Owner.Requests, QStringList{"edit Page"}) << "a folder asks for nothing";
+  Owner.Outline1.SetSelectedItem(0);
+  EXPECT_TRUE(Owner.Outline1KeyDown(Qt::Key_Return));
+  EXPECT_TRUE(Home.Dialogs().Shown.empty()) << "nothing selected is no error";
+}
+
 TEST_F(OutlineEditTest, LeftAndRightOpenCloseAndWalkFolders) {
   BuildOutline(Owner, {"Top/:1+", "Sub/:2", "Deep:3", "Page:2"});
   Select("Sub");

@@ -10,8 +10,9 @@ namespace {
 
 struct TPathCase {
   const char* Path;
+  bool Secure;
   const char* Host;
-  quint16 Port;
+  int Port;  // 0: not a valid port
   const char* RequestPath;
 };
 
@@ -20,35 +21,54 @@ struct TPathCase {
 TEST(Request, PathsAreTakenApart) {
   TTestHome home;
   const TPathCase cases[] = {
-      {"http://server/dir/page.html?x=1", "server", 80, "/dir/page.html?x=1"},
-      {"hTTp://server/dir", "server", 80, "/dir"},
-      {"HTTP://server:8080/", "server", 8080, "/"},
-      {"server/a/b", "server", 80, "/a/b"},
-      {"//server/a", "server", 80, "/a"},
-      {"http://server", "server", 80, "/"},
-      {"http://server:abc/x", "server", 80, "/x"},
-      {"http://10.1.2.3/", "10.1.2.3", 80, "/"},
-      {"http:///x", "", 80, "/x"},
-      {"http://server:0/", "server", 0, "/"},
-      {"http://server:65616/", "server", 80, "/"},  // the low 16 bits
-      {"http://server:99999999999999999999/", "server", 80, "/"},
-      {"http://server/a b\x01/c", "server", 80, "/a b\x01/c"},
+      {"http://server/dir/page.html?x=1", false, "server", 80, "/dir/page.html?x=1"},
+      {"hTTp://server/dir", false, "server", 80, "/dir"},
+      {"HTTP://server:8080/", false, "server", 8080, "/"},
+      {"server/a/b", false, "server", 80, "/a/b"},
+      {"//server/a", false, "server", 80, "/a"},
+      {"http://server", false, "server", 80, "/"},
+      {"http://10.1.2.3/", false, "10.1.2.3", 80, "/"},
+      {"http:///x", false, "", 80, "/x"},
+      {"http://server:/x", false, "server", 80, "/x"},
+      {"http://server/a b\x01/c", false, "server", 80, "/a b\x01/c"},
+      {"https://secure.example/a", true, "secure.example", 443, "/a"},
+      {"HTTPS://secure.example:8443", true, "secure.example", 8443, "/"},
+      {"http://user:pass@server:81/a@b", false, "server", 81, "/a@b"},
+      {"https://me@secure.example/", true, "secure.example", 443, "/"},
+      // Ports that are no port: never the low 16 bits of a number, never a quiet 80.
+      {"http://server:abc/x", false, "server", 0, "/x"},
+      {"http://server:80x/", false, "server", 0, "/"},
+      {"http://server:0/", false, "server", 0, "/"},
+      {"http://server:65535/", false, "server", 65535, "/"},
+      {"http://server:65536/", false, "server", 0, "/"},
+      {"http://server:70000/", false, "server", 0, "/"},
+      {"http://server:99999999999999999999/", false, "server", 0, "/"},
+      {"https:secure.example/a", true, "secure.example/a", 0, ""},
   };
   for (const TPathCase& c : cases) {
+    SCOPED_TRACE(c.Path);
     TmyKestrineItem item(nullptr);
     item.Path = QString::fromLatin1(c.Path);
-    EXPECT_EQ(ExtractHost(&item), QString::fromLatin1(c.Host)) << c.Path;
-    EXPECT_EQ(ExtractPort(&item), c.Port) << c.Path;
-    EXPECT_EQ(ExtractURLPath(&item), QString::fromLatin1(c.RequestPath)) << c.Path;
+    const TAddress address = ParseAddress(item.Path);
+    EXPECT_EQ(address.Secure, c.Secure);
+    EXPECT_EQ(ExtractHost(&item), QString::fromLatin1(c.Host));
+    EXPECT_EQ(ExtractPort(&item), c.Port);
+    EXPECT_EQ(address.Valid(), c.Port != 0);
+    if (address.Valid()) {
+      EXPECT_EQ(ExtractURLPath(&item), QString::fromLatin1(c.RequestPath));
+    }
   }
 }
 
-TEST(Request, ProxyAsksForThePathAsTyped) {
+TEST(Request, ProxyAsksForThePathAsTypedUnlessTunnelling) {
   TTestHome home;
   Settings.hostHTTP = "proxyserver";
   TmyKestrineItem item(nullptr);
   item.Path = "server/a";
   EXPECT_EQ(ExtractURLPath(&item), "server/a");
+  // Inside a tunnel the server itself is asked.
+  item.Path = "https://server/a?q";
+  EXPECT_EQ(ExtractURLPath(&item), "/a?q");
 }
 
 TEST(Request, OnlyDigitsAndDotsMakeAnAddress) {
@@ -60,15 +80,38 @@ TEST(Request, OnlyDigitsAndDotsMakeAnAddress) {
   EXPECT_FALSE(IsNumericAddress(""));
 }
 
-TEST(Request, CredentialsAddOneAuthorizationLine) {
+TEST(Request, EveryRequestNamesItsHostRightAfterTheRequestLine) {
   TTestHome home;
-  TmyKestrineItem item(nullptr);
-  EXPECT_EQ(HTTPRequest(&item, "/a"), "GET /a HTTP/1.0\r\nUser-Agent: Pagemole/A51\r\n\r\n");
-  item.SetAccess("user", "");
-  EXPECT_EQ(HTTPRequest(&item, "/a"),
-            "GET /a HTTP/1.0\r\nUser-Agent: Pagemole/A51\r\nAuthorization: Basic dXNlcjo=\r\n\r\n");
-  item.SetAccess("", "secret");
-  EXPECT_EQ(HTTPRequest(&item, "/a"), "GET /a HTTP/1.0\r\nUser-Agent: Pagemole/A51\r\n\r\n");
+  struct TCase {
+    const char* Path;
+    const char* User;
+    QByteArray Expected;
+  };
+  const TCase cases[] = {
+      {"http://server/a", "", "GET /a HTTP/1.0\r\nHost: server\r\nUser-Agent: Pagemole/A51\r\n\r\n"},
+      {"http://Server:8080/a", "",
+       "GET /a HTTP/1.0\r\nHost: Server:8080\r\nUser-Agent: Pagemole/A51\r\n\r\n"},
+      {"https://server/a", "", "GET /a HTTP/1.0\r\nHost: server\r\nUser-Agent: Pagemole/A51\r\n\r\n"},
+      {"https://server:80/a", "", "GET /a HTTP/1.0\r\nHost: server:80\r\nUser-Agent: Pagemole/A51\r\n\r\n"},
+      {"http://server/a", "user",
+       "GET /a HTTP/1.0\r\nHost: server\r\nUser-Agent: Pagemole/A51\r\nAuthorization: Basic "
+       "dXNlcjo=\r\n\r\n"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Path);
+    TmyKestrineItem item(nullptr);
+    item.Path = c.Path;
+    item.SetAccess(c.User, "");
+    EXPECT_EQ(HTTPRequest(ParseAddress(item.Path), ExtractURLPath(&item), item.Access.get()), c.Expected);
+    // A password without a user name sends nothing.
+    item.SetAccess("", "secret");
+    EXPECT_FALSE(HTTPRequest(ParseAddress(item.Path), "/", item.Access.get()).contains("Authorization"));
+  }
+  EXPECT_EQ(HTTPRequest(ParseAddress("http://s/"), "/", nullptr, "If-None-Match: \"x\"\r\n"),
+            "GET / HTTP/1.0\r\nHost: s\r\nUser-Agent: Pagemole/A51\r\nIf-None-Match: \"x\"\r\n\r\n");
+  EXPECT_EQ(
+      ConnectRequest(ParseAddress("https://secure.example/a")),
+      "CONNECT secure.example:443 HTTP/1.0\r\nHost: secure.example:443\r\nUser-Agent: Pagemole/A51\r\n\r\n");
 }
 
 TEST(Request, LongPathsAreSentWhole) {
@@ -76,7 +119,7 @@ TEST(Request, LongPathsAreSentWhole) {
   TmyKestrineItem item(nullptr);
   item.SetAccess(QString(30, 'u'), QString(30, 'p'));
   const QString path = "/" + QString(254, 'x');
-  const QByteArray request = HTTPRequest(&item, path);
+  const QByteArray request = HTTPRequest(ParseAddress("http://s" + path), path, item.Access.get());
   EXPECT_TRUE(request.startsWith("GET " + path.toLatin1() + " HTTP/1.0\r\n"));
   EXPECT_TRUE(request.endsWith("\r\n\r\n"));
   EXPECT_GT(request.size(), 255);

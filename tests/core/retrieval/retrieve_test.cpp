@@ -31,13 +31,14 @@ TEST_F(RetrievalTest, ServersReceiveExactlyTheRequest) {
     QByteArray Expected;
   };
   const TCase cases[] = {
-      {false, "", "GET /dir/page.html?x=1 HTTP/1.0\r\nUser-Agent: Pagemole/A51\r\n\r\n"},
+      {false, "",
+       "GET /dir/page.html?x=1 HTTP/1.0\r\nHost: 127.0.0.1:PORT\r\nUser-Agent: Pagemole/A51\r\n\r\n"},
       {false, "user",
-       "GET /dir/page.html?x=1 HTTP/1.0\r\nUser-Agent: Pagemole/A51\r\n"
+       "GET /dir/page.html?x=1 HTTP/1.0\r\nHost: 127.0.0.1:PORT\r\nUser-Agent: Pagemole/A51\r\n"
        "Authorization: Basic dXNlcjpwdw==\r\n\r\n"},
-      {true, "", "GET server/dir/page.html?x=1 HTTP/1.0\r\nUser-Agent: Pagemole/A51\r\n\r\n"},
+      {true, "", "GET server/dir/page.html?x=1 HTTP/1.0\r\nHost: server\r\nUser-Agent: Pagemole/A51\r\n\r\n"},
       {true, "user",
-       "GET server/dir/page.html?x=1 HTTP/1.0\r\nUser-Agent: Pagemole/A51\r\n"
+       "GET server/dir/page.html?x=1 HTTP/1.0\r\nHost: server\r\nUser-Agent: Pagemole/A51\r\n"
        "Authorization: Basic dXNlcjpwdw==\r\n\r\n"},
   };
   for (const TCase& c : cases) {
@@ -49,7 +50,7 @@ TEST_F(RetrievalTest, ServersReceiveExactlyTheRequest) {
     item->SetAccess(c.User, "pw");
     Retrieve(item);
     ASSERT_EQ(server.Requests.size(), 1u);
-    EXPECT_EQ(server.Requests[0], c.Expected);
+    EXPECT_EQ(server.Requests[0], QByteArray(c.Expected).replace("PORT", QByteArray::number(server.Port())));
     EXPECT_EQ(item->ResultCode, 0);
   }
 }
@@ -135,8 +136,6 @@ TEST_F(RetrievalTest, HostileServersEndWithTheirResultCode) {
   };
   const char zeroHeader[] = "HTTP/1.0 200 OK\r\nX-Odd: a\0b\r\nDate: d\r\n\r\nbody";
   const TCase cases[] = {
-      {"exactly 50000 bytes", TServerScript::Answer, ResponseOfSize(50000), 0, true},
-      {"50001 bytes", TServerScript::Answer, ResponseOfSize(50001), -2, false},
       {"one byte at a time", TServerScript::Trickle, HttpResponse("<p>slow</p>"), 0, true},
       {"zero bytes in the header", TServerScript::Answer, QByteArray(zeroHeader, sizeof zeroHeader - 1), 0,
        true},
@@ -166,17 +165,61 @@ TEST_F(RetrievalTest, HostileServersEndWithTheirResultCode) {
       EXPECT_TRUE(item->Changed);
       EXPECT_EQ(item->ChangePos, 17);
     }
-    EXPECT_LE(item->BytesRead, LargestResponse + 200);
-    if (c.ResultCode == -2) {
-      EXPECT_EQ(Home.Dialogs().Texts("message"),
-                QStringList(
-                    "XXX WARNING - In this early release, you should not point to pages bigger than 50K. (" +
-                    item->Path + ")"));
-    }
+    EXPECT_LE(item->BytesRead, LargestResponse() + 200);
+    EXPECT_TRUE(Home.Dialogs().Shown.empty());
     if (c.Script == TServerScript::Endless) {
       EXPECT_LT(server.EndlessSent, 4 * 1024 * 1024);
     }
   }
+}
+
+TEST_F(RetrievalTest, PagesUpToTheLimitInForceAreStoredAndLargerOnesSayWhy) {
+  struct TCase {
+    qint32 Limit;
+    int Size;
+    int ResultCode;
+    const char* Warning;
+  };
+  const TCase cases[] = {
+      {50000, 49999, 0, ""},           {50000, 50000, 0, ""},
+      {50000, 50001, -2, "50K"},       {50000, 2000000, -2, "50K"},
+      {2000000, 50001, 0, ""},         {2000000, 2000000, 0, ""},
+      {2000000, 2000001, -2, "2000K"}, {123456, 123457, -2, "123456 bytes"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.Limit) + " " + std::to_string(c.Size));
+    Settings.MaxPageSize = c.Limit;
+    Owner.Captions.clear();
+    TScriptedServer server(TServerScript::Answer, ResponseOfSize(c.Size));
+    TmyOutlineItem* item = AddItem(server.Url("/big"));
+    Retrieve(item);
+    EXPECT_EQ(item->ResultCode, c.ResultCode);
+    if (c.ResultCode == 0) {
+      EXPECT_EQ(item->DataSize, c.Size);
+      continue;
+    }
+    EXPECT_TRUE(item->Data.isEmpty());
+    EXPECT_LE(item->BytesRead, c.Limit + 200);
+    // A retrieval nobody watches over puts the warning into the caption, never into a box.
+    EXPECT_TRUE(Home.Dialogs().Shown.empty());
+    EXPECT_TRUE(Owner.Captions.contains(
+        QString(" XXX WARNING - In this early release, you should not point to pages bigger than ") +
+        c.Warning + ". (" + item->Path + ")"))
+        << Owner.Captions.join('|').toStdString();
+    EXPECT_TRUE(Owner.Caption().startsWith(" Could not allocate memory. The page is bigger than "));
+  }
+}
+
+TEST_F(RetrievalTest, OnlyARetrievalTheUserStartedOnTheItemShowsTheWarningInABox) {
+  Settings.MaxPageSize = 50000;
+  TScriptedServer server(TServerScript::Answer, ResponseOfSize(50001));
+  TmyOutlineItem* item = AddItem(server.Url("/big"));
+  Owner.RetrieveItemNow(item);
+  ASSERT_TRUE(WaitFor([item] { return !item->Retrieving; }));
+  EXPECT_EQ(
+      Home.Dialogs().Texts("message"),
+      QStringList("XXX WARNING - In this early release, you should not point to pages bigger than 50K. (" +
+                  item->Path + ")"));
 }
 
 TEST_F(RetrievalTest, ARefusedConnectionFailsAtTheSend) {

@@ -52,6 +52,28 @@ TEST_F(RetrievalTest, NeverMoreThanTheLevelRetrieveFromTheQueue) {
     EXPECT_TRUE(server.Requests[i].startsWith("GET /" + QByteArray::number(i) + " "));
 }
 
+TEST_F(RetrievalTest, NeverMoreThanMaxPerHostToOneHostAndOtherHostsOvertake) {
+  Settings.MaxPerHost = 2;
+  // Two hosts by name, each with a slow server; the queue holds the first host's items first.
+  TScriptedServer first(TServerScript::Trickle, HttpResponse(QByteArray(300, 'a')));
+  TScriptedServer second(TServerScript::Trickle, HttpResponse(QByteArray(300, 'b')));
+  std::vector<TmyOutlineItem*> items;
+  for (int i = 0; i < 5; ++i) items.push_back(AddItem(first.Url("/" + QString::number(i))));
+  for (int i = 0; i < 5; ++i)
+    items.push_back(AddItem("http://localhost:" + QString::number(second.Port()) + "/" + QString::number(i)));
+  for (TmyOutlineItem* item : items) Owner.Scheduler->AddToQueue(item);
+  ASSERT_TRUE(WaitFor([&] { return second.Requests.size() >= 1; }));
+  // The second host started while the first host's items were still queued.
+  EXPECT_GT(Owner.Scheduler->QueueCount(), 0);
+  ASSERT_TRUE(WaitFor(
+      [&] { return Owner.Scheduler->QueueCount() == 0 && Owner.GetFormRetrievalLevel() == 0; }, 30000));
+  EXPECT_EQ(first.Requests.size(), 5u);
+  EXPECT_EQ(second.Requests.size(), 5u);
+  EXPECT_EQ(first.MostOpen, 2);
+  EXPECT_EQ(second.MostOpen, 2);
+  for (const TmyOutlineItem* item : items) EXPECT_EQ(item->ResultCode, 0);
+}
+
 TEST_F(RetrievalTest, QueuedItemsWaitWhileAMessageIsOpen) {
   TScriptedServer server(TServerScript::Answer, HttpResponse("x"));
   TmyOutlineItem* item = AddItem(server.Url());

@@ -5,8 +5,10 @@
 #include <QAction>
 #include <QFile>
 #include <QFontInfo>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
+#include <QScreen>
 #include <QTest>
 #include <QToolButton>
 
@@ -130,9 +132,9 @@ TEST(MainForm, MenuEntriesHaveTheirTextsAndShortcuts) {
                  {"SaveAs1", "Sa&ve as...", ""},
                  {"Import1", "&Import...", ""},
                  {"Export1", "&Export...", ""},
-                 {"Exit1", "E&xit", "Ctrl+X"},
+                 {"Exit1", "E&xit\tCtrl+X, Ctrl+Q", "Ctrl+X"},
                  {"MnuDelete", "&Delete", "Ctrl+D"},
-                 {"EditThisItem1", "&Edit this Item", ""},
+                 {"EditThisItem1", "&Edit this Item", "F2"},
                  {"CreateNewFolder1", "Create New &Folder", "Ctrl+F"},
                  {"CreateNewItem1", "Create New &Item", "Ctrl+I"},
                  {"MnuOutlineTools", "&Outline Tools", ""},
@@ -168,6 +170,32 @@ TEST(MainForm, WindowBoundsComeFromTheSettingsFile) {
     TForm1 form;
     EXPECT_EQ(QRect(form.pos(), form.size()), c.Expected) << c.Lines.join(' ').toStdString();
   }
+}
+
+TEST(MainForm, RememberedBoundsAreFittedOnTheScreen) {
+  TFormHome home;
+  WriteWindowsSection({"mainX=602", "mainY=240", "mainW=1800", "mainH=1600"});
+  TForm1 form;
+  const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+  EXPECT_TRUE(available.contains(QRect(form.pos(), form.size())))
+      << form.x() << ',' << form.y() << ' ' << form.width() << 'x' << form.height();
+  EXPECT_EQ(form.size(), available.size());
+}
+
+TEST(MainForm, CtrlQQuitsThroughTheClosingQuestion) {
+  TFormHome home;
+  TForm1 form;
+  form.show();
+  form.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+  form.SetModified(true);
+  QTest::keySequence(&form, QKeySequence("Ctrl+Q"));
+  EXPECT_EQ(home.Dialogs().Texts("yesnocancel"),
+            QStringList{"Do you want to save your changes before you quit?"});
+  EXPECT_TRUE(form.isVisible()) << "Cancel keeps the window";
+  home.Dialogs().Answers.push_back(TAnswer::No);
+  QTest::keySequence(&form, QKeySequence("Ctrl+Q"));
+  EXPECT_FALSE(form.isVisible());
 }
 
 TEST(MainForm, ClosingWritesTheBoundsAndTheCacheIndex) {

@@ -6,9 +6,12 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolTip>
 
 #include "app/settings.h"
+#include "mainwindow/outlinehints.h"
 #include "outline_fixture.h"
+#include "server_fixture.h"
 
 namespace {
 
@@ -152,6 +155,26 @@ TEST_F(OutlineControlDragTest, ALineDraggedOntoAFolderGoesIntoIt) {
   EXPECT_EQ(Grab().pixel(150, 32), qRgb(255, 255, 255));
 }
 
+TEST_F(OutlineControlDragTest, ADragNearAnEdgeScrollsTheRows) {
+  QStringList lines;
+  for (int i = 0; i < 40; ++i) lines << QStringLiteral("L%1:1").arg(i);
+  Show(lines);
+  QTest::mouseClick(View(), Qt::LeftButton, {}, RowPoint(0));
+  std::unique_ptr<QMimeData> data(Control.DragMimeData());
+  QScrollBar* bar = Control.verticalScrollBar();
+  DragOver(RowPoint(9, 10), data.get());  // resting in the last row
+  ASSERT_TRUE(WaitFor([&] { return bar->value() >= 3; }));
+  EXPECT_TRUE(Owner.DropLinePos >= 9 * 16 && Owner.DropLinePos <= 10 * 16) << Owner.DropLinePos;
+  DragOver(RowPoint(5), data.get());  // away from the edges: it stops
+  const int stopped = bar->value();
+  DragOver(RowPoint(0, 2), data.get());
+  ASSERT_TRUE(WaitFor([&] { return bar->value() < stopped; }));
+  Drop(RowPoint(0, 2), data.get());
+  const int dropped = bar->value();
+  WaitFor([] { return false; }, 200);
+  EXPECT_EQ(bar->value(), dropped) << "a drop ends the scrolling";
+}
+
 TEST_F(OutlineControlDragTest, OtherDragsAreRefused) {
   Show({"A:1", "B:1"});
   QMimeData foreign;
@@ -177,6 +200,39 @@ TEST_F(OutlineControlDragTest, PressingAndMovingStartsADrag) {
   EXPECT_FALSE(Control.Dragging());
   QTest::mouseRelease(View(), Qt::LeftButton, {}, RowPoint(3));
   EXPECT_EQ(DumpOutline(Owner), "A:1 B:1");
+}
+
+TEST_F(OutlineControlTest, ALineShowsItsWholeTitleAndPathAsAToolTip) {
+  Show({"Box/:1", "A page with a title far longer than the outline is wide:1"});
+  Owner.Outline1.Data(2)->Path = "http://example.org/a/long/path.html";
+  QHelpEvent help(QEvent::ToolTip, RowPoint(1), View()->mapToGlobal(RowPoint(1)));
+  QCoreApplication::sendEvent(View(), &help);
+  EXPECT_EQ(QToolTip::text(),
+            "A page with a title far longer than the outline is wide\nhttp://example.org/a/long/path.html");
+  QHelpEvent onFolder(QEvent::ToolTip, RowPoint(0), View()->mapToGlobal(RowPoint(0)));
+  QCoreApplication::sendEvent(View(), &onFolder);
+  EXPECT_EQ(QToolTip::text(), "Box");
+  QToolTip::hideText();
+}
+
+TEST_F(OutlineControlTest, AnEmptyOutlineShowsItsHintOnlyWhileEmpty) {
+  Show({});
+  // Something other than the base colour in the middle band, where no row is ever drawn at the top.
+  const auto inked = [this] {
+    const QImage image = View()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QRgb base = Control.palette().color(QPalette::Base).rgb();
+    int count = 0;
+    for (int y = image.height() / 3; y < image.height() * 2 / 3; ++y)
+      for (int x = 0; x < image.width(); ++x) count += image.pixel(x, y) != base;
+    return count;
+  };
+  EXPECT_GT(inked(), 50);
+  Owner.Outline1.Add(0, "First");
+  QCoreApplication::processEvents();
+  EXPECT_EQ(inked(), 0);
+  EXPECT_EQ(DragScrollDirection(3, 160, 16), -1);
+  EXPECT_EQ(DragScrollDirection(80, 160, 16), 0);
+  EXPECT_EQ(DragScrollDirection(150, 160, 16), 1);
 }
 
 TEST(OutlineControl, TheControlOutlivesItsOwner) {

@@ -127,6 +127,18 @@ TEST_F(OutlineDrawTest, OverlaysMarkFailuresAndChanges) {
   EXPECT_TRUE(ShowsPicture(image, 0, 28 + 1, 12, StatePictures()[TStatePicture::FolderImage]));
 }
 
+TEST_F(OutlineDrawTest, AStoredErrorPageIsMarkedLikeAFailure) {
+  BuildOutline(Owner, {"Missing:1", "Good:1", "Moved:1"});
+  for (const char* title : {"Missing", "Good", "Moved"}) Item(title)->DataSize = 5;
+  Item("Missing")->StoredStatus = 404;
+  Item("Good")->StoredStatus = 200;
+  Item("Moved")->StoredStatus = 301;
+  const QImage image = Shot(14);
+  EXPECT_EQ(Column(image, 7, 1, 12), "k.kkkkk.k..k");
+  EXPECT_NE(Column(image, 7, 14 + 1, 14 + 12), "k.kkkkk.k..k");
+  EXPECT_EQ(Column(image, 7, 28 + 1, 28 + 12), "k.kkkkk.k..k");
+}
+
 TEST_F(OutlineDrawTest, OnlyTheSelectedTextIsHighlighted) {
   BuildOutline(Owner, {"Plain:1", "Chosen:1"});
   Owner.Outline1.SetSelectedItem(2);

@@ -23,7 +23,7 @@ TEST(AboutBox, ShowsProductVersionAndComments) {
   TTestHome home;
   TAboutBox box;
   EXPECT_EQ(box.windowTitle(), "About");
-  EXPECT_EQ(box.size(), QSize(367, 279));
+  EXPECT_EQ(box.size(), QSize(367, 279).expandedTo(box.minimumSizeHint()));
   EXPECT_EQ(box.ProductName->text(), "Pagemole");
   EXPECT_EQ(box.Version->text(), "version A51");
   EXPECT_EQ(box.Comments->text(), "A freeware tool for automatically checking web pages.");
@@ -68,7 +68,12 @@ TEST(AboutBox, HistoryAndTheIconOpenTheirBoxes) {
 TEST(Splash, IsABorderlessBoxWithTheNameAndTwoTips) {
   TTestHome home;
   TAlphaSplash splash;
-  EXPECT_EQ(splash.size(), QSize(241, 269));
+  // The design size, grown where the fonts at hand run wider than the design's.
+  EXPECT_EQ(splash.size(), QSize(241, 269).expandedTo(splash.minimumSizeHint()));
+  splash.show();
+  for (const QLabel* label : splash.findChildren<QLabel*>())
+    EXPECT_GE(label->contentsRect().width(), label->fontMetrics().horizontalAdvance(label->text()))
+        << label->text().toStdString() << " is cut";
   EXPECT_TRUE(splash.windowFlags() & Qt::FramelessWindowHint);
   QStringList texts;
   for (const QLabel* label : splash.findChildren<QLabel*>())

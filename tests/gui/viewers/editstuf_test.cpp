@@ -6,14 +6,18 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 
+#include "cache/cacheindex.h"
 #include "model/kestitem.h"
 #include "testsupport.h"
+#include "viewers/rulespage.h"
 
 namespace {
 
@@ -200,3 +204,64 @@ TEST(EditDialog, NoItemIsReported) {
 }
 
 }  // namespace
+
+TEST(EditDialog, TheRulesPageStoresTheItemsRulesByCacheID) {
+  TEditFixture f;
+  DrawCacheID(f.Item);
+  f.Open();
+  TRulesPage* page = f.Dialog.RulesPage;
+  page->CompareModeCombo->setCurrentIndex(2);
+  page->IgnoreDatesCombo->setCurrentIndex(2);
+  page->WatchOnlyEdit->setPlainText("#main p\n\n  //article  ");
+  page->IgnoreTextEdit->setPlainText("\\d+ visitors");
+  page->CountOnlyWhenEdit->setPlainText("/only \\d+ left/");
+  f.Click(f.Dialog.OKBtn);
+  EXPECT_FALSE(f.Dialog.isVisible());
+  TCompareRules expected;
+  expected.CompareMode = CompareText;
+  expected.IgnoreDates = 1;
+  expected.WatchOnly = {"#main p", "//article"};
+  expected.IgnoreText = {"\\d+ visitors"};
+  expected.CountOnlyWhen = {"/only \\d+ left/"};
+  EXPECT_EQ(Cache->Rules.Get(f.Item->CacheID), expected);
+
+  TMyEditDialog again;
+  again.SetupItem(f.Item);
+  EXPECT_EQ(again.RulesPage->Rules(), expected);
+  again.reject();
+  EXPECT_TRUE(f.Home.Dialogs().Shown.empty());
+}
+
+TEST(EditDialog, ARuleThatDoesNotParseIsRefusedAndNothingIsStored) {
+  const struct {
+    QPlainTextEdit* TRulesPage::*Edit;
+    const char* Entry;
+    const char* Named;
+  } cases[] = {{&TRulesPage::WatchOnlyEdit, "div[", "\"Watch only\" entry \"div[\""},
+               {&TRulesPage::IgnoreEdit, "/html/[", "\"Ignore\" entry \"/html/[\""},
+               {&TRulesPage::IgnoreTextEdit, "(unclosed", "\"Ignore text\" entry \"(unclosed\""},
+               {&TRulesPage::CountOnlyWhenEdit, "/[z-a]/", "\"Count only when\" entry \"/[z-a]/\""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Entry);
+    TEditFixture f;
+    DrawCacheID(f.Item);
+    f.Open();
+    f.Dialog.TitleEdit->setText("New title");
+    (f.Dialog.RulesPage->*c.Edit)->setPlainText(c.Entry);
+    f.Click(f.Dialog.OKBtn);
+    EXPECT_TRUE(f.Dialog.isVisible());
+    EXPECT_EQ(f.Dialog.TabbedNotebook1->currentWidget(), f.Dialog.RulesPage);
+    EXPECT_EQ(f.Item->Title, "Old title");
+    EXPECT_TRUE(Cache->Rules.Get(f.Item->CacheID).IsDefault());
+    ASSERT_EQ(f.Home.Dialogs().Shown.size(), 1u);
+    EXPECT_TRUE(f.Home.Dialogs().Shown[0].Text.contains(c.Named))
+        << f.Home.Dialogs().Shown[0].Text.toStdString();
+    f.Dialog.reject();
+  }
+}
+
+TEST(EditDialog, AFolderHasNoRulesPage) {
+  TEditFixture f(true);
+  f.Open();
+  EXPECT_FALSE(f.Dialog.TabbedNotebook1->isTabVisible(f.Dialog.TabbedNotebook1->indexOf(f.Dialog.RulesPage)));
+}

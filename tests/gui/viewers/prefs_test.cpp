@@ -68,8 +68,8 @@ TEST(Prefs, SetupLoadsTheSettingsAndTheWindowsCurrentLook) {
   EXPECT_EQ(d.StartupLoadPathEdit->text(), "/home/me/watch.pmo");
   EXPECT_EQ(d.ProxyHTTPportEdit->text(), "3128");
   EXPECT_EQ(d.proxyHttpHostEdit->text(), "cache.local");
-  EXPECT_EQ(d.TabbedNotebook1->count(), 4);
-  for (const char* page : {"Startup", "Retrieve", "Outline", "Proxies"}) {
+  EXPECT_EQ(d.TabbedNotebook1->count(), 5);
+  for (const char* page : {"Startup", "Retrieve", "Outline", "Proxies", "Web"}) {
     bool found = false;
     for (int i = 0; i < d.TabbedNotebook1->count(); ++i) found |= d.TabbedNotebook1->tabText(i) == page;
     EXPECT_TRUE(found) << page;
@@ -198,6 +198,68 @@ TEST(Prefs, ASettingsFileThatCannotBeWrittenIsSaidAndTheDialogStaysOpen) {
   const QStringList texts = f.Home.Dialogs().Texts("message");
   ASSERT_EQ(texts.size(), 1);
   EXPECT_TRUE(texts[0].startsWith("Could not save the preferences in ")) << texts[0].toStdString();
+}
+
+TEST(Prefs, TheWebPageShowsTheSettingsOfTodaysWebAndOKWritesThemBack) {
+  TPrefsFixture f;
+  TIniFile(SettingsFileName()).WriteString("Retrieve", "CAFile", "/etc/ssl/private-roots.pem");
+  LoadSettings();
+  Settings.TimeoutSeconds = 30;
+  Settings.CompareMode = 1;
+  Settings.DebugPort = 40000;  // above 32767: no 16-bit cut on the way
+  Settings.OnChange = false;
+  f.Open();
+  TMyPrefsDialog& d = *f.Dialog;
+  EXPECT_EQ(d.findChild<QSpinBox*>("TimeoutSecondsSpin")->value(), 30);
+  EXPECT_EQ(d.findChild<QComboBox*>("CompareModeCombo")->currentText(), "The text a reader sees");
+  EXPECT_EQ(d.findChild<QSpinBox*>("DebugPortSpin")->value(), 40000);
+  EXPECT_FALSE(d.findChild<QCheckBox*>("OnChangeCheck")->isChecked());
+  EXPECT_EQ(d.CAFileEdit->text(), "/etc/ssl/private-roots.pem");
+
+  // Ranges hold: a value typed past one settles at its bound.
+  d.findChild<QSpinBox*>("MaxPageSizeSpin")->findChild<QLineEdit*>()->setText("10");
+  d.findChild<QSpinBox*>("MaxPerHostSpin")->setValue(2);
+  d.findChild<QCheckBox*>("FollowRedirectsCheck")->setChecked(false);
+  d.findChild<QCheckBox*>("IgnoreDatesCheck")->setChecked(true);
+  d.findChild<QComboBox*>("CompareModeCombo")->setCurrentIndex(0);
+  d.findChild<QSpinBox*>("BatchIdleSecondsSpin")->setValue(600);
+  d.CAFileEdit->setText("");
+  QTest::mouseClick(d.OKBtn, Qt::LeftButton);
+  ASSERT_EQ(d.result(), QDialog::Accepted);
+
+  const TIniFile ini = f.Ini();
+  const struct {
+    const char* Section;
+    const char* Key;
+    const char* Value;
+  } written[] = {{"Retrieve", "TimeoutSeconds", "30"},
+                 {"Retrieve", "MaxPageSize", "50000"},
+                 {"Retrieve", "MaxPerHost", "2"},
+                 {"Retrieve", "FollowRedirects", "0"},
+                 {"Retrieve", "ConditionalRequests", "1"},
+                 {"Retrieve", "BatchIdleSeconds", "600"},
+                 {"Retrieve", "CompareMode", "0"},
+                 {"Retrieve", "IgnoreDates", "1"},
+                 {"Browser", "DebugPort", "40000"},
+                 {"Notify", "OnChange", "0"},
+                 {"Retrieve", "CAFile", ""}};
+  for (const auto& w : written) EXPECT_EQ(ini.ReadString(w.Section, w.Key, "?"), w.Value) << w.Key;
+  // What the next start reads is what the dialog showed.
+  LoadSettings();
+  EXPECT_EQ(Settings.MaxPageSize, 50000);
+  EXPECT_EQ(Settings.MaxPerHost, 2);
+  EXPECT_FALSE(Settings.FollowRedirects);
+  EXPECT_EQ(Settings.DebugPort, 40000);
+  EXPECT_TRUE(Settings.CAFile.isEmpty());
+}
+
+TEST(Prefs, TheCertificateBundleIsPickedByItsFullPath) {
+  TPrefsFixture f;
+  f.Open();
+  f.Home.Dialogs().FileNames.push_back(f.Home.Path("roots.pem"));
+  QTest::mouseClick(f.Dialog->CAFileBrowseButton, Qt::LeftButton);
+  EXPECT_EQ(f.Home.Dialogs().Shown.at(0).Spec.Filter, "Certificates (*.pem)|*.pem;*.crt");
+  EXPECT_EQ(f.Dialog->CAFileEdit->text(), f.Home.Path("roots.pem"));
 }
 
 }  // namespace

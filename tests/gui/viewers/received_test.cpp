@@ -227,6 +227,16 @@ TEST(ReceivedDataForm, ShowsWhatIsKnownOfTheRetrieval) {
                 QString::number(Page.size()) + " bytes.");
   EXPECT_FALSE(empty->Notebook1->isHidden());
   EXPECT_EQ(empty->height(), 377);
+  // The reason of a failed handshake follows the code's text; a redirect names where it ended.
+  f.Item->ResultCode = -101;
+  f.Item->ResultReason = "certificate has expired";
+  f.Item->RetrievedFrom = "https://elsewhere.example/";
+  empty->ShowItem(f.Item);
+  EXPECT_TRUE(empty->InfoPanel->text().startsWith(
+      "[Retrieval Error : Secure connection failed. certificate has expired] \n"));
+  EXPECT_TRUE(empty->InfoPanel->text().endsWith("\nFinal address: https://elsewhere.example/"));
+  f.Item->ResultReason.clear();
+  f.Item->RetrievedFrom.clear();
 
   f.Item->ResultCode = 0;
   f.Item->SetRetrieving(true);

@@ -1,13 +1,6 @@
 #pragma once
-// What the dialogs share in making and reading their controls.
+// How the dialogs read their spin edits.
 #include <QSpinBox>
-
-// The widget with its name as objectName, so tests find it by the name the program gives it.
-template <typename T>
-T* Named(T* Widget, const char* Name) {
-  Widget->setObjectName(QLatin1String(Name));
-  return Widget;
-}
 
 // The value as the spin edit settles it on losing the focus: brought to the nearer bound, and text that
 // is no number counts as the lower bound.

@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# A second retrieve all of N pages (default 1000) from nginx on 127.0.0.1, compared by bytes (CompareMode 0)
+# and by the text a reader sees (CompareMode 1, dates and times excused): five runs each with nothing
+# changed since the first retrieval, and five with every page changed (each page shows the server's clock
+# in milliseconds, through server-side includes). Prints each run and the medians.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+n=${1:-1000}
+nginx_bin=$(command -v nginx || echo /usr/sbin/nginx)
+cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build-bench -j 4 --target retrieve_all_bench >/dev/null
+driver=build-bench/bench/retrieve_all/retrieve_all_bench
+
+work=$(mktemp -d)
+port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+python3 - "$work" "$n" <<'PY'
+import os, random, sys
+work, n = sys.argv[1], int(sys.argv[2])
+rng = random.Random(1996)
+for kind, stamp in (("same", ""), ("changing", '<!--#echo var="msec" -->')):
+    root = os.path.join(work, kind)
+    os.makedirs(root)
+    for i in range(1, n + 1):
+        size = rng.randint(2 * 1024, 40 * 1024)
+        head = ('<html lang="en"><head><title>Page %d</title><script>var a = 1;</script></head><body>'
+                '<p>Served at %s by the test server.</p>' % (i, stamp))
+        line = ('<p>Page %d: the council met on <time>10:14</time> and talked about '
+                '<a href="/story/%d?utm_source=x">the bridge</a>.</p>\n' % (i, i))
+        with open(os.path.join(root, "p%d.html" % i), "w") as f:
+            f.write(head + (line * (size // len(line) + 1))[:size] + "</body></html>")
+PY
+cat >"$work/nginx.conf" <<CONF
+worker_processes 2;
+pid $work/nginx.pid;
+error_log $work/error.log;
+events { worker_connections 1024; }
+http {
+  access_log off;
+  server { listen 127.0.0.1:$port; root $work; ssi on; }
+}
+CONF
+chmod -R a+rX "$work"
+"$nginx_bin" -c "$work/nginx.conf" -p "$work"
+trap 'kill "$(cat "$work/nginx.pid")" 2>/dev/null; rm -rf "$work"' EXIT
+
+median() { sort -n | awk '{v[NR]=$1} END {print v[int((NR+1)/2)]}'; }
+for kind in same changing; do
+  for mode in 0 1; do
+    runs=()
+    for run in 1 2 3 4 5; do
+      runs+=("$(TMPDIR=/dev/shm QT_QPA_PLATFORM=offscreen "$driver" again "http://127.0.0.1:$port/$kind" "$n" "$mode")")
+    done
+    echo "N=$n pages $kind, CompareMode $mode: ${runs[*]}  median $(printf '%s\n' "${runs[@]}" | median) s"
+  done
+done

@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# Retrieve all over TLS: 1000 https pages from nginx on 127.0.0.1 with a certificate of a test authority
+# made here, ours against curl over the same TLS, five runs each; ours also with conditional requests on
+# (a fresh cache holds no copy, so it asks as curl does). Kept apart from run.sh, which times plain http.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+if ! command -v nginx >/dev/null && [ ! -x /usr/sbin/nginx ]; then
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo=sudo
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends nginx-light curl openssl
+fi
+nginx_bin=$(command -v nginx || echo /usr/sbin/nginx)
+n=${N:-1000}
+
+cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build-bench -j 4 --target retrieve_all_bench >/dev/null
+driver=$PWD/build-bench/bench/retrieve_all/retrieve_all_bench
+
+work=$(mktemp -d)
+port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+python3 - "$work/www" "$n" <<'PY'
+import os, random, sys
+root, n = sys.argv[1], int(sys.argv[2])
+os.makedirs(root, exist_ok=True)
+rng = random.Random(1996)
+for i in range(1, n + 1):
+    size = rng.randint(2 * 1024, 40 * 1024)
+    line = "<p>page %d, a line of text to fill it up with.</p>\n" % i
+    with open(os.path.join(root, "p%d.html" % i), "w") as f:
+        f.write((line * (size // len(line) + 1))[:size])
+PY
+(
+  cd "$work"
+  key="-newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes"
+  openssl req -x509 $key -keyout ca.key -out ca.pem -subj "/CN=Bench CA" -days 2 \
+    -addext basicConstraints=critical,CA:TRUE -addext keyUsage=critical,keyCertSign,cRLSign
+  openssl req $key -keyout server.key -out server.csr -subj /CN=localhost
+  printf 'subjectAltName=DNS:localhost,IP:127.0.0.1\n' >server.ext
+  openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -set_serial 2 -out server.pem -days 2 \
+    -extfile server.ext
+) >/dev/null 2>&1
+cat >"$work/nginx.conf" <<CONF
+worker_processes 2;
+pid $work/nginx.pid;
+error_log $work/error.log;
+events { worker_connections 1024; }
+http {
+  access_log off;
+  server {
+    listen 127.0.0.1:$port ssl;
+    ssl_certificate $work/server.pem;
+    ssl_certificate_key $work/server.key;
+    ssl_protocols TLSv1.2 TLSv1.3;
+    root $work/www;
+  }
+}
+CONF
+chmod -R a+rX "$work"
+"$nginx_bin" -c "$work/nginx.conf" -p "$work"
+trap 'kill "$(cat "$work/nginx.pid")" 2>/dev/null; rm -rf "$work"' EXIT
+base="https://localhost:$port"
+
+median() { sort -n | awk '{v[NR]=$1} END {print v[int((NR+1)/2)]}'; }
+urls="$work/urls"
+for i in $(seq 1 "$n"); do echo "url = \"$base/p$i.html\""; echo "output = \"/dev/null\""; done >"$urls"
+ours=()
+ours_conditional=()
+theirs=()
+for run in 1 2 3 4 5; do
+  ours+=("$(TMPDIR="$work" PAGEMOLE_BENCH_CAFILE="$work/ca.pem" "$driver" retrieve "$base" "$n")")
+  ours_conditional+=("$(TMPDIR="$work" PAGEMOLE_BENCH_CAFILE="$work/ca.pem" PAGEMOLE_BENCH_CONDITIONAL=1 \
+    "$driver" retrieve "$base" "$n")")
+  start=$(date +%s%N)
+  curl -s -S --no-progress-meter --http1.0 --parallel --parallel-max 10 --cacert "$work/ca.pem" -K "$urls"
+  theirs+=("$(awk -v a="$start" -v b="$(date +%s%N)" 'BEGIN {printf "%.3f", (b - a) / 1e9}')")
+done
+m_ours=$(printf '%s\n' "${ours[@]}" | median)
+m_conditional=$(printf '%s\n' "${ours_conditional[@]}" | median)
+m_theirs=$(printf '%s\n' "${theirs[@]}" | median)
+echo "https N=$n  ours, ConditionalRequests 0: ${ours[*]}  median $m_ours s"
+echo "https N=$n  ours, ConditionalRequests 1: ${ours_conditional[*]}  median $m_conditional s"
+echo "https N=$n  curl: ${theirs[*]}  median $m_theirs s"
+echo "https N=$n  ratio ours/curl: $(awk -v a="$m_ours" -v b="$m_theirs" 'BEGIN {printf "%.2f", a / b}')" \
+  "(conditional $(awk -v a="$m_conditional" -v b="$m_theirs" 'BEGIN {printf "%.2f", a / b}'))"

@@ -1,0 +1,28 @@
+#pragma once
+// An item's own rules for comparing its copies, beyond the byte rules every item has, and their one
+// written form: percent-encoded, so it holds no blank, quote, "<" or ">" and travels inside a bookmark
+// attribute as well as in the rules file.
+#include <QByteArray>
+#include <QStringList>
+#include <optional>
+
+// Values of `Retrieve/CompareMode` and of an item's own choice.
+inline constexpr qint32 CompareBytes = 0;
+inline constexpr qint32 CompareText = 1;
+inline constexpr qint32 AsGlobalSetting = -1;
+
+struct TCompareRules {
+  qint32 CompareMode = AsGlobalSetting;  // or CompareBytes, CompareText
+  qint32 IgnoreDates = AsGlobalSetting;  // or 0, 1
+  QStringList WatchOnly;                 // CSS selectors; one starting with "/" is XPath 1.0
+  QStringList Ignore;                    // CSS selectors of parts to leave out
+  QStringList IgnoreText;                // regular expressions
+  QStringList CountOnlyWhen;             // texts, or regular expressions written between slashes
+
+  bool IsDefault() const { return *this == TCompareRules(); }
+  bool operator==(const TCompareRules&) const = default;
+};
+
+QByteArray EncodeCompareRules(const TCompareRules& Rules);
+// None when the text is not one EncodeCompareRules could have written.
+std::optional<TCompareRules> DecodeCompareRules(const QByteArray& Encoded);

@@ -1,0 +1,75 @@
+#include "outline/retrievalnotices.h"
+
+#include "model/kestitem.h"
+
+namespace {
+
+constexpr qsizetype TitlesNamed = 5;
+
+}  // namespace
+
+QString ChangeNoticeText(const QStringList& Titles) {
+  const qsizetype count = Titles.size();
+  QString text = QString::number(count) +
+                 (count == 1 ? QStringLiteral(" page changed: ") : QStringLiteral(" pages changed: "));
+  text += Titles.mid(0, TitlesNamed).join(QStringLiteral(", "));
+  if (count > TitlesNamed) text += QStringLiteral(" and %1 more").arg(count - TitlesNamed);
+  return text;
+}
+
+QString RetrieveAllSummary(int Retrieved, int Changed, int Failed) {
+  return QStringLiteral("Retrieved %1: %2 changed, %3 failed").arg(Retrieved).arg(Changed).arg(Failed);
+}
+
+void TRetrievalNotices::StartRun(const std::vector<const TmyOutlineItem*>& Items) {
+  Pending = {Items.begin(), Items.end()};
+  Total = static_cast<int>(Pending.size());
+  EndedCount = ChangedCount = FailedCount = 0;
+}
+
+void TRetrievalNotices::StopRun() {
+  Pending.clear();
+  Total = 0;
+}
+
+QString TRetrievalNotices::Progress() const {
+  if (!RunActive()) return {};
+  return QStringLiteral("%1 of %2").arg(EndedCount).arg(Total);
+}
+
+void TRetrievalNotices::Ended(const TmyOutlineItem& Item, uint32_t Tick) {
+  // A stopped retrieval stored nothing, so whatever its flag says is not news.
+  const bool stopped = Item.ResultCode == 2;
+  if (Item.Changed && !stopped) {
+    ChangedTitles << Item.Title;
+    LastChangeTick = Tick;
+  }
+  if (Pending.erase(&Item) == 0) return;
+  ++EndedCount;
+  if (stopped) return;
+  if (Item.ResultCode < 0)
+    ++FailedCount;
+  else if (Item.Changed)
+    ++ChangedCount;
+}
+
+void TRetrievalNotices::Forget(const TmyOutlineItem* Item) {
+  if (Pending.erase(Item) > 0) --Total;
+}
+
+std::optional<QString> TRetrievalNotices::FinishRun() {
+  if (!RunActive()) return std::nullopt;
+  const int neverStarted = static_cast<int>(Pending.size());
+  const QString summary = RetrieveAllSummary(Total, ChangedCount, FailedCount + neverStarted);
+  StopRun();
+  return summary;
+}
+
+std::optional<QString> TRetrievalNotices::TakeChangeNotice(uint32_t Tick, bool AtOnce) {
+  if (ChangedTitles.isEmpty()) return std::nullopt;
+  if (!AtOnce && static_cast<int32_t>(Tick - LastChangeTick) < static_cast<int32_t>(QuietMilliseconds))
+    return std::nullopt;
+  const QString text = ChangeNoticeText(ChangedTitles);
+  ChangedTitles.clear();
+  return text;
+}

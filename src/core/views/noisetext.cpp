@@ -1,0 +1,172 @@
+#include "views/noisetext.h"
+
+#include <QHash>
+#include <QLocale>
+#include <QRegularExpression>
+#include <QSet>
+#include <algorithm>
+#include <memory>
+
+#include "views/pattern.h"
+
+namespace {
+
+QString Alternatives(QSet<QString> Names) {
+  QStringList sorted(Names.begin(), Names.end());
+  // Longest first, so "December" is taken whole rather than as "Dec".
+  std::sort(sorted.begin(), sorted.end(),
+            [](const QString& A, const QString& B) { return A.size() > B.size(); });
+  for (QString& name : sorted) name = QRegularExpression::escape(name);
+  return "(?:" + sorted.join('|') + ")";
+}
+
+void AddNames(const QLocale& Locale, QSet<QString>& Months, QSet<QString>& Days) {
+  for (int i = 1; i <= 12; ++i)
+    for (QLocale::FormatType format : {QLocale::LongFormat, QLocale::ShortFormat}) {
+      for (QString name : {Locale.monthName(i, format), Locale.standaloneMonthName(i, format)}) {
+        name.remove('.');
+        if (name.size() > 1) Months << name.toLower();
+      }
+    }
+  for (int i = 1; i <= 7; ++i)
+    for (QLocale::FormatType format : {QLocale::LongFormat, QLocale::ShortFormat}) {
+      QString name = Locale.dayName(i, format);
+      name.remove('.');
+      if (name.size() > 1) Days << name.toLower();
+    }
+}
+
+// The search tries the patterns only where a word starts (so they need no edge before them), and
+// there only when the word starts with a digit or like one of these words.
+const QString After = "(?![\\p{L}\\p{N}])";
+const QStringList RelativeWords = {"just", "moment", "moments", "yesterday", "today", "an", "a", "one"};
+const QStringList CountedThings = {
+    "comment",  "comments", "view",    "views",      "like",        "likes",     "share",
+    "shares",   "replies",  "reply",   "follower",   "followers",   "following", "retweet",
+    "retweets", "repost",   "reposts", "reaction",   "reactions",   "vote",      "votes",
+    "points",   "reads",    "plays",   "subscriber", "subscribers", "response",  "responses"};
+
+struct TNames {
+  QSet<QString> Months;
+  QSet<QString> Days;
+};
+
+TNames NamesFor(const QString& Lang) {
+  TNames names;
+  AddNames(QLocale(QLocale::English), names.Months, names.Days);
+  AddNames(QLocale::system(), names.Months, names.Days);
+  if (!Lang.isEmpty()) AddNames(QLocale(QString(Lang).replace('_', '-')), names.Months, names.Days);
+  return names;
+}
+
+QString DatePattern(const TNames& Names) {
+  const QSet<QString>& months = Names.Months;
+  const QSet<QString>& days = Names.Days;
+  const QString m = Alternatives(months) + "\\.?";
+  const QString d = Alternatives(days) + "\\.?,?";
+  const QString ordinal = "\\d{1,2}(?:st|nd|rd|th|\\.)?";
+  const QString year = "\\d{4}";
+  const QString time =
+      "\\d{1,2}:\\d{2}(?::\\d{2})?(?:\\.\\d+)?(?:\\s?[ap]\\.?m\\.?)?(?:\\s?(?:utc|gmt|[ecmp][sd]t))?";
+  const QStringList forms = {
+      // ISO date-times and dates: 2026-12-21T10:14:03+01:00, 2026-12-21
+      "\\d{4}-\\d{2}-\\d{2}(?:[t ]\\d{2}:\\d{2}(?::\\d{2}(?:\\.\\d+)?)?(?:z|[+-]\\d{2}:?\\d{2})?)?",
+      // 12/21/2026, 21/12/2026, 21.12.2026, 21-12-2026
+      "\\d{1,2}([/.-])\\d{1,2}\\1(?:\\d{4}|\\d{2})",
+      // Mon, Dec 21, 2026 / December 21st
+      "(?:" + d + "\\s*)?" + m + "\\s+" + ordinal + "(?:,?\\s+" + year + ")?",
+      // 21 December 2026 / 21st of December / 21. Dezember
+      "(?:" + d + "\\s*)?" + ordinal + "\\s+(?:of\\s+)?" + m + "(?:,?\\s+" + year + ")?",
+      // December 2026
+      m + "\\s+" + year, time,
+      // 5 minutes ago, 2h, an hour ago, just now, yesterday
+      "\\d{1,4}\\s*(?:seconds?|secs?|minutes?|mins?|hours?|hrs?|days?|weeks?|wks?|months?|years?|yrs?|["
+      "smhdwy])\\s+ago",
+      "\\d{1,3}(?:s|h|hr|hrs|min|mins|d|w|wk|mo)",
+      "(?:an?|one)\\s+(?:second|minute|hour|day|week|month|year)\\s+ago",
+      "just\\s+now|moments?\\s+ago|yesterday|today"};
+  return "(?:" + forms.join('|') + ")" + After;
+}
+
+QString CounterPattern() {
+  const QString things = Alternatives(QSet<QString>(CountedThings.begin(), CountedThings.end()));
+  const QString count = "\\d[\\d,.]*\\s?[km]?";
+  return "(?:" + count + "\\s+" + things + "|" + things + "\\s*(?:\\(\\s*" + count + "\\s*\\)|:?\\s*" +
+         count + "))" + After;
+}
+
+TPattern Anchored(const QString& Source) {
+  return std::get<TPattern>(TPattern::Compile(Source, true, true));
+}
+
+bool IsDigit(char C) {
+  return C >= '0' && C <= '9';
+}
+
+bool IsWordByte(char C) {
+  const unsigned char c = static_cast<unsigned char>(C);
+  return c >= 0x80 || IsDigit(C) || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z');
+}
+
+// The first three bytes of a word, blanks after a shorter one; case folded for ASCII.
+quint32 Prefix(const char* Word, qsizetype Length) {
+  quint32 prefix = 0;
+  for (qsizetype i = 0; i < 3; ++i) {
+    const bool inWord = i < Length && IsWordByte(Word[i]);
+    unsigned char c = ' ';
+    if (inWord) {
+      c = static_cast<unsigned char>(Word[i]);
+      if (c < 0x80 && !IsDigit(Word[i])) c |= 0x20;
+    }
+    prefix = prefix << 8 | c;
+    if (!inWord) Length = i;
+  }
+  return prefix;
+}
+
+// The patterns of one language and the first two bytes of every word they can start with.
+struct TNoiseSearch {
+  TPattern Dates;
+  TPattern Counters;
+  std::vector<bool> Starts = std::vector<bool>(1 << 24);
+
+  explicit TNoiseSearch(const TNames& Names)
+      : Dates(Anchored(DatePattern(Names))), Counters(Anchored(CounterPattern())) {
+    QStringList words = RelativeWords + CountedThings;
+    for (const QString& name : Names.Months + Names.Days)
+      words << name << name.left(1).toUpper() + name.mid(1);
+    for (const QString& word : words) {
+      const QByteArray bytes = word.toUtf8();
+      Starts[Prefix(bytes.constData(), bytes.size())] = true;
+    }
+  }
+
+  bool MayStart(const QByteArray& Text, qsizetype At) const {
+    const char c = Text[At];
+    if (IsDigit(c)) return true;
+    if (!IsWordByte(c) || (static_cast<unsigned char>(c) & 0xC0) == 0x80) return false;
+    return Starts[Prefix(Text.constData() + At, Text.size() - At)];
+  }
+};
+
+}  // namespace
+
+std::vector<TNoiseSpan> FindNoise(const QByteArray& Utf8, const QString& Lang) {
+  static QHash<QString, std::shared_ptr<const TNoiseSearch>> searches;
+  const QString lang = Lang.trimmed().toLower();
+  auto found = searches.find(lang);
+  if (found == searches.end())
+    found = searches.insert(lang, std::make_shared<const TNoiseSearch>(NamesFor(lang)));
+  const TNoiseSearch& search = **found;
+  std::vector<TNoiseSpan> spans;
+  for (qsizetype at = 0; at < Utf8.size(); ++at) {
+    if ((at > 0 && IsWordByte(Utf8[at - 1])) || !search.MayStart(Utf8, at)) continue;
+    const qsizetype counter = search.Counters.MatchAt(Utf8, at);
+    const qsizetype date = search.Dates.MatchAt(Utf8, at);
+    if (counter <= at && date <= at) continue;
+    const bool isCounter = counter >= date;
+    spans.push_back({at, isCounter ? counter : date, isCounter ? TNoiseKind::Counter : TNoiseKind::DateTime});
+    at = spans.back().End - 1;
+  }
+  return spans;
+}

@@ -1,0 +1,499 @@
+#include "views/pagetext.h"
+
+#include <libxml/HTMLparser.h>
+#include <libxml/SAX2.h>
+#include <libxml/parserInternals.h>
+#include <libxml/xpath.h>
+
+#include <QJsonDocument>
+#include <QSet>
+#include <QStringDecoder>
+#include <QUrl>
+#include <memory>
+#include <string>
+#include <unordered_set>
+
+#include "views/pagecharset.h"
+#include "views/selectors.h"
+#include "views/textviews.h"
+
+namespace {
+
+struct TResponseParts {
+  qsizetype BodyStart = 0;
+  QByteArray ContentType;  // the header's value, lower case; empty when it names none
+  QByteArray Type() const { return ContentType.split(';').first().trimmed(); }
+};
+
+QByteArray HeaderValue(QByteArrayView Header, const QByteArray& Name) {
+  for (const QByteArray& line : Header.toByteArray().split('\n')) {
+    const qsizetype colon = line.indexOf(':');
+    if (colon > 0 && line.left(colon).trimmed().toLower() == Name) return line.mid(colon + 1).trimmed();
+  }
+  return {};
+}
+
+// A response without a status line is all body.
+TResponseParts SplitResponse(const QByteArray& Response) {
+  if (!Response.startsWith("HTTP/")) return {};
+  const THeaderEnd header = FindHeaderEnd(Response);
+  if (header.HeaderEnd < 0) return {Response.size(), {}};
+  return {header.BodyStart,
+          HeaderValue(QByteArrayView(Response).first(header.HeaderEnd), "content-type").toLower()};
+}
+
+// The body as UTF-8, and where each of its bytes came from when that is not simply the same offset.
+struct TUtf8Body {
+  QByteArray Utf8;
+  std::vector<quint32> Source;  // per byte of Utf8 (and one past its end); empty: the same offsets
+  quint32 At(qsizetype Utf8Offset) const {
+    if (Source.empty()) return static_cast<quint32>(Utf8Offset);
+    return Source[std::min<size_t>(Utf8Offset, Source.size() - 1)];
+  }
+};
+
+bool IsValidUtf8(QByteArrayView Bytes) {
+  QStringDecoder decoder(QStringDecoder::Utf8);
+  (void)QString(decoder(Bytes));
+  return !decoder.hasError();
+}
+
+// Decodes one source byte at a time, so each output character is tied to the byte that began it.
+TUtf8Body DecodeMapped(QByteArrayView Body, QStringDecoder& Decoder) {
+  TUtf8Body out;
+  out.Utf8.reserve(Body.size());
+  out.Source.reserve(Body.size() + 1);
+  quint32 charStart = 0;
+  for (qsizetype i = 0; i < Body.size(); ++i) {
+    const QString piece = Decoder(Body.sliced(i, 1));
+    if (piece.isEmpty()) continue;
+    const QByteArray utf8 = piece.toUtf8();
+    out.Utf8 += utf8;
+    out.Source.insert(out.Source.end(), utf8.size(), charStart);
+    charStart = static_cast<quint32>(i + 1);
+  }
+  out.Source.push_back(static_cast<quint32>(Body.size()));
+  return out;
+}
+
+// Charset is the one the data window shows the page in, always a name the system can decode.
+TUtf8Body ToUtf8(QByteArrayView Body, const QByteArray& Charset) {
+  const qsizetype bom = Body.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+  const QByteArrayView rest = Body.sliced(bom);
+  if ((bom || Charset.compare("utf-8", Qt::CaseInsensitive) == 0) && IsValidUtf8(rest)) {
+    TUtf8Body out{rest.toByteArray(), {}};
+    if (bom) {
+      out.Source.resize(rest.size() + 1);
+      for (qsizetype i = 0; i <= rest.size(); ++i) out.Source[i] = static_cast<quint32>(i + bom);
+    }
+    return out;
+  }
+  QStringDecoder decoder(Charset.constData());
+  if (!decoder.isValid()) decoder = QStringDecoder("windows-1252");
+  if (!decoder.isValid()) decoder = QStringDecoder(QStringDecoder::Latin1);
+  TUtf8Body out = DecodeMapped(rest, decoder);
+  for (quint32& at : out.Source) at += static_cast<quint32>(bom);
+  return out;
+}
+
+// Where each run of characters the parser delivered ended in its input. The parser merges adjacent
+// runs into one text node, so one node may own several.
+struct TRun {
+  xmlNode* Node;
+  quint32 ContentStart;  // the run's first byte in the node's content
+  quint32 Length;
+  quint32 InputEnd;
+};
+
+struct TParseHooks {
+  startElementSAXFunc StartElement = nullptr;
+  charactersSAXFunc Characters = nullptr;
+  std::vector<TRun> Runs;
+  const xmlNode* LastText = nullptr;  // the text node the last run went to, and its length since
+  quint32 LastLength = 0;
+};
+
+quint32 InputOffset(xmlParserCtxtPtr Context) {
+  const xmlParserInputPtr input = Context->input;
+  return static_cast<quint32>(input->consumed + (input->cur - input->base));
+}
+
+TParseHooks* HooksOf(void* Context) {
+  return static_cast<TParseHooks*>(static_cast<xmlParserCtxtPtr>(Context)->_private);
+}
+
+void OnStartElement(void* Context, const xmlChar* Name, const xmlChar** Attributes) {
+  HooksOf(Context)->StartElement(Context, Name, Attributes);
+  auto* context = static_cast<xmlParserCtxtPtr>(Context);
+  // An element's own _private is ours: where its start tag ended.
+  if (context->node)
+    context->node->_private = reinterpret_cast<void*>(static_cast<quintptr>(InputOffset(context)));
+}
+
+void OnCharacters(void* Context, const xmlChar* Chars, int Length) {
+  auto* context = static_cast<xmlParserCtxtPtr>(Context);
+  TParseHooks* hooks = HooksOf(Context);
+  hooks->Characters(Context, Chars, Length);
+  xmlNode* parent = context->node;
+  xmlNode* text = parent ? parent->last : nullptr;
+  if (!text || text->type != XML_TEXT_NODE) return;
+  // Counted rather than measured: measuring a node that grows by a thousand bytes a run would make a
+  // long text node quadratic.
+  const quint32 length = static_cast<quint32>(Length);
+  hooks->LastLength = text == hooks->LastText ? hooks->LastLength + length : length;
+  hooks->LastText = text;
+  // A text node's _private is ours too: one past the index of its first run.
+  if (!text->_private)
+    text->_private = reinterpret_cast<void*>(static_cast<quintptr>(hooks->Runs.size() + 1));
+  hooks->Runs.push_back({text, hooks->LastLength - length, length, InputOffset(context)});
+}
+
+void QuietErrors(void*, const char*, ...) {}
+
+struct TDocDeleter {
+  void operator()(xmlDoc* Doc) const { xmlFreeDoc(Doc); }
+};
+using TDoc = std::unique_ptr<xmlDoc, TDocDeleter>;
+
+TDoc ParseHtml(const QByteArray& Utf8, TParseHooks& Hooks) {
+  xmlSetGenericErrorFunc(nullptr, QuietErrors);
+  htmlParserCtxtPtr context = htmlCreateMemoryParserCtxt(Utf8.constData(), static_cast<int>(Utf8.size()));
+  if (!context) return nullptr;
+  // Without XML_PARSE_HUGE text below a depth of 255 is dropped without a word; the body is UTF-8
+  // already, so a <meta charset> must not switch the parser (its positions go wrong after a switch).
+  htmlCtxtUseOptions(context, HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING |
+                                  HTML_PARSE_NONET | HTML_PARSE_IGNORE_ENC | XML_PARSE_HUGE);
+  xmlSwitchEncoding(context, XML_CHAR_ENCODING_UTF8);
+  Hooks.StartElement = context->sax->startElement;
+  Hooks.Characters = context->sax->characters;
+  context->sax->startElement = OnStartElement;
+  context->sax->characters = OnCharacters;
+  context->_private = &Hooks;
+  htmlParseDocument(context);
+  TDoc doc(context->myDoc);
+  context->myDoc = nullptr;
+  htmlFreeParserCtxt(context);
+  return doc;
+}
+
+bool NameIs(const xmlNode* Node, const char* Name) {
+  return xmlStrcasecmp(Node->name, reinterpret_cast<const xmlChar*>(Name)) == 0;
+}
+
+QByteArray Attribute(const xmlNode* Node, const char* Name) {
+  xmlChar* value = xmlGetProp(Node, reinterpret_cast<const xmlChar*>(Name));
+  if (!value) return {};
+  const QByteArray text(reinterpret_cast<const char*>(value));
+  xmlFree(value);
+  return text;
+}
+
+bool HasAttribute(const xmlNode* Node, const char* Name) {
+  return xmlHasProp(Node, reinterpret_cast<const xmlChar*>(Name)) != nullptr;
+}
+
+// What no reader sees: code, templates, hidden fields and everything marked hidden.
+bool IsUnseen(const xmlNode* Element) {
+  for (const char* name : {"script", "style", "noscript", "template"})
+    if (NameIs(Element, name)) return true;
+  if (HasAttribute(Element, "hidden")) return true;
+  return NameIs(Element, "input") && Attribute(Element, "type").toLower() == "hidden";
+}
+
+// Builds the text with its origins, one blank between words, in plain buffers: it runs once per byte
+// of a page.
+struct TTextBuilder {
+  const TUtf8Body& Body;
+  quint32 BodyStart;
+  std::string Text;
+  std::vector<quint32> Origin;
+  bool Blank = false;
+
+  void Boundary() { Blank = true; }
+  void Byte(char C, quint32 Utf8Offset) {
+    const quint32 origin = BodyStart + Body.At(Utf8Offset);
+    if (Blank && !Text.empty()) {
+      Text += ' ';
+      Origin.push_back(origin);
+    }
+    Blank = false;
+    Text += C;
+    Origin.push_back(origin);
+  }
+  // Whitespace of ASCII and the no-break space collapse; every other byte is kept.
+  template <typename TOffsetOf>
+  void Bytes(const char* Chars, qsizetype Length, TOffsetOf OffsetOf) {
+    for (qsizetype i = 0; i < Length; ++i) {
+      const unsigned char c = static_cast<unsigned char>(Chars[i]);
+      if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v') {
+        Blank = true;
+      } else if (c == 0xC2 && i + 1 < Length && static_cast<unsigned char>(Chars[i + 1]) == 0xA0) {
+        Blank = true;
+        ++i;
+      } else {
+        Byte(static_cast<char>(c), OffsetOf(i));
+      }
+    }
+  }
+  void Target(const QByteArray& Target, bool Image, quint32 Utf8Offset) {
+    Boundary();
+    const QByteArray word = TargetMark + CleanTarget(Target, Image);
+    for (char c : word) Byte(c, Utf8Offset);
+    Boundary();
+  }
+  void Finish(TPageText& Out) {
+    Out.Text = QByteArray(Text.data(), static_cast<qsizetype>(Text.size()));
+    Out.Origin = std::move(Origin);
+  }
+};
+
+struct TWalk {
+  const std::vector<TRun>& Runs;
+  const std::unordered_set<const xmlNode*>& Ignored;
+  TTextBuilder& Builder;
+
+  quint32 ElementOffset(const xmlNode* Node) const {
+    for (; Node; Node = Node->parent)
+      if (Node->type == XML_ELEMENT_NODE && Node->_private)
+        return static_cast<quint32>(reinterpret_cast<quintptr>(Node->_private));
+    return 0;
+  }
+
+  void Text(const xmlNode* Node) {
+    const char* content = reinterpret_cast<const char*>(Node->content);
+    if (!content) return;
+    const qsizetype length = static_cast<qsizetype>(strlen(content));
+    const quint32 fallback = ElementOffset(Node->parent);
+    size_t run = Node->_private ? reinterpret_cast<quintptr>(Node->_private) - 1 : Runs.size();
+    Builder.Bytes(content, length, [&](qsizetype At) -> quint32 {
+      if (run >= Runs.size() || Runs[run].Node != Node) return fallback;
+      while (run + 1 < Runs.size() && Runs[run + 1].Node == Node && Runs[run + 1].ContentStart <= At) ++run;
+      const TRun& r = Runs[run];
+      // Entities make the run shorter than its source; the position stays within the run's end.
+      const qint64 begin = static_cast<qint64>(r.InputEnd) - r.Length;
+      const qint64 at =
+          std::clamp<qint64>(begin + (At - r.ContentStart), 0, std::max<qint64>(r.InputEnd, 1) - 1);
+      return static_cast<quint32>(at);
+    });
+  }
+
+  void Element(const xmlNode* Node) {
+    const quint32 at = ElementOffset(Node);
+    if ((NameIs(Node, "a") || NameIs(Node, "area")) && HasAttribute(Node, "href"))
+      Builder.Target(Attribute(Node, "href"), false, at);
+    else if (NameIs(Node, "img") && HasAttribute(Node, "src"))
+      Builder.Target(Attribute(Node, "src"), true, at);
+    Builder.Boundary();
+  }
+
+  // Without recursion: markup nested 100,000 deep must not use up the stack.
+  void Subtree(const xmlNode* Root) {
+    const xmlNode* node = Root;
+    while (node) {
+      bool descend = false;
+      if (node->type == XML_TEXT_NODE || node->type == XML_CDATA_SECTION_NODE) {
+        Text(node);
+      } else if ((node->type == XML_ELEMENT_NODE || node == Root) && !Ignored.count(node) &&
+                 !(node->type == XML_ELEMENT_NODE && IsUnseen(node))) {
+        if (node->type == XML_ELEMENT_NODE) Element(node);
+        descend = node->children != nullptr;
+      }
+      if (descend) {
+        node = node->children;
+        continue;
+      }
+      while (node && node != Root && !node->next) {
+        node = node->parent;
+        if (node && node->type == XML_ELEMENT_NODE) Builder.Boundary();
+      }
+      node = node == Root || !node ? nullptr : node->next;
+    }
+  }
+};
+
+// Every node the XPath expressions select, in document order; false when one does not evaluate.
+bool SelectNodes(xmlDoc* Doc, const QStringList& Entries, std::vector<const xmlNode*>& Nodes,
+                 QString& BadRule) {
+  std::unique_ptr<xmlXPathContext, decltype(&xmlXPathFreeContext)> context(xmlXPathNewContext(Doc),
+                                                                           xmlXPathFreeContext);
+  for (const QString& entry : Entries) {
+    const TSelector selector = CompileSelector(entry);
+    xmlXPathObjectPtr result =
+        selector.XPath.isEmpty()
+            ? nullptr
+            : xmlXPathEvalExpression(reinterpret_cast<const xmlChar*>(selector.XPath.toUtf8().constData()),
+                                     context.get());
+    if (!result) {
+      BadRule = entry;
+      return false;
+    }
+    if (result->type == XPATH_NODESET && result->nodesetval)
+      for (int i = 0; i < result->nodesetval->nodeNr; ++i) Nodes.push_back(result->nodesetval->nodeTab[i]);
+    xmlXPathFreeObject(result);
+  }
+  return true;
+}
+
+bool HasAncestorIn(const xmlNode* Node, const std::unordered_set<const xmlNode*>& Set) {
+  for (const xmlNode* up = Node->parent; up; up = up->parent)
+    if (Set.count(up)) return true;
+  return false;
+}
+
+void ReadHtml(const TUtf8Body& Body, quint32 BodyStart, const QStringList& WatchOnly,
+              const QStringList& Ignore, TPageText& Out) {
+  TParseHooks hooks;
+  TDoc doc = ParseHtml(Body.Utf8, hooks);
+  Out.IsText = true;
+  if (!doc) return;
+  if (const xmlNode* root = xmlDocGetRootElement(doc.get()))
+    Out.Lang = QString::fromUtf8(Attribute(root, "lang"));
+
+  std::vector<const xmlNode*> ignored;
+  std::vector<const xmlNode*> watched;
+  if (!SelectNodes(doc.get(), Ignore, ignored, Out.BadRule) ||
+      !SelectNodes(doc.get(), WatchOnly, watched, Out.BadRule))
+    return;
+  const std::unordered_set<const xmlNode*> ignoredSet(ignored.begin(), ignored.end());
+
+  TTextBuilder builder{Body, BodyStart, {}, {}};
+  builder.Text.reserve(Body.Utf8.size());
+  builder.Origin.reserve(Body.Utf8.size());
+  TWalk walk{hooks.Runs, ignoredSet, builder};
+  if (WatchOnly.isEmpty()) {
+    walk.Subtree(reinterpret_cast<const xmlNode*>(doc.get()));
+    builder.Finish(Out);
+    return;
+  }
+  const std::unordered_set<const xmlNode*> watchedSet(watched.begin(), watched.end());
+  for (const xmlNode* node : watched) {
+    if (HasAncestorIn(node, watchedSet)) continue;
+    if (node->type == XML_ELEMENT_NODE && (ignoredSet.count(node) || IsUnseen(node))) continue;
+    walk.Subtree(node);
+    builder.Boundary();
+  }
+  builder.Finish(Out);
+  Out.NothingToWatch = watched.empty();
+}
+
+void ReadPlain(const TUtf8Body& Body, quint32 BodyStart, TPageText& Out) {
+  Out.IsText = true;
+  TTextBuilder builder{Body, BodyStart, {}, {}};
+  builder.Bytes(Body.Utf8.constData(), Body.Utf8.size(),
+                [](qsizetype At) { return static_cast<quint32>(At); });
+  builder.Finish(Out);
+}
+
+bool IsHtmlType(const QByteArray& Type) {
+  return Type == "text/html" || Type == "application/xhtml+xml";
+}
+
+bool IsJsonType(const QByteArray& Type) {
+  return Type == "application/json" || Type.endsWith("+json");
+}
+
+}  // namespace
+
+QByteArray CleanTarget(const QByteArray& Target, bool Image) {
+  // One table of our own: names that carry a session, a visit, an ad rotation or a cache-buster, never
+  // what a page links to.
+  static const QSet<QByteArray> dropped = {"fbclid",
+                                           "gclid",
+                                           "dclid",
+                                           "gclsrc",
+                                           "msclkid",
+                                           "yclid",
+                                           "igshid",
+                                           "mc_cid",
+                                           "mc_eid",
+                                           "_ga",
+                                           "_gl",
+                                           "_hsenc",
+                                           "_hsmi",
+                                           "mkt_tok",
+                                           "sid",
+                                           "sessionid",
+                                           "session_id",
+                                           "session",
+                                           "phpsessid",
+                                           "jsessionid",
+                                           "aspsessionid",
+                                           "token",
+                                           "csrf",
+                                           "csrf_token",
+                                           "_token",
+                                           "authenticity_token",
+                                           "nonce",
+                                           "ord",
+                                           "correlator",
+                                           "cachebuster",
+                                           "cache_buster",
+                                           "cb",
+                                           "rnd",
+                                           "random",
+                                           "_"};
+  static const QSet<QByteArray> droppedOnImages = {"v",         "ver", "version", "id",    "t",   "ts",
+                                                   "timestamp", "rev", "hash",    "cache", "itok"};
+  QByteArray target = Target.trimmed();
+  // Most targets carry nothing to drop: they pass untouched.
+  if (!target.contains('?') && !target.contains(';') && !target.contains(' ')) return target;
+  const qsizetype hash = target.indexOf('#');
+  const QByteArray fragment = hash < 0 ? QByteArray() : target.mid(hash);
+  if (hash >= 0) target.truncate(hash);
+  if (const qsizetype session = target.toLower().indexOf(";jsessionid="); session >= 0) {
+    const qsizetype query = target.indexOf('?', session);
+    target.remove(session, (query < 0 ? target.size() : query) - session);
+  }
+  const qsizetype question = target.indexOf('?');
+  if (question >= 0) {
+    QByteArrayList kept;
+    for (const QByteArray& pair : target.mid(question + 1).split('&')) {
+      if (pair.isEmpty()) continue;
+      QByteArray name = pair.left(pair.indexOf('=')).toLower();
+      if (name.contains('%')) name = QByteArray::fromPercentEncoding(name).toLower();
+      if (name.startsWith("utm_") || dropped.contains(name) || (Image && droppedOnImages.contains(name)))
+        continue;
+      kept << pair;
+    }
+    target = target.left(question) + (kept.isEmpty() ? QByteArray() : '?' + kept.join('&'));
+  }
+  target += fragment;
+  target.replace(' ', "%20");
+  return target;
+}
+
+bool SameTextSource(const QByteArray& A, const QByteArray& B) {
+  const TResponseParts a = SplitResponse(A);
+  const TResponseParts b = SplitResponse(B);
+  return a.ContentType == b.ContentType &&
+         QByteArrayView(A).sliced(a.BodyStart) == QByteArrayView(B).sliced(b.BodyStart);
+}
+
+TPageText ReadPageText(const QByteArray& Response, const QStringList& WatchOnly, const QStringList& Ignore) {
+  TPageText out;
+  const TResponseParts parts = SplitResponse(Response);
+  const QByteArrayView body = QByteArrayView(Response).sliced(parts.BodyStart);
+  const quint32 bodyStart = static_cast<quint32>(parts.BodyStart);
+  // A body with a zero byte is no text whatever its header claims.
+  if (body.isEmpty() || body.contains('\0')) return out;
+  QByteArray type = parts.Type();
+  if (type.isEmpty()) {
+    const QByteArray start =
+        body.first(std::min<qsizetype>(body.size(), 512)).toByteArray().trimmed().toLower();
+    if (start.startsWith("<")) type = "text/html";
+  }
+  if (IsJsonType(type)) {
+    const QJsonDocument json = QJsonDocument::fromJson(body.toByteArray());
+    if (json.isNull()) return out;
+    out.IsText = true;
+    out.Text = json.toJson(QJsonDocument::Compact);
+    out.Origin.assign(out.Text.size(), bodyStart);
+    return out;
+  }
+  const QByteArray charset = PageCharset(Response, FindHeaderEnd(Response));
+  if (IsHtmlType(type))
+    ReadHtml(ToUtf8(body, charset), bodyStart, WatchOnly, Ignore, out);
+  else if (type == "text/plain")
+    ReadPlain(ToUtf8(body, charset), bodyStart, out);
+  return out;
+}

@@ -1,0 +1,39 @@
+#pragma once
+// The text a reader sees in one stored response: what the text-mode comparison compares. Pure: the
+// response's bytes in, the text out, with the offset in the response that each byte of it came from.
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+#include "views/noisetext.h"
+
+struct TPageText {
+  // False for a response that is no text (an image, a binary body, no body at all): such copies are
+  // compared by their bytes.
+  bool IsText = false;
+  // UTF-8; words separated by one blank. A link's target or an image's source is a word of its own
+  // beginning with TargetMark, right where the element starts.
+  QByteArray Text;
+  std::vector<quint32> Origin;  // per byte of Text: its offset in the response
+  QString Lang;                 // the page's lang attribute, for the names of months and days
+  bool NothingToWatch = false;  // "Watch only" selectors matched nothing
+  QString BadRule;              // a selector that does not compile, when one was given
+  // The dates, times and counters in Text, once NoteNoise has found them: a kept text form is searched
+  // once, not at every comparison it takes part in.
+  bool NoiseNoted = false;
+  std::vector<TNoiseSpan> Noise;
+};
+
+inline constexpr char TargetMark = '\x01';
+
+// WatchOnly and Ignore are the item's selector entries (CSS, or XPath starting with "/").
+TPageText ReadPageText(const QByteArray& Response, const QStringList& WatchOnly = {},
+                       const QStringList& Ignore = {});
+
+// Whether two responses certainly have the same text: the same body under the same Content-Type, so
+// that neither needs parsing. (Their headers may differ, as every Date line does.)
+bool SameTextSource(const QByteArray& A, const QByteArray& B);
+
+// A link target or image source with the session, tracking, ad and cache-busting parameters dropped.
+QByteArray CleanTarget(const QByteArray& Target, bool Image);

@@ -1,0 +1,112 @@
+#include "viewers/rulespage.h"
+
+#include <QComboBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+
+#include "app/messages.h"
+#include "viewers/named.h"
+#include "views/pattern.h"
+#include "views/selectors.h"
+
+namespace {
+
+// The combo boxes list the global choice first, then the values of the setting in order.
+int ChoiceIndex(qint32 Value) {
+  return Value == AsGlobalSetting ? 0 : Value + 1;
+}
+
+qint32 ChoiceValue(const QComboBox* Combo) {
+  return Combo->currentIndex() == 0 ? AsGlobalSetting : Combo->currentIndex() - 1;
+}
+
+QStringList Lines(const QPlainTextEdit* Edit) {
+  QStringList lines;
+  for (const QString& line : Edit->toPlainText().split('\n'))
+    if (!line.trimmed().isEmpty()) lines << line.trimmed();
+  return lines;
+}
+
+QPlainTextEdit* ListEdit(QWidget* Parent, const char* Name, const QString& Hint) {
+  auto* edit = Named(new QPlainTextEdit(Parent), Name);
+  edit->setPlaceholderText(Hint);
+  edit->setTabChangesFocus(true);
+  edit->setFixedHeight(edit->fontMetrics().lineSpacing() * 3 + 12);
+  return edit;
+}
+
+// Why a pattern does not compile; empty when it does.
+QString PatternError(const QString& Pattern) {
+  const auto compiled = TPattern::Compile(Pattern);
+  const QString* error = std::get_if<QString>(&compiled);
+  return error ? *error : QString();
+}
+
+QString Refusal(const char* List, const QString& Entry, const QString& Why) {
+  return QStringLiteral("The \"%1\" entry \"%2\" cannot be used: %3.").arg(List, Entry, Why);
+}
+
+}  // namespace
+
+TRulesPage::TRulesPage(QWidget* Parent) : QWidget(Parent) {
+  setObjectName("RulesPage");
+  auto* form = new QFormLayout(this);
+  CompareModeCombo = Named(new QComboBox(this), "CompareModeCombo");
+  CompareModeCombo->addItems(
+      {"As the global setting", "The bytes of the response", "The text a reader sees"});
+  IgnoreDatesCombo = Named(new QComboBox(this), "IgnoreDatesCombo");
+  IgnoreDatesCombo->addItems(
+      {"As the global setting", "Count every change", "Ignore changed dates, times and counters"});
+  WatchOnlyEdit = ListEdit(this, "WatchOnlyEdit", "CSS selectors, or XPath starting with \"/\"; one a line");
+  IgnoreEdit = ListEdit(this, "IgnoreEdit", "CSS selectors of parts to leave out; one a line");
+  IgnoreTextEdit = ListEdit(this, "IgnoreTextEdit", "Regular expressions; one a line");
+  CountOnlyWhenEdit =
+      ListEdit(this, "CountOnlyWhenEdit", "A text, or a regular expression between slashes; one a line");
+  form->addRow("Compare:", CompareModeCombo);
+  form->addRow("Dates and times:", IgnoreDatesCombo);
+  form->addRow(new QLabel("In text mode only:", this));
+  form->addRow("Watch only:", WatchOnlyEdit);
+  form->addRow("Ignore:", IgnoreEdit);
+  form->addRow("Ignore text:", IgnoreTextEdit);
+  form->addRow("Count only when:", CountOnlyWhenEdit);
+}
+
+void TRulesPage::Load(const TCompareRules& Rules) {
+  CompareModeCombo->setCurrentIndex(ChoiceIndex(Rules.CompareMode));
+  IgnoreDatesCombo->setCurrentIndex(ChoiceIndex(Rules.IgnoreDates));
+  WatchOnlyEdit->setPlainText(Rules.WatchOnly.join('\n'));
+  IgnoreEdit->setPlainText(Rules.Ignore.join('\n'));
+  IgnoreTextEdit->setPlainText(Rules.IgnoreText.join('\n'));
+  CountOnlyWhenEdit->setPlainText(Rules.CountOnlyWhen.join('\n'));
+}
+
+std::optional<TCompareRules> TRulesPage::Rules() const {
+  TCompareRules rules;
+  rules.CompareMode = ChoiceValue(CompareModeCombo);
+  rules.IgnoreDates = ChoiceValue(IgnoreDatesCombo);
+  rules.WatchOnly = Lines(WatchOnlyEdit);
+  rules.Ignore = Lines(IgnoreEdit);
+  rules.IgnoreText = Lines(IgnoreTextEdit);
+  rules.CountOnlyWhen = Lines(CountOnlyWhenEdit);
+  QString refusal;
+  const auto checkSelectors = [&refusal](const char* List, const QStringList& Entries) {
+    for (const QString& entry : Entries)
+      if (const QString error = CompileSelector(entry).Error; refusal.isEmpty() && !error.isEmpty())
+        refusal = Refusal(List, entry, error);
+  };
+  checkSelectors("Watch only", rules.WatchOnly);
+  checkSelectors("Ignore", rules.Ignore);
+  for (const QString& entry : rules.IgnoreText)
+    if (const QString error = PatternError(entry); refusal.isEmpty() && !error.isEmpty())
+      refusal = Refusal("Ignore text", entry, error);
+  for (const QString& entry : rules.CountOnlyWhen) {
+    const bool pattern = entry.size() > 1 && entry.startsWith('/') && entry.endsWith('/');
+    if (const QString error = pattern ? PatternError(entry.mid(1, entry.size() - 2)) : QString();
+        refusal.isEmpty() && !error.isEmpty())
+      refusal = Refusal("Count only when", entry, error);
+  }
+  if (refusal.isEmpty()) return rules;
+  ReportMessage(refusal);
+  return std::nullopt;
+}

@@ -1,0 +1,67 @@
+#include "cache/itemrules.h"
+
+#include <gtest/gtest.h>
+
+#include "app/settings.h"
+#include "testsupport.h"
+
+namespace {
+
+TCompareRules Awkward() {
+  TCompareRules rules;
+  rules.CompareMode = CompareText;
+  rules.IgnoreDates = 1;
+  rules.WatchOnly = {"div.post > p[data-x=\"a b\"]", "//article[@id='<main>']"};
+  rules.Ignore = {".ads, #cookie"};
+  rules.IgnoreText = {"Visitors: \\d+ & more = 100%", "caf\u00e9"};
+  rules.CountOnlyWhen = {"Sold out", "/only \\d+ left/"};
+  return rules;
+}
+
+}  // namespace
+
+TEST(CompareRules, EncodedFormHoldsNothingABookmarkLineCannotCarry) {
+  const QByteArray encoded = EncodeCompareRules(Awkward());
+  for (char c : QByteArray(" \"'<>\t\n")) EXPECT_FALSE(encoded.contains(c)) << c;
+  EXPECT_EQ(DecodeCompareRules(encoded), Awkward());
+  EXPECT_EQ(DecodeCompareRules(EncodeCompareRules({})), TCompareRules());
+  for (const QByteArray bad : {"m=2", "x=1", "m=1&w", "w=a b", "w=%4", "w=%zz"})
+    EXPECT_FALSE(DecodeCompareRules(bad)) << bad.constData();
+}
+
+TEST(ItemRules, KeptAcrossSessionsAndDroppedWhenDefault) {
+  TTestHome home;
+  TmyRules rules;
+  rules.Set(1000001, Awkward());
+  TCompareRules bytes;
+  bytes.CompareMode = CompareBytes;
+  rules.Set(1000002, bytes);
+  rules.Set(1000002, {});
+  TmyRules reread;
+  reread.Load();
+  EXPECT_EQ(reread.Get(1000001), Awkward());
+  EXPECT_TRUE(reread.Get(1000002).IsDefault());
+  EXPECT_TRUE(home.Dialogs().Shown.empty());
+}
+
+TEST(ItemRules, ACutOrDamagedFileIsReportedAndEveryItemKeepsTheGlobalSettings) {
+  const QByteArray good = RulesFileBytes({{1000001, Awkward()}, {1000002, Awkward()}});
+  ASSERT_TRUE(std::holds_alternative<TRulesTable>(ParseRulesFile(good)));
+  const QByteArray damaged[] = {good.left(good.indexOf("\n1000002")),  // cut at a line boundary
+                                good.left(good.size() - 20),           // cut inside a line
+                                QByteArray(good).replace("1000002 m=", "1000002 q="),  // a field of nobody's
+                                QByteArray(good).replace("Pagemole rules 1", "Pagemole rules 9"),
+                                QByteArray(good).replace("end 2", "end 3"),
+                                {}};
+  for (const QByteArray& bytes : damaged) {
+    SCOPED_TRACE(bytes.constData());
+    TTestHome home;
+    WriteFileBytes(RulesFileName(), bytes);
+    TmyRules rules;
+    rules.Load();
+    EXPECT_TRUE(rules.Get(1000001).IsDefault());
+    ASSERT_EQ(home.Dialogs().Shown.size(), 1u);
+    EXPECT_TRUE(home.Dialogs().Shown[0].Text.contains("damaged"))
+        << home.Dialogs().Shown[0].Text.toStdString();
+  }
+}

@@ -1,0 +1,97 @@
+#include "retrieval/storedata.h"
+
+#include <gtest/gtest.h>
+
+#include "app/settings.h"
+#include "cache/cachefile.h"
+#include "cache/cacheindex.h"
+#include "model/kestitem.h"
+#include "server_fixture.h"
+#include "testsupport.h"
+
+namespace {
+
+QByteArray Page(const QByteArray& Time, const QByteArray& Story, const QByteArray& Indent = "") {
+  return HttpResponse("<html><body><p>Updated <time>" + Time + "</time></p>" + Indent + "<p>" + Story +
+                      "</p></body></html>");
+}
+
+void Store(TmyOutlineItem& Item, const QByteArray& Response) {
+  StoreData(Response, static_cast<qint32>(Response.size()), &Item);
+}
+
+class StoreDataTest : public ::testing::Test {
+ protected:
+  StoreDataTest() {
+    DrawCacheID(&Item);
+    Item.Path = "http://127.0.0.1/news";
+  }
+  ~StoreDataTest() override { Settings.CompareMode = Settings.IgnoreDates = 0; }
+  void SetRules(qint32 Mode, qint32 IgnoreDates) {
+    TCompareRules rules;
+    rules.CompareMode = Mode;
+    rules.IgnoreDates = IgnoreDates;
+    Cache->Rules.Set(Item.CacheID, rules);
+  }
+
+  TTestHome Home;
+  TmyKestrineItem Item{nullptr};
+};
+
+}  // namespace
+
+TEST_F(StoreDataTest, TheModeSwitchesWithoutANewRetrieval) {
+  Store(Item, Page("08:06", "The council approved the plan."));
+  EXPECT_TRUE(Item.Changed);
+  // Bytes, the default: a changed clock time after a tag counts.
+  Store(Item, Page("08:07", "The council approved the plan."));
+  EXPECT_TRUE(Item.Changed);
+
+  // The item's own choice; the copy it holds is the whole response, so no retrieval is needed first.
+  SetRules(CompareText, 1);
+  const QByteArray noise = Page("08:09", "The council approved the plan.", "\n   ");
+  Store(Item, noise);
+  EXPECT_FALSE(Item.Changed);
+  EXPECT_EQ(Item.ChangePos, 0);
+  EXPECT_EQ(Item.CompareNote, "unchanged: 1 date or time");
+  EXPECT_EQ(Item.Data, noise);  // the stored copy stays the response as received
+
+  const QByteArray edit = Page("08:10", "The council rejected the plan.", "\n   ");
+  Store(Item, edit);
+  EXPECT_TRUE(Item.Changed);
+  EXPECT_EQ(Item.ChangePos, edit.indexOf("rejected"));
+  EXPECT_EQ(ReadFileBytes(CacheFileName(&Item)), edit);
+
+  // Back to the global setting, which is text mode without the dates rule.
+  SetRules(AsGlobalSetting, AsGlobalSetting);
+  Settings.CompareMode = CompareText;
+  Store(Item, Page("08:11", "The council rejected the plan.", "\n   "));
+  EXPECT_TRUE(Item.Changed);
+  Settings.IgnoreDates = 1;
+  Store(Item, Page("08:12", "The council rejected the plan."));
+  EXPECT_FALSE(Item.Changed);
+  EXPECT_TRUE(Home.Dialogs().Shown.empty());
+}
+
+TEST_F(StoreDataTest, AKeptTextFormNeverOutlivesItsCopy) {
+  SetRules(CompareText, 0);
+  Store(Item, Page("1", "alpha"));
+  Store(Item, Page("1", "beta"));
+  EXPECT_TRUE(Item.Changed);
+  // The copy is replaced behind the comparison's back, as a cache load does.
+  Item.Data = Page("1", "gamma");
+  Item.DataSize = static_cast<qint32>(Item.Data.size());
+  Store(Item, Page("1", "gamma"));
+  EXPECT_FALSE(Item.Changed);
+  Store(Item, Page("1", "gamma"));
+  EXPECT_FALSE(Item.Changed);
+  Store(Item, Page("1", "delta"));
+  EXPECT_TRUE(Item.Changed);
+  // Only the Date line differs: the same body is not read again.
+  const QByteArray later = HttpResponse("<html><body><p>Updated <time>1</time></p><p>delta</p></body></html>",
+                                        "Tuesday, 17 Dec 1996 09:00:00 GMT");
+  ASSERT_NE(later, Item.Data);
+  Store(Item, later);
+  EXPECT_FALSE(Item.Changed);
+  EXPECT_EQ(Item.CompareNote, "unchanged: the same page");
+}
