@@ -5,7 +5,8 @@
 namespace {
 
 const QString DocumentFilter = QStringLiteral("Pagemole (.PMO)|*.PMO");
-const QString BookmarkFilter = QStringLiteral("HTML web pages (*.htm)|*.htm");
+// Browsers export "bookmarks.html": both endings are bookmark files.
+const QString BookmarkFilter = QStringLiteral("HTML web pages (*.htm)|*.htm;*.html");
 const QString BookmarkFileName = QStringLiteral("bookmark.htm");
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include "mainwindow/mainform.h"
 #include "retrieval/schedulr.h"
+#include "viewers/prefs.h"
 
 namespace {
 
@@ -74,7 +75,8 @@ void TForm1::CreateMenus() {
   MnuStayOnTop = Entry(Options1, "Stay On &Top", "MnuStayOnTop", {}, [this] { StayOnTop1Click(); });
   for (QAction* checked : {MnuOutlineTools, MnuAutoRetrieval, MnuStayOnTop}) checked->setCheckable(true);
   Options1->addSeparator();
-  Preferences1 = Entry(Options1, "&Preferences...", "Preferences1", QKeySequence("Ctrl+R"), [] {});
+  Preferences1 = Entry(Options1, "&Preferences...", "Preferences1", QKeySequence("Ctrl+R"),
+                       [this] { ShowPreferences(this); });
 
   Help1 = TopMenu(bar, "&Help", "Help1");
   About1 = Entry(Help1, "&About...", "About1", {}, [this] { About1Click(); });

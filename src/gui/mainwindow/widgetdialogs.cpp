@@ -58,6 +58,8 @@ std::unique_ptr<QFileDialog> MakeFileDialog(const TFileDialogSpec& Spec, QFileDi
   auto dialog = std::make_unique<QFileDialog>(QApplication::activeWindow(), Spec.Title, Spec.InitialDir);
   dialog->setAcceptMode(Mode);
   dialog->setOption(QFileDialog::DontUseNativeDialog);
+  // The label shows the description as the program words it, not the any-case patterns behind it.
+  dialog->setOption(QFileDialog::HideNameFilterDetails);
   dialog->setFileMode(Spec.MustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
   if (Spec.ExecutablesOnly)
     ListExecutables(*dialog, Spec.Filter);

@@ -13,6 +13,7 @@
 #include "app/settings.h"
 #include "startup/startup.h"
 #include "viewers/fitsize.h"
+#include "viewers/named.h"
 #include "viewers/programicon.h"
 #include "viewers/screencentre.h"
 #include "viewers/symbollegend.h"
@@ -20,12 +21,6 @@
 namespace {
 
 const QStringList PageNames = {"General", "QuickTips", "Feedback/Support"};
-
-template <typename T>
-T* Named(T* Widget, const char* Name) {
-  Widget->setObjectName(QLatin1String(Name));
-  return Widget;
-}
 
 QLabel* BoldLabel(const QString& Text, QWidget* Parent, const char* Name) {
   auto* label = Named(new QLabel(Text, Parent), Name);

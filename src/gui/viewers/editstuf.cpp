@@ -20,27 +20,15 @@
 #include "cache/keptcopies.h"
 #include "model/kestitem.h"
 #include "outline/outlineowner.h"
+#include "viewers/named.h"
 #include "viewers/rulespage.h"
+#include "viewers/settledvalue.h"
 
 namespace {
 
 constexpr int ShortStringMax = 255;
 constexpr int RetrieveCountMin = 1;
 constexpr int RetrieveCountMax = 500;
-
-template <typename T>
-T* Named(T* Widget, const char* Name) {
-  Widget->setObjectName(QLatin1String(Name));
-  return Widget;
-}
-
-// The count as the spin edit would settle it on losing the focus: brought into range, and text that is
-// no number counts as the lowest count.
-int SettledCount(const QSpinBox* Spin) {
-  bool ok = false;
-  const int typed = Spin->cleanText().toInt(&ok);
-  return ok ? qBound(RetrieveCountMin, typed, RetrieveCountMax) : RetrieveCountMin;
-}
 
 }  // namespace
 
@@ -207,7 +195,7 @@ void TMyEditDialog::OKBtnClick() {
   Item->SetAccess(AccessName->text(), Accesspassword->text());
   Item->RetrieveMode = radioDont->isChecked() ? 0 : radioEvery->isChecked() ? 1 : 3;
   Item->RetrieveScale = static_cast<quint8>(retrieveScaleCombo->currentIndex() + 1);
-  Item->RetrieveCount = static_cast<qint16>(SettledCount(retrieveQuantSpin));
+  Item->RetrieveCount = static_cast<qint16>(SettledValue(retrieveQuantSpin));
   Item->IgnoreTimeText = IgnoreTimeCheck->isChecked() ? 1 : 0;
   if (Owner) {
     Owner->IntervalsChanged();

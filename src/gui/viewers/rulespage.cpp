@@ -6,16 +6,11 @@
 #include <QPlainTextEdit>
 
 #include "app/messages.h"
+#include "viewers/named.h"
 #include "views/pattern.h"
 #include "views/selectors.h"
 
 namespace {
-
-template <typename T>
-T* Named(T* Widget, const char* Name) {
-  Widget->setObjectName(QLatin1String(Name));
-  return Widget;
-}
 
 // The combo boxes list the global choice first, then the values of the setting in order.
 int ChoiceIndex(qint32 Value) {

@@ -9,6 +9,7 @@
 #include <QFileSystemModel>
 #include <QTemporaryDir>
 
+#include "mainwindow/filedialogs.h"
 #include "server_fixture.h"
 #include "testsupport.h"
 
@@ -43,6 +44,26 @@ TEST(BrowserPrompt, ListsFoldersAndProgramsUnderTheBrowsersLabel) {
   ASSERT_TRUE(types);
   EXPECT_EQ(types->currentText(), "Browsers (*.EXE)");
   EXPECT_EQ(dialog->windowTitle(), "Please Locate Your Netscape Browser");
+}
+
+TEST(FileDialogs, BookmarkFilesMatchInAnyCaseUnderTheProgramsOwnLabel) {
+  QTemporaryDir dir;
+  QDir().mkpath(dir.filePath("folder"));
+  for (const char* name : {"bookmarks.html", "OLD.HTM", "notes.txt", "page.htmx"})
+    WriteFileBytes(dir.filePath(name), "x");
+  TFileDialogSpec spec = ImportOpenDialog();
+  spec.InitialDir = dir.path();
+  const std::unique_ptr<QFileDialog> dialog = MakeFileDialog(spec, QFileDialog::AcceptOpen);
+  auto* files = dialog->findChild<QFileSystemModel*>();
+  ASSERT_TRUE(files);
+  const QModelIndex root = files->index(dir.path());
+  ASSERT_TRUE(WaitFor([&] { return files->rowCount(root) == 3; }));
+  QStringList listed;
+  for (int row = 0; row < files->rowCount(root); ++row) listed << files->fileName(files->index(row, 0, root));
+  listed.sort();
+  EXPECT_EQ(listed, QStringList({"OLD.HTM", "bookmarks.html", "folder"}));
+  EXPECT_TRUE(dialog->testOption(QFileDialog::HideNameFilterDetails));
+  EXPECT_EQ(dialog->findChild<QComboBox*>("fileTypeCombo")->currentText(), "HTML web pages (*.htm)");
 }
 
 }  // namespace
