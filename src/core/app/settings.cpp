@@ -115,6 +115,7 @@ TSettingsNotices LoadSettings() {
   Settings.TimeUnit = int16("Retrieve", "TimeUnit", 1);
   Settings.AutoOn = ini.ReadBool("Retrieve", "AutoOn", false);
   Settings.IgnoreHeaderChanges = ini.ReadBool("Retrieve", "IgnoreHeaderChanges", true);
+  Settings.KeepCopies = std::clamp(ini.ReadInteger("Retrieve", "KeepCopies", 2), 1, 10);
   // Anything outside 0..1 reads as the default: an unknown mode must not switch comparison on.
   const auto zeroOrOne = [&ini](const char* Key) {
     const qint32 value = ini.ReadInteger("Retrieve", Key, 0);

@@ -22,6 +22,8 @@ struct TSettings {
   qint16 TimeUnit = 1;
   bool AutoOn = false;
   bool IgnoreHeaderChanges = true;
+  // Our own key: how many copies of a page the cache holds, the current one included (1..10).
+  qint32 KeepCopies = 2;
   qint16 CompareMode = 0;  // 0 the bytes, 1 the text a reader sees
   qint16 IgnoreDates = 0;  // in text mode, changed dates, times and counters count for nothing
   // Our own key: batch mode gives up once no retrieval has made progress for this long, 10..86400.

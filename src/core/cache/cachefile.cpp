@@ -18,15 +18,10 @@
 #include "app/replacefile.h"
 #include "app/settings.h"
 #include "cache/cacheindex.h"
+#include "cache/keptcopies.h"
 #include "model/kestitem.h"
 
 namespace {
-
-// The program never writes a copy larger than the largest page it takes; one placed there by other
-// means is refused, not read.
-qint64 LargestCacheFile() {
-  return Settings.MaxPageSize;
-}
 
 // The status line is all the outline needs of a copy not yet loaded.
 constexpr qint64 StatusLineRead = 256;
@@ -52,7 +47,7 @@ void ReportTestFailed(const QString& Name) {
 }
 
 // Reads the whole file through one descriptor; false when it cannot be opened or read, or is no
-// regular file of at most LargestCacheFile bytes. Missing is set when there is no such file.
+// regular file of at most LargestCacheFile() bytes. Missing is set when there is no such file.
 bool ReadCacheBytes(const QString& Name, QByteArray& Bytes, struct stat& Info, bool& Missing, bool& Opened) {
   const int fd = ::open(QFile::encodeName(Name).constData(), O_RDONLY | O_CLOEXEC);
   Missing = fd < 0 && errno == ENOENT;
@@ -75,8 +70,16 @@ bool ReadCacheBytes(const QString& Name, QByteArray& Bytes, struct stat& Info, b
 
 }  // namespace
 
+qint64 LargestCacheFile() {
+  return Settings.MaxPageSize;
+}
+
+QString CacheFileName(qint32 CacheID) {
+  return CacheDir + QLatin1Char('/') + QString::number(CacheID) + QStringLiteral(".cac");
+}
+
 QString CacheFileName(const TmyOutlineItem* Item) {
-  return CacheDir + QLatin1Char('/') + QString::number(Item->CacheID) + QStringLiteral(".cac");
+  return CacheFileName(Item->CacheID);
 }
 
 void TestForExistingCache(TmyOutlineItem* Item) {
@@ -144,12 +147,19 @@ qint16 StoredStatusOf(const TmyOutlineItem* Item) {
   return Item->StoredStatus;
 }
 
-void WriteCacheFile(TmyOutlineItem* Item) {
+void WriteCacheFile(TmyOutlineItem* Item, std::optional<TDateTime> ReplacedChanged) {
   if (Item->CacheID == 0 || Item->Data.isEmpty() || Item->DataSize <= 0) return;
+  const QString kept = ReplacedChanged && Settings.KeepCopies > 1
+                           ? KeepCurrentCopy(Item->CacheID, *ReplacedChanged)
+                           : QString();
   const bool stored =
       Item->Data.size() >= Item->DataSize &&
       !ReplaceFileBytes(CacheFileName(Item), Item->Data.left(Item->DataSize), TDurability::Unsynced);
-  if (!stored) {
+  if (stored) {
+    DropOldestCopies(Item->CacheID, Settings.KeepCopies - 1);
+  } else {
+    // The cache file still holds the copy just kept, and the page's copies stay as they were.
+    if (!kept.isEmpty()) QFile::remove(kept);
     NoteExitCode(TExitCode::CacheNotWritten);
     ReportMessage("File error. The disk may be full.");
   }

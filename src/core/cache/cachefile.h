@@ -2,9 +2,17 @@
 // One cache file per page item, "<CacheID>.cac" in the cache folder, holding the stored copy byte for
 // byte. Copies are loaded lazily and written only when a retrieval found a change.
 #include <QString>
+#include <optional>
+
+#include "app/datetime.h"
 
 class TmyOutlineItem;
 
+// The program never writes a copy larger than the largest page it takes; one placed there by other
+// means is refused, not read.
+qint64 LargestCacheFile();
+
+QString CacheFileName(qint32 CacheID);
 QString CacheFileName(const TmyOutlineItem* Item);
 // Notes the size and dates of the item's cache file without reading it.
 void TestForExistingCache(TmyOutlineItem* Item);
@@ -13,4 +21,6 @@ void EnsureCacheLoaded(TmyOutlineItem* Item);
 // the first time it is asked for, so noting a whole outline opens no file.
 qint16 StoredStatusOf(const TmyOutlineItem* Item);
 void LoadCacheFile(TmyOutlineItem* Item);
-void WriteCacheFile(TmyOutlineItem* Item);
+// Replaced, the copy on disk was stored at ReplacedChanged: it is kept as an earlier copy when the
+// KeepCopies setting asks for more than one. None when the file holds no earlier copy of this page.
+void WriteCacheFile(TmyOutlineItem* Item, std::optional<TDateTime> ReplacedChanged = std::nullopt);

@@ -7,6 +7,7 @@
 #include "app/settings.h"
 #include "app/texthelpers.h"
 #include "cache/cacheindex.h"
+#include "cache/keptcopies.h"
 #include "outline/outlineowner.h"
 #include "outline/outlinerows.h"
 #include "outline/outlineview.h"
@@ -407,6 +408,7 @@ void TOutlineOwner::MnuDeleteClick() {
     RemoveFromRetrievalQueue(item);
     // The status line must not go on describing a freed item.
     if (StatusItem == item) StatusItem = nullptr;
+    DropKeptCopies(item->CacheID);
     Outline1.Delete(selected);
   });
 }
@@ -421,6 +423,7 @@ void TOutlineOwner::DeleteFolderItems(int Index) {
     }
     RemoveFromRetrievalQueue(item);
     if (StatusItem == item) StatusItem = nullptr;
+    DropKeptCopies(item->CacheID);
     Outline1.TakeData(k).reset();
   }
 }

@@ -131,6 +131,11 @@ class TOutlineOwner : public TItemOwner {
   int FindNextVisible(int Index) const;
   void EditSelectedItem();
   void ShowSelectedItem();
+  // Selects the next unread page item after the selection, opening the folders above it.
+  void NextUnreadItemClick();
+  // Marks read every page item under the selected folder, or in the whole outline when the selection is
+  // no folder, and rewrites their index lines.
+  void MarkAllReadClick();
   // "Load item into browser" and the popup's "Load into Browser".
   void SendToBrowserBtnClick();
   void PopupSendToBrowser1Click();

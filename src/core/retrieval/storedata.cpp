@@ -94,11 +94,19 @@ void StoreData(const QByteArray& Received, qint32 Count, TmyOutlineItem* Item) {
     return;
   const TDateTime ended = Item->LastRetrieved;
   bool foundChangeUntilChanged = false;
+  // The cache file holds the copy stored at the last change; it becomes an earlier copy of the page.
+  std::optional<TDateTime> replacedChanged;
   Guarded("ERROR - Could not compare data to previous data.", [&] {
     EnsureCacheLoaded(Item);
     TChange change{true, Item->ChangePos};
-    if (!Item->Data.isEmpty()) change = CompareWithRules(copy, Item);
+    if (!Item->Data.isEmpty()) {
+      replacedChanged = Item->LastChanged;
+      change = CompareWithRules(copy, Item);
+    }
     Item->Changed = change.Changed;
+    // The text comparison says in its own words what it excused; the byte walk's account is ours.
+    if (!replacedChanged || Item->CompareNote.isEmpty())
+      Item->CompareNote = ComparisonNote(change, copy, replacedChanged.has_value());
     if (change.Changed) {
       Item->LastChanged = ended;
       Item->ChangePos = change.ChangePos;
@@ -122,7 +130,7 @@ void StoreData(const QByteArray& Received, qint32 Count, TmyOutlineItem* Item) {
   Item->DataSize = static_cast<qint32>(copy.size());
   Item->StoredStatus = static_cast<qint16>(ParseStatusLine(copy).Code);
   if (Item->Changed) {
-    Guarded("Error in writing to a cache file.", [&] { WriteCacheFile(Item); });
+    Guarded("Error in writing to a cache file.", [&] { WriteCacheFile(Item, replacedChanged); });
   } else if (Cache && Item->CacheID != 0 && Cache->Value(QString::number(Item->CacheID)).isEmpty()) {
     // The copy is on disk but its line was lost (a kill before the index was written): without it the
     // item's dates would be lost again at every start.

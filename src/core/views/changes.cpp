@@ -1,6 +1,9 @@
 #include "views/changes.h"
 
 #include <QByteArrayView>
+#include <QStringDecoder>
+#include <QStringList>
+#include <algorithm>
 
 namespace {
 
@@ -41,6 +44,27 @@ class TTimeTextRuns {
   qsizetype NextStop = -1;  // the first byte from the latest Q on that is no time text, or the end
 };
 
+// The line of the new copy that holds its first counted difference, as the window's info tells it.
+QString FirstDifferenceNote(const QByteArray& New, qint32 ChangePos) {
+  constexpr qsizetype ShownLine = 80;
+  const qsizetype headerEnd = FindHeaderEnd(New);
+  const bool inHeader = headerEnd >= 0 && ChangePos < headerEnd;
+  const QByteArrayView before = QByteArrayView(New).first(ChangePos);
+  const qsizetype lineStart = before.lastIndexOf('\n') + 1;
+  qsizetype lineEnd = New.indexOf('\n', ChangePos);
+  if (lineEnd < 0) lineEnd = New.size();
+  QByteArrayView line = QByteArrayView(New).sliced(lineStart, lineEnd - lineStart);
+  if (line.endsWith('\r')) line.chop(1);
+  QStringDecoder utf8(QStringDecoder::Utf8);
+  QString text = utf8(line.first(std::min(line.size(), ShownLine)));
+  if (utf8.hasError()) text = QString::fromLatin1(line.first(std::min(line.size(), ShownLine)));
+  return QStringLiteral("First counted difference: %1, byte %2, line %3: \"%4\"")
+      .arg(inHeader ? QStringLiteral("header") : QStringLiteral("body"))
+      .arg(ChangePos)
+      .arg(before.count('\n') + 1)
+      .arg(text.simplified());
+}
+
 }  // namespace
 
 qsizetype FindInCopy(const QByteArray& Copy, const char* Text) {
@@ -80,12 +104,35 @@ TChange CompareCopies(const QByteArray& New, const QByteArray& Old, bool IgnoreH
     }
   }
   TTimeTextRuns timeText(New);
+  unsigned excused = 0;
   for (qsizetype k = 0; k < lengthNew; ++k) {
     const qsizetype q = startNew + k;
     if (k >= lengthOld) return {true, static_cast<qint32>(q)};
     if (New.at(q) == Old.at(startOld + k)) continue;
-    if (q > protectedEnd && !(IgnoreTimeText && timeText.IsTimeText(q, k)))
+    if (q <= protectedEnd)
+      excused |= ExcusedDateLine;
+    else if (IgnoreTimeText && timeText.IsTimeText(q, k))
+      excused |= ExcusedTimeText;
+    else
       return {true, static_cast<qint32>(q)};
   }
-  return {};
+  if (lengthOld > lengthNew) excused |= ExcusedShorter;
+  // The walk never looked at the headers it left out; they are short, and only an unchanged page
+  // needs to know.
+  if (QByteArrayView(New).first(startNew) != QByteArrayView(Old).first(startOld)) excused |= ExcusedHeader;
+  return {false, 0, excused};
+}
+
+QString ComparisonNote(const TChange& Change, const QByteArray& New, bool HadPrevious) {
+  if (!HadPrevious) return QStringLiteral("First copy: there was no earlier copy to compare with.");
+  if (Change.Changed) return FirstDifferenceNote(New, Change.ChangePos);
+  if (Change.Excused == 0) return QStringLiteral("Unchanged: the same bytes as the copy before.");
+  QStringList reasons;
+  if (Change.Excused & ExcusedDateLine)
+    reasons << QStringLiteral("in the status line or up to the Date line");
+  if (Change.Excused & ExcusedHeader) reasons << QStringLiteral("in the header, which is ignored");
+  if (Change.Excused & ExcusedTimeText) reasons << QStringLiteral("in time text, which this item ignores");
+  if (Change.Excused & ExcusedShorter) reasons << QStringLiteral("by ending sooner, which never counts");
+  return QStringLiteral("Unchanged: the bytes differed only ") + reasons.join(QStringLiteral(", ")) +
+         QLatin1Char('.');
 }

@@ -102,6 +102,8 @@ class TForm1 : public QMainWindow, public TOutlineOwner {
   QAction* EditThisItem1;
   QAction* CreateNewFolder1;
   QAction* CreateNewItem1;
+  QAction* NextUnreadItem1;
+  QAction* MarkAllRead1;
   QMenu* Options1;
   QAction* MnuOutlineTools;
   QAction* MnuAutoRetrieval;
@@ -118,6 +120,8 @@ class TForm1 : public QMainWindow, public TOutlineOwner {
   QAction* PopupEditThisItem1;
   QAction* PopupShowThisItem1;
   QAction* RetrieveUntilChanged1;
+  QAction* PopupNextUnreadItem1;
+  QAction* PopupMarkAllRead1;
 
   // The conversation with the browser and its busy marker.
   TBrowserLink BrowserLink;

@@ -59,6 +59,10 @@ void TForm1::CreateMenus() {
                            [this] { NewFolderBtnClick(); });
   CreateNewItem1 = Entry(Edit1, "Create New &Item", "CreateNewItem1", QKeySequence("Ctrl+I"),
                          [this] { NewItemBtnClick(); });
+  Edit1->addSeparator();
+  NextUnreadItem1 = Entry(Edit1, "&Next Unread Item", "NextUnreadItem1", QKeySequence("Ctrl+U"),
+                          [this] { NextUnreadItemClick(); });
+  MarkAllRead1 = Entry(Edit1, "&Mark All Read", "MarkAllRead1", {}, [this] { MarkAllReadClick(); });
 
   Options1 = TopMenu(bar, "&Options", "Options1");
   MnuOutlineTools =
@@ -96,6 +100,11 @@ void TForm1::CreatePopupMenu() {
   menu->addSeparator();
   RetrieveUntilChanged1 = Entry(menu, "Retrieve Until Changed", "RetrieveUntilChanged1", {},
                                 [this] { RetrieveUntilChanged1Click(); });
+  menu->addSeparator();
+  // The menu bar's entry holds the shortcut; one shortcut on two actions would be ambiguous.
+  PopupNextUnreadItem1 =
+      Entry(menu, "Next Unread Item", "PopupNextUnreadItem1", {}, [this] { NextUnreadItemClick(); });
+  PopupMarkAllRead1 = Entry(menu, "Mark All Read", "PopupMarkAllRead1", {}, [this] { MarkAllReadClick(); });
 }
 
 void TForm1::OutlinePopupMenuPopup() {

@@ -10,6 +10,7 @@
 #include "mainwindow/statepictures.h"
 #include "outline/outlineowner.h"
 #include "outline/outlinerows.h"
+#include "outline/unread.h"
 
 qint16 IconHeight = 12;
 
@@ -75,7 +76,11 @@ void Outline1DrawItem(TOutlineOwner& Owner, const TOutlineRows& Rows, TOutlineCa
     Canvas.Painter.fillRect(Rect, Canvas.Painter.brush());
     if (index == 0) return;
     const TmyOutlineItem* item = tree.Data(index);
-    const QString text = item ? item->Title : tree.Text(index);
+    QString text = item ? item->Title : tree.Text(index);
+    // A closed folder tells how many unread pages it hides.
+    if (item && item->IsFolder && !tree.Expanded(index))
+      if (const int unread = UnreadCount(tree, index); unread > 0)
+        text += QStringLiteral(" (%1)").arg(unread);
     try {
       const int x = tree.Level(index) * ColumnWidth;
       DrawOutline1Tree(Canvas, Rect, tree, index);

@@ -17,6 +17,7 @@
 
 #include "app/messages.h"
 #include "cache/cacheindex.h"
+#include "cache/keptcopies.h"
 #include "model/kestitem.h"
 #include "outline/outlineowner.h"
 #include "viewers/named.h"
@@ -202,7 +203,11 @@ void TMyEditDialog::OKBtnClick() {
       Owner->Outline1.SetText(line, TitleEdit->text());
     Owner->RepaintOutline();
   }
-  if (!Item->IsFolder && PathEdit->text() != oldPath) Item->SetPath(PathEdit->text());
+  if (!Item->IsFolder && PathEdit->text() != oldPath) {
+    Item->SetPath(PathEdit->text());
+    // The earlier copies are of another page now.
+    DropKeptCopies(Item->CacheID);
+  }
   accept();
 }
 

@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QTextEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -30,6 +31,7 @@
 #include "outline/outlineowner.h"
 #include "retrieval/retrieve.h"
 #include "retrieval/schedulr.h"
+#include "viewers/changesview.h"
 #include "viewers/finddialog.h"
 #include "viewers/gifpicture.h"
 #include "viewers/named.h"
@@ -66,6 +68,8 @@ const std::array<TDataView, 2> DataViews{{
      }},
 }};
 constexpr int PlainTextView = 1;
+// After the text views: the words that changed since the user last looked.
+constexpr int ChangesViewIndex = 2;
 
 QFont ArialPoints(int Points, bool Bold = false) {
   QFont font(QStringLiteral("Arial"));
@@ -223,6 +227,7 @@ QWidget* TReceivedDataForm::CreateTextPage() {
   GotoChangeBtn = Named(new QPushButton("&Goto Change", page), "GotoChangeBtn");
   ViewStyleCombo = Named(new QComboBox(page), "ViewStyleCombo");
   for (const TDataView& view : DataViews) ViewStyleCombo->addItem(QLatin1String(view.Name));
+  ViewStyleCombo->addItem(QStringLiteral("Changes"));
   toBrowser1 = BrowserButton(page, "toBrowser1");
   tools->addWidget(DataFindBtn);
   tools->addWidget(GotoChangeBtn);
@@ -237,6 +242,9 @@ QWidget* TReceivedDataForm::CreateTextPage() {
   Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
   layout->addWidget(Memo1, 1);
+  ChangesView = new TChangesView(page);
+  ChangesView->hide();
+  layout->addWidget(ChangesView, 1);
   return page;
 }
 
@@ -282,6 +290,8 @@ void TReceivedDataForm::ShowItemSteps() {
   if (!Item) throw std::invalid_argument("no item to show");
   toBrowser1->setIcon(Glyph);
   ToBrowserBtn->setIcon(Glyph);
+  // What the user saw before this window marks the item read: the changes view compares with it.
+  if (FirstShow || Item->LastSeen != Item->LastChanged) ChangesSince = Item->LastSeen;
   if (Item->LastSeen != Item->LastChanged) {
     Item->LastSeen = Item->LastChanged;
     if (Cache) Cache->UpdateCacheIndexItem(Item);
@@ -357,6 +367,13 @@ void TReceivedDataForm::ShowText(const QByteArray& Data, const THeaderEnd& Heade
   Guarded("Error while setting up text.", [&] {
     Guarded("ERROR while setting text buffer", [&] {
       const int index = ViewStyleCombo->currentIndex();
+      const bool changes = index == ChangesViewIndex;
+      Memo1->setVisible(!changes);
+      ChangesView->setVisible(changes);
+      if (changes) {
+        ChangesView->ShowChanges(Item, ChangesSince);
+        return;
+      }
       const TDataView& view = DataViews[index >= 0 && index < int(DataViews.size()) ? index : 0];
       const std::optional<TTextView> text = view.Build(Data, Header, ChangePos);
       if (!text) {
@@ -375,7 +392,13 @@ void TReceivedDataForm::FitHeight() {
   const bool withData = !Notebook1->isHidden();
   const int wanted = withData ? TopAreaHeight + NotebookHeight : TopAreaHeight;
   if (height() != wanted) resize(width(), wanted);
-  if (withData && Notebook1->currentIndex() == TextPage) Memo1->setFocus();
+  if (withData && Notebook1->currentIndex() == TextPage) {
+    // The changes view's keys reach it where the focus is.
+    if (ChangesView->isHidden())
+      Memo1->setFocus();
+    else
+      ChangesView->ChangesMemo->setFocus();
+  }
 }
 
 void TReceivedDataForm::ShowInfo() {
@@ -389,7 +412,11 @@ void TReceivedDataForm::ShowInfo() {
   QString text =
       ItemInfoText({Item->LastRetrieved, Item->Retrieving, Item->ResultCode, error, Item->DataSize});
   if (!Item->RetrievedFrom.isEmpty()) text += "\r\nFinal address: " + Item->RetrievedFrom;
+  // Why the last retrieval counted, or why it did not; the top area has room for two lines only, so
+  // the whole text is also the panel's tip.
+  if (!Item->CompareNote.isEmpty()) text += "\r\n" + Item->CompareNote;
   InfoPanel->setText(text.replace(QLatin1String("\r\n"), QLatin1String("\n")));
+  InfoPanel->setToolTip(InfoPanel->text());
 }
 
 void TReceivedDataForm::ItemRetrieved() {

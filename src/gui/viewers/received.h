@@ -5,6 +5,7 @@
 #include <QIcon>
 #include <QWidget>
 
+#include "app/datetime.h"
 #include "views/textviews.h"
 
 class QCheckBox;
@@ -19,6 +20,7 @@ class QStackedWidget;
 class QToolButton;
 class TFindDialog;
 class TGifPicture;
+class TChangesView;
 class TOutlineOwner;
 class TmyOutlineItem;
 
@@ -54,6 +56,8 @@ class TReceivedDataForm : public QWidget {
   bool FirstShow = true;
   bool RetrievingShown = false;
   int MemoChangePos = 0;  // the character of Memo1 the first change lies in
+  // The item's LastSeen before this window marked it read: the copy the changes view compares with.
+  TDateTime ChangesSince = Never;
 
   QFrame* Panel1;
   QFrame* MainPanel;
@@ -72,6 +76,7 @@ class TReceivedDataForm : public QWidget {
   QComboBox* ViewStyleCombo;
   QToolButton* toBrowser1;
   QPlainTextEdit* Memo1;
+  TChangesView* ChangesView;  // in place of Memo1 in the "Changes" view
   QComboBox* GifZoomComboBox;
   QToolButton* ToBrowserBtn;
   QScrollArea* GifScrollBox;

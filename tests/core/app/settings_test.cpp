@@ -97,6 +97,28 @@ TEST(IsBatchMode, TakesOnlyTheExactFirstArgument) {
   CommandLine.clear();
 }
 
+TEST(LoadSettings, BringsKeepCopiesIntoRange) {
+  const struct {
+    const char* Line;
+    qint32 Keep;
+  } cases[] = {
+      {"", 2},
+      {"KeepCopies=1\r\n", 1},
+      {"KeepCopies=5\r\n", 5},
+      {"KeepCopies=0\r\n", 1},
+      {"KeepCopies=-4\r\n", 1},
+      {"KeepCopies=11\r\n", 10},
+      {"KeepCopies=4294967298\r\n", 1},
+      {"KeepCopies=x\r\n", 2},
+  };
+  for (const auto& c : cases) {
+    TTestHome home(false);
+    WriteSettledSettings(home, QByteArray("[Retrieve]\r\n") + c.Line);
+    LoadSettings();
+    EXPECT_EQ(Settings.KeepCopies, c.Keep) << c.Line;
+  }
+}
+
 TEST(LoadSettings, RetrievalLevelAndBatchWatchdogAreBroughtIntoRange) {
   const struct {
     const char* Written;

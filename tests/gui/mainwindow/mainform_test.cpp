@@ -137,6 +137,8 @@ TEST(MainForm, MenuEntriesHaveTheirTextsAndShortcuts) {
                  {"EditThisItem1", "&Edit this Item", "F2"},
                  {"CreateNewFolder1", "Create New &Folder", "Ctrl+F"},
                  {"CreateNewItem1", "Create New &Item", "Ctrl+I"},
+                 {"NextUnreadItem1", "&Next Unread Item", "Ctrl+U"},
+                 {"MarkAllRead1", "&Mark All Read", ""},
                  {"MnuOutlineTools", "&Outline Tools", ""},
                  {"MnuAutoRetrieval", "&Automatic Retrieval", ""},
                  {"MnuStayOnTop", "Stay On &Top", ""},
@@ -153,8 +155,16 @@ TEST(MainForm, MenuEntriesHaveTheirTextsAndShortcuts) {
   for (const QAction* action : form.OutlinePopupMenu->actions())
     popup << (action->isSeparator() ? "-" : action->text());
   EXPECT_EQ(popup, QStringList({"Retrieve", "Load into Browser", "Stop Retrieving", "Edit this Item",
-                                "Show this Item", "-", "Retrieve Until Changed"}));
+                                "Show this Item", "-", "Retrieve Until Changed", "-", "Next Unread Item",
+                                "Mark All Read"}));
   EXPECT_FALSE(form.Save1->isEnabled());
+  // No key may reach two commands.
+  QStringList keys;
+  for (const QAction* action : form.findChildren<QAction*>())
+    for (const QKeySequence& key : action->shortcuts()) {
+      EXPECT_FALSE(keys.contains(key.toString())) << key.toString().toStdString();
+      keys << key.toString();
+    }
 }
 
 TEST(MainForm, WindowBoundsComeFromTheSettingsFile) {

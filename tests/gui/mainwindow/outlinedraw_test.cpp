@@ -182,3 +182,24 @@ TEST_F(OutlineDrawTest, TheDropLineIsBlackAndErasedInWhite) {
 }
 
 }  // namespace
+
+TEST_F(OutlineDrawTest, AClosedFolderShowsHowManyUnreadPagesItHolds) {
+  BuildOutline(Owner, {"News/:1", "One:2", "Two:2"});
+  Item("One")->LastChanged = Item("Two")->LastChanged = 45000.5;
+  // The right end of the text in the folder's row.
+  const auto textEnd = [this] {
+    const QImage shot = Shot();
+    int end = 0;
+    for (int x = 0; x < shot.width(); ++x)
+      if (Column(shot, x, 2, 13).find('k') != std::string::npos) end = x;
+    return end;
+  };
+  const int counted = textEnd();
+  Item("One")->LastSeen = Item("Two")->LastSeen = 45000.5;
+  Control.viewport()->update();
+  const int plain = textEnd();
+  EXPECT_GT(counted, plain + 15);  // " (2)" at 12 pixels
+  Owner.Outline1.Expand(1);
+  Item("One")->LastSeen = Never;
+  EXPECT_EQ(textEnd(), plain);
+}

@@ -17,6 +17,7 @@
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QTest>
+#include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
 
@@ -29,6 +30,7 @@
 #include "model/kestitem.h"
 #include "server_fixture.h"
 #include "testsupport.h"
+#include "viewers/changesview.h"
 #include "viewers/finddialog.h"
 #include "viewers/gifpicture.h"
 #include "views/gifzoom.h"
@@ -147,8 +149,9 @@ TEST(ReceivedDataForm, HasTheControlsOfItsFormAndOpensANewWindowPerCall) {
   EXPECT_EQ(window->Memo1->font().pointSize(), 9);
   EXPECT_EQ(window->InfoPanel->font().pointSize(), 8);
   EXPECT_EQ(window->Memo1->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
-  EXPECT_EQ(window->ViewStyleCombo->count(), 2);
+  EXPECT_EQ(window->ViewStyleCombo->count(), 3);
   EXPECT_EQ(window->ViewStyleCombo->itemText(0), "HTML Source");
+  EXPECT_EQ(window->ViewStyleCombo->itemText(2), "Changes");
   EXPECT_EQ(window->ViewStyleCombo->currentText(), "Plain Text");
   QStringList zooms;
   for (int i = 0; i < window->GifZoomComboBox->count(); ++i) zooms << window->GifZoomComboBox->itemText(i);
@@ -431,6 +434,56 @@ TEST(ReceivedDataForm, RefreshesAfterARealRetrieval) {
   window->RetrieveBtnClick();
   ASSERT_TRUE(WaitFor([&] { return !f.Item->Retrieving && server.Requests.size() == 4; }));
   EXPECT_EQ(window->windowTitle(), "Cafe page -- Retrieving...");
+}
+
+TEST(ReceivedDataForm, TheChangesViewShowsTheWordsChangedSinceTheLastLook) {
+  TWindowFixture f;
+  TScriptedServer server(TServerScript::Answer, HttpResponse("alpha beta gamma"));
+  f.Item->Path = server.Url("/page.html");
+  // Retrieves the page as it now is without showing it, the way a retrieval in the outline does.
+  const auto retrieve = [&](const QByteArray& Body) {
+    server.Response = HttpResponse(Body);
+    const size_t asked = server.Requests.size();
+    TReceivedDataForm* retriever = f.Open();
+    retriever->RedrawChanges->setChecked(false);
+    retriever->RetrieveBtnClick();
+    EXPECT_TRUE(WaitFor([&] { return !f.Item->Retrieving && server.Requests.size() == asked + 1; }));
+    retriever->close();
+    f.Home.Clock().AdvanceSeconds(60);
+  };
+  const struct {
+    QByteArray Body;
+    QStringList Changes;
+    const char* Info;
+  } versions[] = {
+      {"alpha BETA gamma", {"beta BETA"}, "First counted difference: body"},
+      {"alpha BETA gamma delta", {"delta"}, "First counted difference: body"},
+      {"ALPHA BETA gamma", {"alpha ALPHA", "delta"}, "First counted difference: body"},
+  };
+  retrieve("alpha beta gamma");
+  for (const auto& version : versions) {
+    retrieve(version.Body);
+    TReceivedDataForm* window = f.Open();
+    ChooseView(window, 2);
+    ASSERT_TRUE(window->ChangesView->isVisible());
+    EXPECT_FALSE(window->Memo1->isVisible());
+    EXPECT_TRUE(window->ChangesView->ChangesSummary->text().startsWith(
+        QString::number(version.Changes.size()) + (version.Changes.size() == 1 ? " change" : " changes")))
+        << window->ChangesView->ChangesSummary->text().toStdString();
+    QStringList walked;
+    for (qsizetype k = 0; k < version.Changes.size(); ++k) {
+      window->ChangesView->NextChangeBtnClick();
+      walked << window->ChangesView->ChangesMemo->textCursor().selectedText();
+    }
+    EXPECT_EQ(walked, version.Changes);
+    EXPECT_TRUE(window->InfoPanel->text().contains(version.Info)) << window->InfoPanel->text().toStdString();
+    window->close();
+  }
+  // Every change has been seen; unchanged, the page says why.
+  retrieve("ALPHA BETA gamma");
+  TReceivedDataForm* window = f.Open();
+  EXPECT_TRUE(window->InfoPanel->text().endsWith("Unchanged: the same bytes as the copy before."))
+      << window->InfoPanel->text().toStdString();
 }
 
 TEST(ReceivedDataForm, TheButtonsCallTheOwner) {

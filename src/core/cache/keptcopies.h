@@ -1,0 +1,39 @@
+#pragma once
+// Earlier copies of a page, kept beside its cache file: "<CacheID>_<change time>_<size>.kept", the
+// change time to the millisecond as yyyyMMddHHmmsszzz and the size the copy had when it was kept, so a
+// copy cut short later is told apart from a whole one. The current copy stays "<CacheID>.cac".
+#include <QByteArray>
+#include <QString>
+#include <optional>
+#include <vector>
+
+#include "app/datetime.h"
+
+struct TKeptCopy {
+  TDateTime Changed = Never;  // when this copy was stored as the page's new copy
+  qint64 Size = 0;
+  QString FileName;
+};
+
+QString KeptCopyName(qint32 CacheID, TDateTime Changed, qint64 Size);
+// The earlier copies of one page, oldest first.
+std::vector<TKeptCopy> KeptCopies(qint32 CacheID);
+
+// Keeps the current cache file, stored at Changed, as an earlier copy; the cache file itself stays
+// where it is, so it remains the current copy until its replacement is complete. Returns the kept
+// copy's name, empty when there was no current file to keep.
+QString KeepCurrentCopy(qint32 CacheID, TDateTime Changed);
+// Drops the oldest earlier copies until Keep remain.
+void DropOldestCopies(qint32 CacheID, int Keep);
+// Every earlier copy of a page whose item was deleted or now watches another path.
+void DropKeptCopies(qint32 CacheID);
+
+// The copy the user saw last: the earlier copy whose change time, as the index writes it, is LastSeen;
+// else the oldest one. None when no earlier copy is kept.
+std::optional<TKeptCopy> CopyToCompare(qint32 CacheID, TDateTime LastSeen);
+
+struct TKeptRead {
+  QByteArray Data;
+  QString Problem;  // why the copy could not be read whole; empty when Data holds it
+};
+TKeptRead ReadKeptCopy(const TKeptCopy& Copy);

@@ -1,0 +1,18 @@
+#pragma once
+// What the data window's "Changes" view shows: the plain text of the copy the user saw last against
+// the current copy, word by word, and the line above it that counts the changes. Pure: copies in.
+#include <QByteArray>
+#include <QString>
+#include <optional>
+
+#include "app/datetime.h"
+#include "views/worddiff.h"
+
+struct TChangesText {
+  TWordDiff Diff;   // without an earlier copy: the current copy's text, nothing marked
+  QString Summary;  // "3 changes since Tue 26/12/22 08:14", or why there is nothing to compare with
+};
+
+// Earlier is the copy stored at EarlierChanged; without it, Problem says why it could not be had.
+TChangesText ChangesText(const std::optional<QByteArray>& Earlier, const QString& Problem,
+                         TDateTime EarlierChanged, const QByteArray& Current);

@@ -1,0 +1,36 @@
+#pragma once
+// The "Changes" view of the received-data window: the text of the copy the user saw last against the
+// current copy, deletions struck through and insertions underlined (in colour as well), with "Next
+// Change" (F3) and "Previous Change" (Shift+F3) selecting each change in turn.
+#include <QWidget>
+#include <vector>
+
+#include "app/datetime.h"
+#include "views/worddiff.h"
+
+class QLabel;
+class QPushButton;
+class QTextEdit;
+class TmyOutlineItem;
+
+class TChangesView : public QWidget {
+  Q_OBJECT
+ public:
+  explicit TChangesView(QWidget* Parent = nullptr);
+
+  // SeenBefore is the item's LastSeen as it was before the window marked the item read. The item's
+  // current copy must be loaded.
+  void ShowChanges(const TmyOutlineItem* Item, TDateTime SeenBefore);
+  void NextChangeBtnClick();
+  void PrevChangeBtnClick();
+
+  QLabel* ChangesSummary;
+  QPushButton* NextChangeBtn;
+  QPushButton* PrevChangeBtn;
+  QTextEdit* ChangesMemo;
+
+ private:
+  void SelectRegion(size_t Index);
+
+  std::vector<TDiffSpan> Regions;
+};
