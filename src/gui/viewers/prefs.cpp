@@ -90,6 +90,8 @@ std::vector<TMyPrefsDialog::TWebSetting> WebSettings() {
             &TSettings::MaxPerHost),
       Bound("BatchIdleSecondsSpin", "End a batch run that makes no progress for (seconds):", "Retrieve",
             "BatchIdleSeconds", 10, 86400, &TSettings::BatchIdleSeconds),
+      Bound("KeepCopiesSpin", "Copies of a page to keep (the current one and earlier ones):", "Retrieve",
+            "KeepCopies", 1, 10, &TSettings::KeepCopies),
       Bound("CompareModeCombo", "Compare new copies by:", "Retrieve", "CompareMode", 0, 1,
             &TSettings::CompareMode, {"The bytes of the page", "The text a reader sees"}),
       Bound("IgnoreDatesCheck", "In the text, changed dates, times and counters do not count", "Retrieve",

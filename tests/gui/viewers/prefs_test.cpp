@@ -223,6 +223,7 @@ TEST(Prefs, TheWebPageShowsTheSettingsOfTodaysWebAndOKWritesThemBack) {
   d.findChild<QCheckBox*>("IgnoreDatesCheck")->setChecked(true);
   d.findChild<QComboBox*>("CompareModeCombo")->setCurrentIndex(0);
   d.findChild<QSpinBox*>("BatchIdleSecondsSpin")->setValue(600);
+  d.findChild<QSpinBox*>("KeepCopiesSpin")->setValue(5);
   d.CAFileEdit->setText("");
   QTest::mouseClick(d.OKBtn, Qt::LeftButton);
   ASSERT_EQ(d.result(), QDialog::Accepted);
@@ -238,6 +239,7 @@ TEST(Prefs, TheWebPageShowsTheSettingsOfTodaysWebAndOKWritesThemBack) {
                  {"Retrieve", "FollowRedirects", "0"},
                  {"Retrieve", "ConditionalRequests", "1"},
                  {"Retrieve", "BatchIdleSeconds", "600"},
+                 {"Retrieve", "KeepCopies", "5"},
                  {"Retrieve", "CompareMode", "0"},
                  {"Retrieve", "IgnoreDates", "1"},
                  {"Browser", "DebugPort", "40000"},
