@@ -6,13 +6,13 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 n=${1:-1000}
-nginx_bin=$(command -v nginx || echo /usr/sbin/nginx)
-cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build-bench -j 4 --target retrieve_all_bench >/dev/null
+source bench/retrieve_all/common.sh
+bench_need nginx nginx-light
+bench_build retrieve_all_bench
 driver=build-bench/bench/retrieve_all/retrieve_all_bench
 
 work=$(mktemp -d)
-port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+port=$(bench_free_port)
 python3 - "$work" "$n" <<'PY'
 import os, random, sys
 work, n = sys.argv[1], int(sys.argv[2])
@@ -29,21 +29,9 @@ for kind, stamp in (("same", ""), ("changing", '<!--#echo var="msec" -->')):
         with open(os.path.join(root, "p%d.html" % i), "w") as f:
             f.write(head + (line * (size // len(line) + 1))[:size] + "</body></html>")
 PY
-cat >"$work/nginx.conf" <<CONF
-worker_processes 2;
-pid $work/nginx.pid;
-error_log $work/error.log;
-events { worker_connections 1024; }
-http {
-  access_log off;
-  server { listen 127.0.0.1:$port; root $work; ssi on; }
-}
-CONF
 chmod -R a+rX "$work"
-"$nginx_bin" -c "$work/nginx.conf" -p "$work"
-trap 'kill "$(cat "$work/nginx.pid")" 2>/dev/null; rm -rf "$work"' EXIT
+bench_nginx "$work" "listen 127.0.0.1:$port; root $work; ssi on;"
 
-median() { sort -n | awk '{v[NR]=$1} END {print v[int((NR+1)/2)]}'; }
 for kind in same changing; do
   for mode in 0 1; do
     runs=()

@@ -4,32 +4,16 @@
 # (a fresh cache holds no copy, so it asks as curl does). Kept apart from run.sh, which times plain http.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-if ! command -v nginx >/dev/null && [ ! -x /usr/sbin/nginx ]; then
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo=sudo
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends nginx-light curl openssl
-fi
-nginx_bin=$(command -v nginx || echo /usr/sbin/nginx)
+source bench/retrieve_all/common.sh
+bench_need nginx nginx-light curl curl openssl openssl
 n=${N:-1000}
 
-cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build-bench -j 4 --target retrieve_all_bench >/dev/null
+bench_build retrieve_all_bench
 driver=$PWD/build-bench/bench/retrieve_all/retrieve_all_bench
 
 work=$(mktemp -d)
-port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-python3 - "$work/www" "$n" <<'PY'
-import os, random, sys
-root, n = sys.argv[1], int(sys.argv[2])
-os.makedirs(root, exist_ok=True)
-rng = random.Random(1996)
-for i in range(1, n + 1):
-    size = rng.randint(2 * 1024, 40 * 1024)
-    line = "<p>page %d, a line of text to fill it up with.</p>\n" % i
-    with open(os.path.join(root, "p%d.html" % i), "w") as f:
-        f.write((line * (size // len(line) + 1))[:size])
-PY
+port=$(bench_free_port)
+bench_pages "$work/www" "$n"
 (
   cd "$work"
   key="-newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes"
@@ -40,28 +24,10 @@ PY
   openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -set_serial 2 -out server.pem -days 2 \
     -extfile server.ext
 ) >/dev/null 2>&1
-cat >"$work/nginx.conf" <<CONF
-worker_processes 2;
-pid $work/nginx.pid;
-error_log $work/error.log;
-events { worker_connections 1024; }
-http {
-  access_log off;
-  server {
-    listen 127.0.0.1:$port ssl;
-    ssl_certificate $work/server.pem;
-    ssl_certificate_key $work/server.key;
-    ssl_protocols TLSv1.2 TLSv1.3;
-    root $work/www;
-  }
-}
-CONF
-chmod -R a+rX "$work"
-"$nginx_bin" -c "$work/nginx.conf" -p "$work"
-trap 'kill "$(cat "$work/nginx.pid")" 2>/dev/null; rm -rf "$work"' EXIT
+bench_nginx "$work" "listen 127.0.0.1:$port ssl; ssl_certificate $work/server.pem;
+  ssl_certificate_key $work/server.key; ssl_protocols TLSv1.2 TLSv1.3; root $work/www;"
 base="https://localhost:$port"
 
-median() { sort -n | awk '{v[NR]=$1} END {print v[int((NR+1)/2)]}'; }
 urls="$work/urls"
 for i in $(seq 1 "$n"); do echo "url = \"$base/p$i.html\""; echo "output = \"/dev/null\""; done >"$urls"
 ours=()

@@ -7,57 +7,18 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 n=${1:-1000}
 runs=${RUNS:-5}
-missing=()
-command -v curl >/dev/null || missing+=(curl)
-command -v urlwatch >/dev/null || missing+=(urlwatch)
-command -v nginx >/dev/null || [ -x /usr/sbin/nginx ] || missing+=(nginx-light)
-if [ ${#missing[@]} -gt 0 ]; then
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo=sudo
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
-nginx_bin=$(command -v nginx || echo /usr/sbin/nginx)
-
-cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build-bench -j 4 --target retrieve_all_bench pagemole >/dev/null
+source bench/retrieve_all/common.sh
+bench_need curl curl urlwatch urlwatch nginx nginx-light
+bench_build retrieve_all_bench pagemole
 driver=$PWD/build-bench/bench/retrieve_all/retrieve_all_bench
 program=$PWD/build-bench/pagemole
 
 work=$(mktemp -d)
-port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+port=$(bench_free_port)
 # Every call writes the pages anew; a different mark makes every page differ from the last call's.
-pages() {
-  python3 - "$work/www" "$n" "$1" <<'PY'
-import os, random, sys
-root, n, mark = sys.argv[1], int(sys.argv[2]), sys.argv[3]
-os.makedirs(root, exist_ok=True)
-rng = random.Random(1996)
-for i in range(1, n + 1):
-    size = rng.randint(2 * 1024, 40 * 1024)
-    line = "<p>page %d (%s), a line of text to fill it up with.</p>\n" % (i, mark)
-    with open(os.path.join(root, "p%d.html" % i), "w") as f:
-        f.write((line * (size // len(line) + 1))[:size])
-PY
-  chmod -R a+rX "$work/www"
-}
+pages() { bench_pages "$work/www" "$n" "$1"; }
 pages 0
-cat >"$work/nginx.conf" <<CONF
-worker_processes 2;
-pid $work/nginx.pid;
-error_log $work/error.log;
-events { worker_connections 1024; }
-http {
-  access_log off;
-  server {
-    listen 127.0.0.1:$port;
-    root $work/www;
-  }
-}
-CONF
-chmod a+rx "$work"
-"$nginx_bin" -c "$work/nginx.conf" -p "$work"
-trap 'kill "$(cat "$work/nginx.pid")" 2>/dev/null; rm -rf "$work"' EXIT
+bench_nginx "$work" "listen 127.0.0.1:$port; root $work/www;"
 base="http://127.0.0.1:$port"
 
 mkdir -p "$work/home0"
@@ -65,16 +26,9 @@ PAGEMOLE_HOME="$work/home0" QT_QPA_PLATFORM=offscreen "$driver" document "$base"
 for i in $(seq 1 "$n"); do echo "url = \"$base/p$i.html\""; echo "output = \"/dev/null\""; done >"$work/curl.txt"
 for i in $(seq 1 "$n"); do echo "url: $base/p$i.html"; echo "---"; done >"$work/urls.yaml"
 
-seconds() {
-  local start
-  start=$(date +%s%N)
-  "$@" >/dev/null 2>&1 || true
-  awk -v a="$start" -v b="$(date +%s%N)" 'BEGIN {printf "%.3f", (b - a) / 1e9}'
-}
 ours() { env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM PAGEMOLE_HOME="$1" "$program" updateall; }
 theirs() { urlwatch --urls "$work/urls.yaml" --config "$work/urlwatch.yaml" --cache "$1"; }
 fresh() { rm -rf "$work/home" "$work/uw.db"; cp -a "$work/home0" "$work/home"; }
-median() { sort -n | awk '{v[NR]=$1} END {print v[int((NR+1)/2)]}'; }
 report() {
   local name=$1 a b c
   a=$(printf '%s\n' "${t_ours[@]}" | median)
