@@ -35,3 +35,25 @@ TEST(CacheIDs, OnlyTheNewLinesDrawInItemOrderWithinTheBounds) {
   EXPECT_EQ(Cache->LastID, 1300000);
   EXPECT_TRUE(home.Dialogs().Shown.empty());
 }
+
+TEST(CacheIDs, AStoredIDThatAnotherItemHoldsIsNotTakenTwice) {
+  TTestHome home;
+  StoreCachedCopy(1000005, "http://elsewhere/");
+  Cache->LastID = 1000000;
+  TOutlineTree outline;
+  const auto add = [&](const QString& Path, qint32 Stored) {
+    auto item = std::make_unique<TmyKestrineItem>(nullptr);
+    item->Path = Path;
+    item->CacheID = Stored;
+    AppendLine(outline, Path, std::move(item), 1);
+  };
+  add("http://before/", 1000009);   // already in the outline
+  add("http://refused/", 1000005);  // the index gives 1000005 to another path: a fresh 1000001
+  add("http://same-as-fresh/", 1000001);
+  add("http://same-as-before/", 1000009);
+  AssignCacheIDs(outline, 2, true);
+  QSet<qint32> ids;
+  for (int line = 1; line <= outline.ItemCount(); ++line) ids.insert(outline.Data(line)->CacheID);
+  EXPECT_EQ(ids.size(), outline.ItemCount());
+  EXPECT_EQ(outline.Data(2)->CacheID, 1000001);
+}
