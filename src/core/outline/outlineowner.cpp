@@ -1,9 +1,8 @@
 #include "outline/outlineowner.h"
 
-#include <cstdio>
-
 #include "app/clock.h"
 #include "app/notifications.h"
+#include "app/outcome.h"
 #include "app/settings.h"
 #include "outline/outlineview.h"
 
@@ -32,7 +31,7 @@ void TOutlineOwner::PassNotices(bool Closing) {
   const std::optional<QString> summary = Notices.FinishRun();
   if (summary) {
     SetCaption(QLatin1Char(' ') + *summary);
-    if (IsBatchMode()) std::fprintf(stderr, "%s\n", qPrintable(*summary));
+    TellBatchLog(*summary);
   }
   // The end of a retrieve all is the end of its batch of changes.
   const std::optional<QString> notice =
