@@ -25,9 +25,7 @@ for n in 100 1000; do
   for run in 1 2 3 4 5; do
     ours+=("$(TMPDIR="$work" QT_QPA_PLATFORM=offscreen "$driver" retrieve "$base" "$n")")
     ours_tmpfs+=("$(TMPDIR=/dev/shm QT_QPA_PLATFORM=offscreen "$driver" retrieve "$base" "$n")")
-    start=$(date +%s%N)
-    curl -s -S --no-progress-meter --http1.0 --parallel --parallel-max 10 -K "$urls"
-    theirs+=("$(awk -v a="$start" -v b="$(date +%s%N)" 'BEGIN {printf "%.3f", (b - a) / 1e9}')")
+    theirs+=("$(seconds curl -s -S --no-progress-meter --http1.0 --parallel --parallel-max 10 -K "$urls")")
   done
   m_ours=$(printf '%s\n' "${ours[@]}" | median)
   m_tmpfs=$(printf '%s\n' "${ours_tmpfs[@]}" | median)

@@ -37,9 +37,7 @@ for run in 1 2 3 4 5; do
   ours+=("$(TMPDIR="$work" PAGEMOLE_BENCH_CAFILE="$work/ca.pem" "$driver" retrieve "$base" "$n")")
   ours_conditional+=("$(TMPDIR="$work" PAGEMOLE_BENCH_CAFILE="$work/ca.pem" PAGEMOLE_BENCH_CONDITIONAL=1 \
     "$driver" retrieve "$base" "$n")")
-  start=$(date +%s%N)
-  curl -s -S --no-progress-meter --http1.0 --parallel --parallel-max 10 --cacert "$work/ca.pem" -K "$urls"
-  theirs+=("$(awk -v a="$start" -v b="$(date +%s%N)" 'BEGIN {printf "%.3f", (b - a) / 1e9}')")
+  theirs+=("$(seconds curl -s -S --no-progress-meter --http1.0 --parallel --parallel-max 10 --cacert "$work/ca.pem" -K "$urls")")
 done
 m_ours=$(printf '%s\n' "${ours[@]}" | median)
 m_conditional=$(printf '%s\n' "${ours_conditional[@]}" | median)
