@@ -83,6 +83,6 @@ QString DateTimeToText(TDateTime Value) {
 }
 
 std::optional<TDateTime> TextToDateTime(const QString& Text) {
-  if (const auto value = SystemCodec().Parse(Text, YearOf(Now()))) return value;
+  if (const auto value = SystemCodec().Parse(Text, [] { return YearOf(Now()); })) return value;
   return LocaleTextToDateTime(Text);
 }

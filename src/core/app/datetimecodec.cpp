@@ -288,7 +288,8 @@ bool TDateTimeCodec::Read(QStringView& Text, const std::vector<TField>& Fields, 
   return true;
 }
 
-std::optional<TDateTime> TDateTimeCodec::Parse(QStringView Text, int CurrentYear) const {
+std::optional<TDateTime> TDateTimeCodec::Parse(QStringView Text,
+                                               const std::function<int()>& CurrentYear) const {
   if (!FUsable) return std::nullopt;
   Text = Text.trimmed();
   TParsed parsed;
@@ -310,7 +311,7 @@ std::optional<TDateTime> TDateTimeCodec::Parse(QStringView Text, int CurrentYear
   if (parsed.YearDigits <= 2) {
     // Older files wrote Never with a two-digit year; read in the window it would be a date in 2001.
     if (year == 1 && parsed.Month == 1 && parsed.Day == 1 && msecs == 1000) return Never;
-    const int last = CurrentYear + 20;
+    const int last = CurrentYear() + 20;
     year += last - last % 100;
     if (year > last) year -= 100;
   }

@@ -7,6 +7,7 @@
 #include <QLocale>
 #include <QString>
 #include <QStringView>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -21,8 +22,9 @@ class TDateTimeCodec {
   // The time is left out when the time of day is exactly midnight to the millisecond.
   QString Format(TDateTime Value) const;
   // Reads four-digit years as they stand and two-digit ones within the hundred years that end 20 years
-  // after CurrentYear; the two-digit text of Never that older files hold reads as Never.
-  std::optional<TDateTime> Parse(QStringView Text, int CurrentYear) const;
+  // after CurrentYear, asked only for a two-digit year (reading the clock costs more than the rest of
+  // the line); the two-digit text of Never that older files hold reads as Never.
+  std::optional<TDateTime> Parse(QStringView Text, const std::function<int()>& CurrentYear) const;
 
  private:
   struct TField {

@@ -21,6 +21,11 @@ QString WidenedDateFormat(const QLocale& Locale) {
   return format;
 }
 
+// The current year as the codec asks for it.
+std::function<int()> Year(int Value) {
+  return [Value] { return Value; };
+}
+
 QList<QLocale> EveryLocale() {
   return QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript, QLocale::AnyTerritory);
 }
@@ -41,7 +46,7 @@ TEST(DateTimeCodec, EveryLocaleReadsBackEveryMonthDayAndHourItWrites) {
         for (int hour = firstHour; hour < (day == 1 ? 24 : firstHour + 1); ++hour) {
           const TDateTime value = At(2026, month, day, hour, (day * 7) % 60, (hour * 11) % 60);
           const QString text = codec.Format(value);
-          const auto back = codec.Parse(text, 2026);
+          const auto back = codec.Parse(text, Year(2026));
           ASSERT_TRUE(back.has_value()) << Name(locale).toStdString() << " " << text.toStdString();
           ASSERT_NEAR(*back, value, 0.1 / 86400) << Name(locale).toStdString() << " " << text.toStdString();
         }
@@ -74,7 +79,7 @@ TEST(DateTimeCodec, YearsMidnightAndNever) {
   EXPECT_EQ(codec.Format(At(2026, 12, 22, 15, 4, 5)), "12/22/2026 3:04:05 PM");
   EXPECT_EQ(codec.Format(At(2026, 12, 22, 0, 0, 0)), "12/22/2026");
   EXPECT_EQ(codec.Format(Never), "1/1/0001 12:00:01 AM");
-  EXPECT_EQ(codec.Parse(codec.Format(Never), 2026), std::optional<TDateTime>(Never));
+  EXPECT_EQ(codec.Parse(codec.Format(Never), Year(2026)), std::optional<TDateTime>(Never));
 
   const struct {
     const char* Text;
@@ -101,7 +106,7 @@ TEST(DateTimeCodec, YearsMidnightAndNever) {
       {"", 2026, std::nullopt},
   };
   for (const auto& c : cases) {
-    const auto value = codec.Parse(QString::fromLatin1(c.Text), c.CurrentYear);
+    const auto value = codec.Parse(QString::fromLatin1(c.Text), Year(c.CurrentYear));
     ASSERT_EQ(value.has_value(), c.Expected.has_value()) << c.Text;
     if (value) {
       EXPECT_NEAR(*value, *c.Expected, 0.1 / 86400) << c.Text;
@@ -127,7 +132,7 @@ TEST(DateTimeCodec, ReadsTheLocalesOwnDigitsAndNames) {
     timeFormat.remove(QLatin1Char('t'));
     const QString old = c.Locale.toString(when.date(), c.Locale.dateFormat(QLocale::ShortFormat)) + ' ' +
                         c.Locale.toString(when.time(), timeFormat.trimmed());
-    const auto value = codec.Parse(old, 2026);
+    const auto value = codec.Parse(old, Year(2026));
     ASSERT_TRUE(value.has_value()) << Name(c.Locale).toStdString() << " " << old.toStdString();
     EXPECT_NEAR(*value, QDateTimeToDateTime(when), 0.1 / 86400) << old.toStdString();
   }
