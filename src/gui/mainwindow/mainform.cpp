@@ -326,11 +326,11 @@ void TForm1::BringEditDialogToFront(TmyOutlineItem* Item) {
 }
 
 void TForm1::CaptionChanged() {
-  CaptionPanel->setText(CaptionShown());
+  CaptionPanel->TextChanged();
 }
 
 void TForm1::StatusTextChanged() {
-  StatusPanel->setText(StatusText());
+  StatusPanel->TextChanged();
 }
 
 void TForm1::StatusPanelRepaintNow() {

@@ -78,7 +78,8 @@ void TForm1::CreateLayout() {
   RotatingImage = Named(new QLabel(Panel1), QStringLiteral("RotatingImage"));
   RotatingImage->setGeometry(3, 4, 16, 16);
   RotatingImage->setToolTip(QStringLiteral("The eyes spin while Pagemole accesses the Internet"));
-  CaptionPanel = Named(new TCaptionPanel(Caption(), Panel2), QStringLiteral("CaptionPanel"));
+  CaptionPanel =
+      Named(new TCaptionPanel([this] { return CaptionShown(); }, Panel2), QStringLiteral("CaptionPanel"));
   CaptionPanel->setFont(ArialPixels(11));
   CaptionPanel->setToolTip(QStringLiteral("Retrieval Status"));
   captionRow->addWidget(Panel1);
@@ -125,7 +126,8 @@ void TForm1::CreateLayout() {
   middle->addWidget(OutlineToolPanel);
   middle->addWidget(workArea, 1);
 
-  StatusPanel = Named(new TCaptionPanel(StatusText(), central), QStringLiteral("StatusPanel"));
+  StatusPanel =
+      Named(new TCaptionPanel([this] { return StatusText(); }, central), QStringLiteral("StatusPanel"));
   StatusPanel->setFixedHeight(18);
   StatusPanel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
   StatusPanel->setFont(ArialPixels(11));
