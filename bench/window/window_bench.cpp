@@ -51,8 +51,9 @@ double Retrieve(const QString& Base, int N, bool Shown) {
   for (int i = 1; i <= N; ++i) {
     auto item = std::make_unique<TmyKestrineItem>(&form);
     item->Path = Base + "/p" + QString::number(i) + ".html";
-    item->Title = "Page " + QString::number(i);
-    form.Outline1.Add(0, item->Title, std::move(item));
+    const QString title = "Page " + QString::number(i);
+    item->Title = title;
+    form.Outline1.Add(0, title, std::move(item));
   }
   if (Shown)
     form.show();

@@ -5,6 +5,8 @@
 TCaptionPanel::TCaptionPanel(std::function<QString()> Source, QWidget* Parent)
     : QFrame(Parent), Source(std::move(Source)), Pacer(this) {
   setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  // Filling its own background keeps the panels behind it from being drawn again with every text.
+  setAutoFillBackground(true);
 }
 
 void TCaptionPanel::paintEvent(QPaintEvent* Event) {

@@ -12,6 +12,7 @@
 #include "mainwindow/eyespictures.h"
 #include "mainwindow/mainform.h"
 #include "mainwindow/outlinecontrol.h"
+#include "mainwindow/pacedpicture.h"
 
 namespace {
 
@@ -75,7 +76,7 @@ void TForm1::CreateLayout() {
   captionRow->setSpacing(0);
   Panel1 = Panel(Panel2, "Panel1");
   Panel1->setFixedWidth(28);
-  RotatingImage = Named(new QLabel(Panel1), QStringLiteral("RotatingImage"));
+  RotatingImage = Named(new TPacedPicture(Panel1), QStringLiteral("RotatingImage"));
   RotatingImage->setGeometry(3, 4, 16, 16);
   RotatingImage->setToolTip(QStringLiteral("The eyes spin while Pagemole accesses the Internet"));
   CaptionPanel =

@@ -18,6 +18,7 @@
 #include "documents/recovery.h"
 #include "mainwindow/captionpanel.h"
 #include "mainwindow/outlinecontrol.h"
+#include "mainwindow/pacedpicture.h"
 #include "model/kestitem.h"
 #include "startup/startup.h"
 #include "testsupport.h"
@@ -515,6 +516,7 @@ TEST(MainForm, PaintingFollowsTheScreenNotTheEvents) {
   QCoreApplication::processEvents();
   TEventCounter outlinePaints(form.OutlineControl->viewport(), QEvent::Paint);
   TEventCounter captionPaints(form.CaptionPanel, QEvent::Paint);
+  TEventCounter eyesPaints(form.RotatingImage, QEvent::Paint);
   TEventCounter layouts(form.CaptionPanel->parentWidget(), QEvent::LayoutRequest);
 
   // Many changes between two frames: every text is set in its order, one drawing shows the last.
@@ -526,9 +528,11 @@ TEST(MainForm, PaintingFollowsTheScreenNotTheEvents) {
   }
   EXPECT_EQ(form.CaptionPanel->text(), " Received 9800 bytes from http://a/");
   EXPECT_EQ(outlinePaints.Count, 0) << "nothing is drawn inside the handlers";
-  ASSERT_TRUE(QTest::qWaitFor([&] { return outlinePaints.Count > 0 && captionPaints.Count > 0; }));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return outlinePaints.Count > 0 && captionPaints.Count > 0 && eyesPaints.Count > 0; }));
   EXPECT_EQ(outlinePaints.Count, 1);
   EXPECT_EQ(captionPaints.Count, 1);
+  EXPECT_EQ(eyesPaints.Count, 1);
   EXPECT_EQ(layouts.Count, 0) << "a caption change costs no layout pass";
 
   // Minimized, as in batch mode, the window draws nothing, and it is drawn whole when it comes back.
