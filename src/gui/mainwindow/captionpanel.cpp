@@ -9,6 +9,16 @@ TCaptionPanel::TCaptionPanel(std::function<QString()> Source, QWidget* Parent)
   setAutoFillBackground(true);
 }
 
+void TCaptionPanel::RepaintNow() {
+  if (SinceDrawnNow.isValid() && SinceDrawnNow.elapsed() < FrameMilliseconds(this)) {
+    // The text still shows at the next frame the event loop reaches.
+    Pacer.Request();
+    return;
+  }
+  SinceDrawnNow.start();
+  repaint();
+}
+
 void TCaptionPanel::paintEvent(QPaintEvent* Event) {
   QFrame::paintEvent(Event);
   QPainter painter(this);

@@ -8,13 +8,13 @@
 #include <cmath>
 #include <unordered_set>
 
-namespace {
-
 int FrameMilliseconds(const QWidget* Widget) {
   const QScreen* screen = Widget->screen();
   const double rate = screen && screen->refreshRate() > 1 ? screen->refreshRate() : 60.0;
   return std::max(1, static_cast<int>(std::lround(1000.0 / rate)));
 }
+
+namespace {
 
 bool OnScreen(const QWidget* Widget) {
   return Widget->isVisible() && !Widget->window()->isMinimized();

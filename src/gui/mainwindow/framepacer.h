@@ -5,6 +5,9 @@
 // clock, so the widgets that changed within a frame are drawn in one pass of their window, not one each.
 class QWidget;
 
+// The time between two frames of the widget's screen.
+int FrameMilliseconds(const QWidget* Widget);
+
 class TFramePacer {
  public:
   explicit TFramePacer(QWidget* Widget);
