@@ -551,3 +551,20 @@ TEST(MainForm, PaintingFollowsTheScreenNotTheEvents) {
   EXPECT_TRUE(QTest::qWaitFor([&] { return outlinePaints.Count > 0 && captionPaints.Count > 0; }));
   EXPECT_EQ(form.CaptionPanel->text(), " Minimized 4");
 }
+
+TEST(MainForm, ALongReadDrawsItsProgressAtOnceButAtMostOnceAFrame) {
+  TFormHome home;
+  TForm1 form;
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  QCoreApplication::processEvents();
+  TEventCounter statusPaints(form.StatusPanel, QEvent::Paint);
+  // As a read of a large document does: the event loop does not run between the steps.
+  for (int i = 1; i <= 50; ++i) {
+    form.SetStatusText(QStringLiteral("Loading: %1 items").arg(i * 20));
+    form.RepaintStatusPanel();
+  }
+  EXPECT_EQ(statusPaints.Count, 1);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return statusPaints.Count == 2; }));
+  EXPECT_EQ(form.StatusPanel->text(), "Loading: 1000 items");
+}
