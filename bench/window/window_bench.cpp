@@ -33,13 +33,31 @@ class TBenchForm : public TForm1 {
   }
 };
 
-// Quits the event loop once the watched widget has painted.
+size_t HeapInUse() {
+  const struct mallinfo2 info = mallinfo2();
+  return info.uordblks + info.hblkhd;
+}
+
+// Notes the time and the heap in use when the watched widget has painted, and quits the event loop; the quit
+// closes the window, which is not part of the time.
 class TPaintWatch : public QObject {
  public:
+  explicit TPaintWatch(const QElapsedTimer& Clock) : Clock(Clock) {}
+  qint64 PaintedAt = -1;  // nanoseconds on Clock
+  size_t HeapThen = 0;
+
   bool eventFilter(QObject* Watched, QEvent* Event) override {
-    if (Event->type() == QEvent::Paint) QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    if (Event->type() == QEvent::Paint && PaintedAt < 0)
+      QTimer::singleShot(0, qApp, [this] {
+        PaintedAt = Clock.nsecsElapsed();
+        HeapThen = HeapInUse();
+        QCoreApplication::quit();
+      });
     return QObject::eventFilter(Watched, Event);
   }
+
+ private:
+  const QElapsedTimer& Clock;
 };
 
 void Settle() {
@@ -67,11 +85,6 @@ double Retrieve(const QString& Base, int N, bool Shown) {
   return static_cast<double>(wall.nsecsElapsed()) / 1e9;
 }
 
-size_t HeapInUse() {
-  const struct mallinfo2 info = mallinfo2();
-  return info.uordblks + info.hblkhd;
-}
-
 struct TOpened {
   double Milliseconds = -1;
   double BytesPerItem = 0;
@@ -86,19 +99,19 @@ TOpened Open(int N, const QString& Document) {
   TForm1 form;
   form.show();
   Settle();
-  TPaintWatch watch;
+  QElapsedTimer wall;
+  TPaintWatch watch(wall);
   form.OutlineControl->viewport()->installEventFilter(&watch);
   const size_t heapBefore = HeapInUse();
-  QElapsedTimer wall;
   wall.start();
   if (!ReadDocument(&form, Document)) return {};
   QApplication::exec();
   TOpened opened;
-  opened.Milliseconds = static_cast<double>(wall.nsecsElapsed()) / 1e6;
+  opened.Milliseconds = static_cast<double>(watch.PaintedAt) / 1e6;
   double copies = 0;
   for (int line = 1; line <= form.Outline1.ItemCount(); ++line)
     copies += static_cast<double>(form.Outline1.Data(line)->Data.capacity());
-  opened.BytesPerItem = (static_cast<double>(HeapInUse() - heapBefore) - copies) / N;
+  opened.BytesPerItem = (static_cast<double>(watch.HeapThen - heapBefore) - copies) / N;
   return opened;
 }
 
