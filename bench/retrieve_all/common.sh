@@ -41,7 +41,8 @@ PY
   chmod -R a+rX "$1"
 }
 
-# Starts nginx in WORK with the given server block and stops it (and removes WORK) when the script ends.
+# Starts nginx in WORK with the given server block and stops it (and removes WORK, and any folder the
+# script names later in bench_also_remove) when the script ends.
 bench_nginx() {
   local work=$1 server=$2
   cat >"$work/nginx.conf" <<CONF
@@ -57,7 +58,7 @@ CONF
   chmod a+rx "$work"
   "$(command -v nginx || echo /usr/sbin/nginx)" -c "$work/nginx.conf" -p "$work"
   # shellcheck disable=SC2064
-  trap "kill \"\$(cat '$work/nginx.pid')\" 2>/dev/null; rm -rf '$work'" EXIT
+  trap "kill \"\$(cat '$work/nginx.pid')\" 2>/dev/null; rm -rf '$work' \${bench_also_remove:-}" EXIT
 }
 
 median() { sort -n | awk '{v[NR]=$1} END {print v[int((NR+1)/2)]}'; }

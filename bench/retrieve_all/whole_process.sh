@@ -3,6 +3,8 @@
 # at a time, nothing stored) and urlwatch (which stores and compares, as we do), at N pages of 2-40 KB:
 # the first run with an empty cache, a run in which nothing changed, and one in which every page changed.
 # The commands run in turn, RUNS times each (default 5); medians and ratios are printed. N defaults to 1000.
+# CACHE_ON=shm keeps our home and cache on /dev/shm, which shows what writing a thousand files costs on
+# the disk: curl writes nothing.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 n=${1:-1000}
@@ -26,9 +28,14 @@ PAGEMOLE_HOME="$work/home0" QT_QPA_PLATFORM=offscreen "$driver" document "$base"
 for i in $(seq 1 "$n"); do echo "url = \"$base/p$i.html\""; echo "output = \"/dev/null\""; done >"$work/curl.txt"
 for i in $(seq 1 "$n"); do echo "url: $base/p$i.html"; echo "---"; done >"$work/urls.yaml"
 
+homes=$work
+if [ "${CACHE_ON:-}" = shm ]; then
+  homes=$(mktemp -d /dev/shm/pagemole-bench.XXXXXX)
+  bench_also_remove=$homes
+fi
 ours() { env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM PAGEMOLE_HOME="$1" "$program" updateall; }
 theirs() { urlwatch --urls "$work/urls.yaml" --config "$work/urlwatch.yaml" --cache "$1"; }
-fresh() { rm -rf "$work/home" "$work/uw.db"; cp -a "$work/home0" "$work/home"; }
+fresh() { rm -rf "$homes/home" "$work/uw.db"; cp -a "$work/home0" "$homes/home"; }
 report() {
   local name=$1 a b c
   a=$(printf '%s\n' "${t_ours[@]}" | median)
@@ -47,14 +54,14 @@ for case in first unchanged changed; do
   for run in $(seq 1 "$runs"); do
     fresh
     if [ "$case" != first ]; then
-      ours "$work/home" >/dev/null 2>&1 || true
+      ours "$homes/home" >/dev/null 2>&1 || true
       theirs "$work/uw.db" >/dev/null 2>&1 || true
     fi
     if [ "$case" = changed ]; then
       mark=$((mark + 1))
       pages "$mark"
     fi
-    t_ours+=("$(seconds ours "$work/home")")
+    t_ours+=("$(seconds ours "$homes/home")")
     t_curl+=("$(seconds curl -s -S --no-progress-meter --http1.0 --parallel --parallel-max 10 -K "$work/curl.txt")")
     t_uw+=("$(seconds theirs "$work/uw.db")")
     [ "$case" = changed ] && pages 0

@@ -246,7 +246,8 @@ void TmyCache::GetCacheIndexItem(TmyOutlineItem* Item) const {
 }
 
 void TmyCache::UpdateCacheIndexItem(TmyOutlineItem* Item) {
-  if (Item->Path.isEmpty()) return;
+  // An item without an id (the counter ran out) has no copy for a line to describe.
+  if (Item->Path.isEmpty() || Item->CacheID <= 0) return;
   // Lines are kept whole: a cut could fall inside the path and lose the item's copy at the next start.
   const QString changed = DateTimeToText(Item->LastChanged);
   const QString seen = Item->LastSeen == Item->LastChanged ? changed : DateTimeToText(Item->LastSeen);
