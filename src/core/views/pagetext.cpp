@@ -144,9 +144,18 @@ struct TRun {
   quint32 InputEnd;
 };
 
+// What the walk needs of an element, noted while the parser has its start tag at hand.
+enum class TElementKind : quint8 { Seen, Unseen, Link, Image };
+
+struct TElement {
+  quint32 TagEnd;  // where its start tag ended in the input
+  TElementKind Kind;
+};
+
 struct TParseHooks {
   startElementSAXFunc StartElement = nullptr;
   charactersSAXFunc Characters = nullptr;
+  std::vector<TElement> Elements;
   std::vector<TRun> Runs;
   const xmlNode* LastText = nullptr;  // the text node the last run went to, and its length since
   quint32 LastLength = 0;
@@ -161,12 +170,43 @@ TParseHooks* HooksOf(void* Context) {
   return static_cast<TParseHooks*>(static_cast<xmlParserCtxtPtr>(Context)->_private);
 }
 
+bool NameIs(const xmlChar* Name, const char* Wanted) {
+  return xmlStrcasecmp(Name, reinterpret_cast<const xmlChar*>(Wanted)) == 0;
+}
+
+// The value of an attribute of a start tag, as the parser hands them over: names and values in turn,
+// a value null for a bare name.
+const xmlChar* const* FindAttribute(const xmlChar** Attributes, const char* Name) {
+  for (const xmlChar** at = Attributes; at && *at; at += 2)
+    if (xmlStrEqual(*at, reinterpret_cast<const xmlChar*>(Name))) return at + 1;
+  return nullptr;
+}
+
+// What no reader sees: code, templates, hidden fields and everything marked hidden. Name is the tree's,
+// which has lost any prefix ("x:script" is a script); attribute names keep theirs.
+TElementKind KindOf(const xmlChar* Name, const xmlChar** Attributes) {
+  for (const char* unseen : {"script", "style", "noscript", "template"})
+    if (NameIs(Name, unseen)) return TElementKind::Unseen;
+  if (FindAttribute(Attributes, "hidden")) return TElementKind::Unseen;
+  if (NameIs(Name, "input")) {
+    const xmlChar* const* type = FindAttribute(Attributes, "type");
+    if (type && *type && QByteArray(reinterpret_cast<const char*>(*type)).toLower() == "hidden")
+      return TElementKind::Unseen;
+  }
+  if ((NameIs(Name, "a") || NameIs(Name, "area")) && FindAttribute(Attributes, "href"))
+    return TElementKind::Link;
+  if (NameIs(Name, "img") && FindAttribute(Attributes, "src")) return TElementKind::Image;
+  return TElementKind::Seen;
+}
+
 void OnStartElement(void* Context, const xmlChar* Name, const xmlChar** Attributes) {
-  HooksOf(Context)->StartElement(Context, Name, Attributes);
+  TParseHooks* hooks = HooksOf(Context);
+  hooks->StartElement(Context, Name, Attributes);
   auto* context = static_cast<xmlParserCtxtPtr>(Context);
-  // An element's own _private is ours: where its start tag ended.
-  if (context->node)
-    context->node->_private = reinterpret_cast<void*>(static_cast<quintptr>(InputOffset(context)));
+  // An element's own _private is ours: one past the index of its record.
+  if (!context->node) return;
+  hooks->Elements.push_back({InputOffset(context), KindOf(context->node->name, Attributes)});
+  context->node->_private = reinterpret_cast<void*>(static_cast<quintptr>(hooks->Elements.size()));
 }
 
 void OnCharacters(void* Context, const xmlChar* Chars, int Length) {
@@ -215,28 +255,18 @@ TDoc ParseHtml(const QByteArray& Utf8, TParseHooks& Hooks) {
   return doc;
 }
 
-bool NameIs(const xmlNode* Node, const char* Name) {
-  return xmlStrcasecmp(Node->name, reinterpret_cast<const xmlChar*>(Name)) == 0;
-}
-
+// An attribute of the tree's element. (xmlGetProp would also look for a default in the document's DTD;
+// the HTML parser's DTD declares none.)
 QByteArray Attribute(const xmlNode* Node, const char* Name) {
-  xmlChar* value = xmlGetProp(Node, reinterpret_cast<const xmlChar*>(Name));
-  if (!value) return {};
-  const QByteArray text(reinterpret_cast<const char*>(value));
-  xmlFree(value);
-  return text;
-}
-
-bool HasAttribute(const xmlNode* Node, const char* Name) {
-  return xmlHasProp(Node, reinterpret_cast<const xmlChar*>(Name)) != nullptr;
-}
-
-// What no reader sees: code, templates, hidden fields and everything marked hidden.
-bool IsUnseen(const xmlNode* Element) {
-  for (const char* name : {"script", "style", "noscript", "template"})
-    if (NameIs(Element, name)) return true;
-  if (HasAttribute(Element, "hidden")) return true;
-  return NameIs(Element, "input") && Attribute(Element, "type").toLower() == "hidden";
+  for (const xmlAttr* attribute = Node->properties; attribute; attribute = attribute->next) {
+    if (!xmlStrEqual(attribute->name, reinterpret_cast<const xmlChar*>(Name))) continue;
+    xmlChar* value = xmlNodeGetContent(reinterpret_cast<const xmlNode*>(attribute));
+    if (!value) return {};
+    const QByteArray text(reinterpret_cast<const char*>(value));
+    xmlFree(value);
+    return text;
+  }
+  return {};
 }
 
 // Builds the text with its origins, one blank between words, in plain buffers: it runs once per byte
@@ -287,14 +317,23 @@ struct TTextBuilder {
 };
 
 struct TWalk {
-  const std::vector<TRun>& Runs;
+  const TParseHooks& Parsed;
   const std::unordered_set<const xmlNode*>& Ignored;
   TTextBuilder& Builder;
 
+  const TElement* Record(const xmlNode* Node) const {
+    if (Node->type != XML_ELEMENT_NODE || !Node->_private) return nullptr;
+    return &Parsed.Elements[reinterpret_cast<quintptr>(Node->_private) - 1];
+  }
+
+  bool IsUnseen(const xmlNode* Node) const {
+    const TElement* element = Record(Node);
+    return element && element->Kind == TElementKind::Unseen;
+  }
+
   quint32 ElementOffset(const xmlNode* Node) const {
     for (; Node; Node = Node->parent)
-      if (Node->type == XML_ELEMENT_NODE && Node->_private)
-        return static_cast<quint32>(reinterpret_cast<quintptr>(Node->_private));
+      if (const TElement* element = Record(Node)) return element->TagEnd;
     return 0;
   }
 
@@ -303,6 +342,7 @@ struct TWalk {
     if (!content) return;
     const qsizetype length = static_cast<qsizetype>(strlen(content));
     const quint32 fallback = ElementOffset(Node->parent);
+    const std::vector<TRun>& Runs = Parsed.Runs;
     size_t run = Node->_private ? reinterpret_cast<quintptr>(Node->_private) - 1 : Runs.size();
     Builder.Bytes(content, length, [&](qsizetype At) -> quint32 {
       if (run >= Runs.size() || Runs[run].Node != Node) return fallback;
@@ -317,11 +357,11 @@ struct TWalk {
   }
 
   void Element(const xmlNode* Node) {
-    const quint32 at = ElementOffset(Node);
-    if ((NameIs(Node, "a") || NameIs(Node, "area")) && HasAttribute(Node, "href"))
-      Builder.Target(Attribute(Node, "href"), false, at);
-    else if (NameIs(Node, "img") && HasAttribute(Node, "src"))
-      Builder.Target(Attribute(Node, "src"), true, at);
+    const TElement* element = Record(Node);
+    if (element && element->Kind == TElementKind::Link)
+      Builder.Target(Attribute(Node, "href"), false, ElementOffset(Node));
+    else if (element && element->Kind == TElementKind::Image)
+      Builder.Target(Attribute(Node, "src"), true, ElementOffset(Node));
     Builder.Boundary();
   }
 
@@ -333,7 +373,7 @@ struct TWalk {
       if (node->type == XML_TEXT_NODE || node->type == XML_CDATA_SECTION_NODE) {
         Text(node);
       } else if ((node->type == XML_ELEMENT_NODE || node == Root) && !Ignored.count(node) &&
-                 !(node->type == XML_ELEMENT_NODE && IsUnseen(node))) {
+                 !IsUnseen(node)) {
         if (node->type == XML_ELEMENT_NODE) Element(node);
         descend = node->children != nullptr;
       }
@@ -398,7 +438,7 @@ void ReadHtml(const TUtf8Body& Body, quint32 BodyStart, const QStringList& Watch
   TTextBuilder builder{Body, BodyStart, {}, {}};
   builder.Text.reserve(Body.Utf8.size());
   builder.Origin.reserve(Body.Utf8.size());
-  TWalk walk{hooks.Runs, ignoredSet, builder};
+  TWalk walk{hooks, ignoredSet, builder};
   if (WatchOnly.isEmpty()) {
     walk.Subtree(reinterpret_cast<const xmlNode*>(doc.get()));
     builder.Finish(Out);
@@ -407,7 +447,7 @@ void ReadHtml(const TUtf8Body& Body, quint32 BodyStart, const QStringList& Watch
   const std::unordered_set<const xmlNode*> watchedSet(watched.begin(), watched.end());
   for (const xmlNode* node : watched) {
     if (HasAncestorIn(node, watchedSet)) continue;
-    if (node->type == XML_ELEMENT_NODE && (ignoredSet.count(node) || IsUnseen(node))) continue;
+    if (node->type == XML_ELEMENT_NODE && (ignoredSet.count(node) || walk.IsUnseen(node))) continue;
     walk.Subtree(node);
     builder.Boundary();
   }
