@@ -153,6 +153,7 @@ struct TElement {
 };
 
 struct TParseHooks {
+  bool Selected = false;  // whether XPath will run over the tree
   startElementSAXFunc StartElement = nullptr;
   charactersSAXFunc Characters = nullptr;
   std::vector<TElement> Elements;
@@ -199,9 +200,23 @@ TElementKind KindOf(const xmlChar* Name, const xmlChar** Attributes) {
   return TElementKind::Seen;
 }
 
+// The attributes the walk reads. Unless XPath looks at the tree, it is built without the others: each
+// one costs three blocks of memory to build and three to free.
+bool IsWalkedAttribute(const xmlChar* Name) {
+  for (const char* walked : {"href", "src", "lang"})
+    if (xmlStrEqual(Name, reinterpret_cast<const xmlChar*>(walked))) return true;
+  return false;
+}
+
 void OnStartElement(void* Context, const xmlChar* Name, const xmlChar** Attributes) {
   TParseHooks* hooks = HooksOf(Context);
-  hooks->StartElement(Context, Name, Attributes);
+  QVarLengthArray<const xmlChar*, 16> walked;
+  if (!hooks->Selected && Attributes) {
+    for (const xmlChar** at = Attributes; *at; at += 2)
+      if (IsWalkedAttribute(*at)) walked << at[0] << at[1];
+    walked << nullptr;
+  }
+  hooks->StartElement(Context, Name, hooks->Selected || !Attributes ? Attributes : walked.data());
   auto* context = static_cast<xmlParserCtxtPtr>(Context);
   // An element's own _private is ours: one past the index of its record.
   if (!context->node) return;
@@ -289,10 +304,12 @@ struct TTextBuilder {
     Text += C;
     Origin.push_back(origin);
   }
-  // Whitespace of ASCII and the no-break space collapse; every other byte is kept.
+  // Bytes From to To of Chars, which holds Length. Whitespace of ASCII and the no-break space collapse;
+  // every other byte is kept. Returns where it stopped: past To when a no-break space straddles it.
   template <typename TOffsetOf>
-  void Bytes(const char* Chars, qsizetype Length, TOffsetOf OffsetOf) {
-    for (qsizetype i = 0; i < Length; ++i) {
+  qsizetype Bytes(const char* Chars, qsizetype From, qsizetype To, qsizetype Length, TOffsetOf OffsetOf) {
+    qsizetype i = From;
+    for (; i < To; ++i) {
       const unsigned char c = static_cast<unsigned char>(Chars[i]);
       if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v') {
         Blank = true;
@@ -303,6 +320,7 @@ struct TTextBuilder {
         Byte(static_cast<char>(c), OffsetOf(i));
       }
     }
+    return i;
   }
   void Target(const QByteArray& Target, bool Image, quint32 Utf8Offset) {
     Boundary();
@@ -341,19 +359,25 @@ struct TWalk {
     const char* content = reinterpret_cast<const char*>(Node->content);
     if (!content) return;
     const qsizetype length = static_cast<qsizetype>(strlen(content));
-    const quint32 fallback = ElementOffset(Node->parent);
-    const std::vector<TRun>& Runs = Parsed.Runs;
-    size_t run = Node->_private ? reinterpret_cast<quintptr>(Node->_private) - 1 : Runs.size();
-    Builder.Bytes(content, length, [&](qsizetype At) -> quint32 {
-      if (run >= Runs.size() || Runs[run].Node != Node) return fallback;
-      while (run + 1 < Runs.size() && Runs[run + 1].Node == Node && Runs[run + 1].ContentStart <= At) ++run;
-      const TRun& r = Runs[run];
+    const std::vector<TRun>& runs = Parsed.Runs;
+    size_t run = Node->_private ? reinterpret_cast<quintptr>(Node->_private) - 1 : runs.size();
+    if (run >= runs.size() || runs[run].Node != Node) {
+      const quint32 element = ElementOffset(Node->parent);
+      Builder.Bytes(content, 0, length, length, [element](qsizetype) { return element; });
+      return;
+    }
+    // Each run holds the content from its own start to the next one's.
+    for (qsizetype at = 0; at < length; ++run) {
+      const TRun& r = runs[run];
+      const bool last = run + 1 == runs.size() || runs[run + 1].Node != Node;
+      const qsizetype end = last ? length : std::clamp<qsizetype>(runs[run + 1].ContentStart, at, length);
       // Entities make the run shorter than its source; the position stays within the run's end.
-      const qint64 begin = static_cast<qint64>(r.InputEnd) - r.Length;
-      const qint64 at =
-          std::clamp<qint64>(begin + (At - r.ContentStart), 0, std::max<qint64>(r.InputEnd, 1) - 1);
-      return static_cast<quint32>(at);
-    });
+      const qint64 shift = static_cast<qint64>(r.InputEnd) - r.Length - r.ContentStart;
+      const qint64 runEnd = std::max<qint64>(r.InputEnd, 1) - 1;
+      at = Builder.Bytes(content, at, end, length, [shift, runEnd](qsizetype At) {
+        return static_cast<quint32>(std::clamp<qint64>(shift + At, 0, runEnd));
+      });
+    }
   }
 
   void Element(const xmlNode* Node) {
@@ -422,6 +446,7 @@ bool HasAncestorIn(const xmlNode* Node, const std::unordered_set<const xmlNode*>
 void ReadHtml(const TUtf8Body& Body, quint32 BodyStart, const QStringList& WatchOnly,
               const QStringList& Ignore, TPageText& Out) {
   TParseHooks hooks;
+  hooks.Selected = !WatchOnly.isEmpty() || !Ignore.isEmpty();
   TDoc doc = ParseHtml(Body.Utf8, hooks);
   Out.IsText = true;
   if (!doc) return;
@@ -458,7 +483,7 @@ void ReadHtml(const TUtf8Body& Body, quint32 BodyStart, const QStringList& Watch
 void ReadPlain(const TUtf8Body& Body, quint32 BodyStart, TPageText& Out) {
   Out.IsText = true;
   TTextBuilder builder{Body, BodyStart, {}, {}};
-  builder.Bytes(Body.Utf8.constData(), Body.Utf8.size(),
+  builder.Bytes(Body.Utf8.constData(), 0, Body.Utf8.size(), Body.Utf8.size(),
                 [](qsizetype At) { return static_cast<quint32>(At); });
   builder.Finish(Out);
 }
