@@ -294,38 +294,46 @@ struct TTextBuilder {
   bool Blank = false;
 
   void Boundary() { Blank = true; }
-  void Byte(char C, quint32 Utf8Offset) {
-    const quint32 origin = BodyStart + Body.At(Utf8Offset);
+  // Appends Length bytes that belong to one word, the origins of their UTF-8 offsets to Origin.
+  template <typename TOffsetOf>
+  void Word(const char* Chars, qsizetype From, qsizetype Length, TOffsetOf OffsetOf) {
     if (Blank && !Text.empty()) {
       Text += ' ';
-      Origin.push_back(origin);
+      Origin.push_back(BodyStart + Body.At(OffsetOf(From)));
     }
     Blank = false;
-    Text += C;
-    Origin.push_back(origin);
+    Text.append(Chars + From, Length);
+    for (qsizetype i = From; i < From + Length; ++i) Origin.push_back(BodyStart + Body.At(OffsetOf(i)));
   }
   // Bytes From to To of Chars, which holds Length. Whitespace of ASCII and the no-break space collapse;
   // every other byte is kept. Returns where it stopped: past To when a no-break space straddles it.
   template <typename TOffsetOf>
   qsizetype Bytes(const char* Chars, qsizetype From, qsizetype To, qsizetype Length, TOffsetOf OffsetOf) {
+    const auto blankAt = [Chars, Length](qsizetype At) -> qsizetype {
+      const unsigned char c = static_cast<unsigned char>(Chars[At]);
+      if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v') return 1;
+      return c == 0xC2 && At + 1 < Length && static_cast<unsigned char>(Chars[At + 1]) == 0xA0 ? 2 : 0;
+    };
     qsizetype i = From;
-    for (; i < To; ++i) {
-      const unsigned char c = static_cast<unsigned char>(Chars[i]);
-      if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v') {
+    while (i < To) {
+      if (const qsizetype blank = blankAt(i)) {
         Blank = true;
-      } else if (c == 0xC2 && i + 1 < Length && static_cast<unsigned char>(Chars[i + 1]) == 0xA0) {
-        Blank = true;
-        ++i;
-      } else {
-        Byte(static_cast<char>(c), OffsetOf(i));
+        i += blank;
+        continue;
       }
+      qsizetype end = i + 1;
+      while (end < To && !blankAt(end)) ++end;
+      Word(Chars, i, end - i, OffsetOf);
+      i = end;
     }
     return i;
   }
   void Target(const QByteArray& Target, bool Image, quint32 Utf8Offset) {
+    const auto atElement = [Utf8Offset](qsizetype) { return Utf8Offset; };
     Boundary();
-    const QByteArray word = TargetMark + CleanTarget(Target, Image);
-    for (char c : word) Byte(c, Utf8Offset);
+    Word(&TargetMark, 0, 1, atElement);
+    const QByteArray target = CleanTarget(Target, Image);
+    Word(target.constData(), 0, target.size(), atElement);
     Boundary();
   }
   void Finish(TPageText& Out) {
@@ -544,22 +552,32 @@ QByteArray CleanTarget(const QByteArray& Target, bool Image) {
   const qsizetype hash = target.indexOf('#');
   const QByteArray fragment = hash < 0 ? QByteArray() : target.mid(hash);
   if (hash >= 0) target.truncate(hash);
-  if (const qsizetype session = target.toLower().indexOf(";jsessionid="); session >= 0) {
+  if (const qsizetype session = target.contains(';') ? target.toLower().indexOf(";jsessionid=") : -1;
+      session >= 0) {
     const qsizetype query = target.indexOf('?', session);
     target.remove(session, (query < 0 ? target.size() : query) - session);
   }
-  const qsizetype question = target.indexOf('?');
-  if (question >= 0) {
-    QByteArrayList kept;
-    for (const QByteArray& pair : target.mid(question + 1).split('&')) {
+  if (const qsizetype question = target.indexOf('?'); question >= 0) {
+    const QByteArrayView query = QByteArrayView(target).sliced(question + 1);
+    QByteArray cleaned = target.left(question);
+    char separator = '?';
+    for (qsizetype start = 0; start <= query.size();) {
+      qsizetype end = query.indexOf('&', start);
+      if (end < 0) end = query.size();
+      const QByteArrayView pair = query.sliced(start, end - start);
+      start = end + 1;
       if (pair.isEmpty()) continue;
-      QByteArray name = pair.left(pair.indexOf('=')).toLower();
+      // A parameter without a value has no name to drop.
+      const qsizetype equals = pair.indexOf('=');
+      QByteArray name = equals < 0 ? QByteArray() : pair.first(equals).toByteArray().toLower();
       if (name.contains('%')) name = QByteArray::fromPercentEncoding(name).toLower();
       if (name.startsWith("utm_") || dropped.contains(name) || (Image && droppedOnImages.contains(name)))
         continue;
-      kept << pair;
+      cleaned += separator;
+      cleaned += pair;
+      separator = '&';
     }
-    target = target.left(question) + (kept.isEmpty() ? QByteArray() : '?' + kept.join('&'));
+    target = cleaned;
   }
   target += fragment;
   target.replace(' ', "%20");
