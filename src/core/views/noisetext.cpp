@@ -37,9 +37,9 @@ QString Branches(const QList<TWord>& Words, qsizetype Begin, qsizetype End, qsiz
     const uint c = Words[i][Depth];
     qsizetype next = i + 1;
     while (next < End && Words[next].size() > Depth && Words[next][Depth] == c) ++next;
-    branches.push_back({LongestIn(Words, i, next), QRegularExpression::escape(QString::fromUcs4(
-                                                       reinterpret_cast<const char32_t*>(&c), 1)) +
-                                                       Branches(Words, i, next, Depth + 1)});
+    const QString first = QString::fromUcs4(reinterpret_cast<const char32_t*>(&c), 1);
+    branches.push_back(
+        {LongestIn(Words, i, next), QRegularExpression::escape(first) + Branches(Words, i, next, Depth + 1)});
     i = next;
   }
   // Longest first, so "December" is taken whole rather than as "Dec".

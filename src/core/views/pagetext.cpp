@@ -216,7 +216,7 @@ void OnStartElement(void* Context, const xmlChar* Name, const xmlChar** Attribut
       if (IsWalkedAttribute(*at)) walked << at[0] << at[1];
     walked << nullptr;
   }
-  hooks->StartElement(Context, Name, hooks->Selected || !Attributes ? Attributes : walked.data());
+  hooks->StartElement(Context, Name, walked.isEmpty() ? Attributes : walked.data());
   auto* context = static_cast<xmlParserCtxtPtr>(Context);
   // An element's own _private is ours: one past the index of its record.
   if (!context->node) return;
@@ -370,8 +370,8 @@ struct TWalk {
     const std::vector<TRun>& runs = Parsed.Runs;
     size_t run = Node->_private ? reinterpret_cast<quintptr>(Node->_private) - 1 : runs.size();
     if (run >= runs.size() || runs[run].Node != Node) {
-      const quint32 element = ElementOffset(Node->parent);
-      Builder.Bytes(content, 0, length, length, [element](qsizetype) { return element; });
+      const quint32 atElement = ElementOffset(Node->parent);
+      Builder.Bytes(content, 0, length, length, [atElement](qsizetype) { return atElement; });
       return;
     }
     // Each run holds the content from its own start to the next one's.
