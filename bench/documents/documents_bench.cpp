@@ -3,52 +3,21 @@
 // Usage: documents_bench [N]   (default 100000; prints one line per phase in milliseconds)
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <cstdlib>
 
 #include "app/settings.h"
-#include "cache/cachefile.h"
 #include "cache/cacheindex.h"
+#include "cachedoutline.h"
 #include "documents/outlinefiles.h"
 #include "outline/outlineowner.h"
 
 namespace {
 
-constexpr int PagesPerFolder = 49;
-
 void Phase(const char* Name, QElapsedTimer& Timer) {
   std::printf("%-8s %8.1f ms\n", Name, Timer.nsecsElapsed() / 1e6);
   Timer.restart();
-}
-
-// Folders at the top level, each followed by its page items one level below.
-void BuildOutline(TOutlineOwner& Owner, int Count) {
-  for (int i = 0; i < Count; ++i) {
-    if (i % (PagesPerFolder + 1) == 0) {
-      auto folder = std::make_unique<TmyFolderItem>(&Owner);
-      const QString title = "Folder " + QString::number(i);
-      folder->Title = title;
-      Owner.Outline1.Add(0, title, std::move(folder));
-      continue;
-    }
-    auto page = std::make_unique<TmyKestrineItem>(&Owner);
-    DrawCacheID(page.get());
-    const QString title = "Page " + QString::number(i);
-    page->Title = title;
-    page->Path = "http://host" + QString::number(i % 97) + ".example/page/" + QString::number(i) + ".html";
-    page->Data = "HTTP/1.0 200 OK\r\n\r\n" + page->Title.toUtf8();
-    page->DataSize = static_cast<qint32>(page->Data.size());
-    page->LastChanged = page->LastSeen = 45000.25;
-    // Written directly: the program's own writer syncs every file, which would make the set-up the
-    // longest part of the run.
-    QFile copy(CacheFileName(page.get()));
-    if (!copy.open(QIODevice::WriteOnly) || copy.write(page->Data) != page->Data.size()) std::abort();
-    Cache->UpdateCacheIndexItem(page.get());
-    const int index = Owner.Outline1.Add(0, title, std::move(page));
-    Owner.Outline1.LevelPlusOne(index);
-  }
 }
 
 // The page items that found their cached copies again.
@@ -69,7 +38,7 @@ int main(int argc, char** argv) {
   EnsureCacheIndex();
   Cache = new TmyCache();
   TOutlineOwner original;
-  BuildOutline(original, n);
+  BuildCachedOutline(original, n);
   const QString document = home.filePath("outline.pmo");
   const QString bookmarks = home.filePath("bookmarks.htm");
 

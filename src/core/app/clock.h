@@ -12,5 +12,8 @@ class TClock {
   virtual uint32_t TickCount() const = 0;
 };
 
+// The machine's own clock, the one installed at start.
+std::unique_ptr<TClock> NewSystemClock();
+
 TClock& Clock();
 std::unique_ptr<TClock> InstallClock(std::unique_ptr<TClock> Clock);

@@ -136,7 +136,7 @@ TDateTimeCodec::TDateTimeCodec(const QLocale& Locale) {
   DayPartTexts[1][1] = Locale.pmText().toUpper();
 }
 
-void TDateTimeCodec::AppendNumber(QString& Out, int Value, int Width) const {
+void TDateTimeCodec::AppendNumber(TTextBuffer& Out, int Value, int Width) const {
   char digits[12];
   int count = 0;
   do {
@@ -147,34 +147,63 @@ void TDateTimeCodec::AppendNumber(QString& Out, int Value, int Width) const {
   while (count > 0) {
     const char32_t digit = ZeroDigit + static_cast<char32_t>(digits[--count]);
     if (digit < 0x10000) {
-      Out += QChar(static_cast<char16_t>(digit));
+      Out.append(static_cast<char16_t>(digit));
     } else {
-      Out += QChar(QChar::highSurrogate(digit));
-      Out += QChar(QChar::lowSurrogate(digit));
+      Out.append(QChar::highSurrogate(digit));
+      Out.append(QChar::lowSurrogate(digit));
     }
   }
 }
 
-void TDateTimeCodec::Append(QString& Out, const std::vector<TField>& Fields, QDate Date, int Msecs) const {
+namespace {
+
+void AppendText(TDateTimeCodec::TTextBuffer& Out, const QString& Text) {
+  Out.append(reinterpret_cast<const char16_t*>(Text.constData()), Text.size());
+}
+
+}  // namespace
+
+struct TDateTimeCodec::TCivil {
+  int Year, Month, Day;
+  int WeekDay;  // 1 Monday .. 7 Sunday
+};
+
+// The proleptic Gregorian date of a day count, by the usual arithmetic over 400-year eras counted from a
+// 1 March; QDate's own conversion cost a third of formatting a line.
+TDateTimeCodec::TCivil TDateTimeCodec::CivilOf(qint64 Days) {
+  const qint64 sinceUnixEpoch = Days - 25569;  // 1970-01-01, a Thursday
+  const qint64 z = sinceUnixEpoch + 719468;    // days since 0000-03-01
+  const qint64 era = (z >= 0 ? z : z - 146096) / 146097;
+  const qint64 dayOfEra = z - era * 146097;
+  const qint64 yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+  const qint64 dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+  const qint64 shiftedMonth = (5 * dayOfYear + 2) / 153;  // 0 = March
+  const int month = static_cast<int>(shiftedMonth < 10 ? shiftedMonth + 3 : shiftedMonth - 9);
+  return {static_cast<int>(yearOfEra + era * 400 + (month <= 2)), month,
+          static_cast<int>(dayOfYear - (153 * shiftedMonth + 2) / 5 + 1),
+          static_cast<int>(((sinceUnixEpoch % 7) + 10) % 7) + 1};
+}
+
+void TDateTimeCodec::Append(TTextBuffer& Out, const std::vector<TField>& Fields, const TCivil& Date,
+                            int Msecs) const {
   const int hour = Msecs / 3600000;
-  int year = 0, month = 0, day = 0;
-  Date.getDate(&year, &month, &day);
+  const int year = Date.Year, month = Date.Month, day = Date.Day;
   for (const TField& field : Fields) {
     switch (field.Kind) {
       case 0:
-        Out += field.Literal;
+        AppendText(Out, field.Literal);
         break;
       case 'd':
         if (field.Width <= 2)
           AppendNumber(Out, day, field.Width);
         else
-          Out += DayNames[field.Width - 3][Date.dayOfWeek() - 1];
+          AppendText(Out, DayNames[field.Width - 3][Date.WeekDay - 1]);
         break;
       case 'M':
         if (field.Width <= 2)
           AppendNumber(Out, month, field.Width);
         else
-          Out += MonthNames[field.Width - 3][month - 1];
+          AppendText(Out, MonthNames[field.Width - 3][month - 1]);
         break;
       case 'y':
         AppendNumber(Out, field.Width == 4 ? year : year % 100, field.Width);
@@ -192,7 +221,7 @@ void TDateTimeCodec::Append(QString& Out, const std::vector<TField>& Fields, QDa
         AppendNumber(Out, Msecs / 1000 % 60, field.Width);
         break;
       case 'a':
-        Out += DayPartTexts[hour >= 12][field.Width];
+        AppendText(Out, DayPartTexts[hour >= 12][field.Width]);
         break;
     }
   }
@@ -201,19 +230,20 @@ void TDateTimeCodec::Append(QString& Out, const std::vector<TField>& Fields, QDa
 QString TDateTimeCodec::Format(TDateTime Value) const {
   const double days = std::floor(Value);
   qint64 msecs = std::llround((Value - days) * MsecsPerDay);
-  QDate date = Epoch.addDays(static_cast<qint64>(days));
+  qint64 day = static_cast<qint64>(days);
   if (msecs >= MsecsPerDay) {
     msecs -= MsecsPerDay;
-    date = date.addDays(1);
+    ++day;
   }
-  QString text;
-  text.reserve(32);
+  const TCivil date = CivilOf(day);
+  // Built on the stack and copied once: the index formats two date-times per line it updates.
+  TTextBuffer text;
   Append(text, DateFields, date, static_cast<int>(msecs));
   if (msecs != 0) {
-    text += QLatin1Char(' ');
+    text.append(u' ');
     Append(text, TimeFields, date, static_cast<int>(msecs));
   }
-  return text;
+  return QString(reinterpret_cast<const QChar*>(text.constData()), text.size());
 }
 
 bool TDateTimeCodec::ReadNumber(QStringView& Text, int MaxWidth, int& Value, int& Digits) const {

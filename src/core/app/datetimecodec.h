@@ -7,6 +7,7 @@
 #include <QLocale>
 #include <QString>
 #include <QStringView>
+#include <QVarLengthArray>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -15,6 +16,8 @@
 
 class TDateTimeCodec {
  public:
+  using TTextBuffer = QVarLengthArray<char16_t, 64>;
+
   explicit TDateTimeCodec(const QLocale& Locale);
 
   // False when a format holds a field this codec does not know; the caller then uses the locale.
@@ -33,10 +36,12 @@ class TDateTimeCodec {
     QString Literal;
   };
   struct TParsed;
+  struct TCivil;
+  static TCivil CivilOf(qint64 Days);  // Days since 30 December 1899, the day TDateTime counts from
   // The fields of a Qt format text; Usable turns false at a field this codec does not know.
   static std::vector<TField> FieldsOf(const QString& Format, bool& Usable);
-  void Append(QString& Out, const std::vector<TField>& Fields, QDate Date, int Msecs) const;
-  void AppendNumber(QString& Out, int Value, int Width) const;
+  void Append(TTextBuffer& Out, const std::vector<TField>& Fields, const TCivil& Date, int Msecs) const;
+  void AppendNumber(TTextBuffer& Out, int Value, int Width) const;
   bool Read(QStringView& Text, const std::vector<TField>& Fields, TParsed& Into) const;
   // Digits of the locale or ASCII ones, at most MaxWidth of them; the count read goes to Digits.
   bool ReadNumber(QStringView& Text, int MaxWidth, int& Value, int& Digits) const;

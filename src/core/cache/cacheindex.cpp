@@ -25,12 +25,25 @@ QString KeyOf(const QString& Line) {
   return eq < 0 ? Line : Line.left(eq);
 }
 
-// Keys compare ignoring case; the ids that make up nearly every key have none, so they are taken as they
-// stand rather than copied in capitals.
-QString FoldedKey(const QString& Key) {
-  for (const QChar c : Key)
-    if (!c.isDigit()) return Key.toUpper();
-  return Key;
+// Keys compare ignoring case. An id written in decimal without leading zeros, the key of nearly every
+// line, is looked up as a number, which costs a tenth of a look-up by text.
+std::optional<qint32> IdOfKey(QStringView Key) {
+  if (Key.isEmpty() || Key.size() > 10 || Key[0] == u'0') return std::nullopt;
+  qint64 id = 0;
+  for (const QChar c : Key) {
+    if (c < u'0' || c > u'9') return std::nullopt;
+    id = id * 10 + (c.unicode() - u'0');
+  }
+  if (id > std::numeric_limits<qint32>::max()) return std::nullopt;
+  return static_cast<qint32>(id);
+}
+
+// The line of Key, or Index.size() for a line still to be added.
+template <typename TKey>
+qsizetype LineFor(QHash<TKey, qsizetype>& Lines, const TKey& Key, qsizetype Count) {
+  auto found = Lines.find(Key);
+  if (found == Lines.end()) found = Lines.insert(Key, Count);
+  return *found;
 }
 
 QString ValueOf(const QString& Line) {
@@ -83,7 +96,13 @@ TmyCache::TmyCache() {
     Index << QString::fromUtf8(line);
   }
   if (!Index.isEmpty() && Index.last().isEmpty()) Index.removeLast();
-  for (qsizetype i = 0; i < Index.size(); ++i) KeyLines.insert(FoldedKey(KeyOf(Index[i])), i);
+  for (qsizetype i = 0; i < Index.size(); ++i) {
+    const QString key = KeyOf(Index[i]);
+    if (const std::optional<qint32> id = IdOfKey(key))
+      IdLines.insert(*id, i);
+    else
+      KeyLines.insert(key.toUpper(), i);
+  }
   Rules.Load();
 
   const QString last = Value(LastIDKey);
@@ -142,23 +161,32 @@ qint32 TmyCache::HighestKnownID() const {
 }
 
 QString TmyCache::Value(const QString& Key) const {
-  const auto found = KeyLines.constFind(FoldedKey(Key));
+  if (const std::optional<qint32> id = IdOfKey(Key)) return IdValue(*id);
+  const auto found = KeyLines.constFind(Key.toUpper());
   return found == KeyLines.cend() ? QString() : ValueOf(Index[*found]);
+}
+
+QString TmyCache::IdValue(qint32 ID) const {
+  const auto found = IdLines.constFind(ID);
+  return found == IdLines.cend() ? QString() : ValueOf(Index[*found]);
 }
 
 void TmyCache::SetValue(const QString& Key, const QString& NewValue) {
   QString line;
   line.reserve(Key.size() + 1 + NewValue.size());
   line.append(Key).append(QLatin1Char('=')).append(NewValue);
+  if (const std::optional<qint32> id = IdOfKey(Key))
+    SetLine(LineFor(IdLines, *id, Index.size()), std::move(line));
+  else
+    SetLine(LineFor(KeyLines, Key.toUpper(), Index.size()), std::move(line));
+}
+
+void TmyCache::SetLine(qsizetype At, QString Line) {
   Changed();
-  const QString folded = FoldedKey(Key);
-  const auto found = KeyLines.constFind(folded);
-  if (found != KeyLines.cend()) {
-    Index[*found] = std::move(line);
-    return;
-  }
-  KeyLines.insert(folded, Index.size());
-  Index << std::move(line);
+  if (At == Index.size())
+    Index << std::move(Line);
+  else
+    Index[At] = std::move(Line);
 }
 
 qint32 TmyCache::NewCacheID() {
@@ -187,7 +215,7 @@ void TmyCache::RaiseLastID(qint32 ID) {
 }
 
 QString TmyCache::GetCacheIndexPath(qint32 ID) const {
-  QString rest = Value(QString::number(ID));
+  QString rest = IdValue(ID);
   for (int skip = 0; skip < 2; ++skip) {
     const qsizetype bar = rest.indexOf(QLatin1Char('|'));
     if (bar < 0) break;
@@ -199,7 +227,7 @@ QString TmyCache::GetCacheIndexPath(qint32 ID) const {
 
 void TmyCache::GetCacheIndexItem(TmyOutlineItem* Item) const {
   if (Item->Path.isEmpty()) return;
-  const QString value = Value(QString::number(Item->CacheID));
+  const QString value = IdValue(Item->CacheID);
   if (value.isEmpty()) return;
   const QStringList fields = value.split(QLatin1Char('|'));
   const std::optional<TDateTime> changed = TextToDateTime(fields[0]);
@@ -222,11 +250,12 @@ void TmyCache::UpdateCacheIndexItem(TmyOutlineItem* Item) {
   // Lines are kept whole: a cut could fall inside the path and lose the item's copy at the next start.
   const QString changed = DateTimeToText(Item->LastChanged);
   const QString seen = Item->LastSeen == Item->LastChanged ? changed : DateTimeToText(Item->LastSeen);
-  QString value;
-  value.reserve(changed.size() + seen.size() + Item->Path.size() + Item->Title.size() + 3);
-  value.append(changed).append(QLatin1Char('|')).append(seen).append(QLatin1Char('|'));
-  value.append(Item->Path).append(QLatin1Char('|')).append(Item->Title);
-  SetValue(QString::number(Item->CacheID), value);
+  const QString key = QString::number(Item->CacheID);
+  QString line;
+  line.reserve(key.size() + changed.size() + seen.size() + Item->Path.size() + Item->Title.size() + 4);
+  line.append(key).append(QLatin1Char('=')).append(changed).append(QLatin1Char('|')).append(seen);
+  line.append(QLatin1Char('|')).append(Item->Path).append(QLatin1Char('|')).append(Item->Title);
+  SetLine(LineFor(IdLines, Item->CacheID, Index.size()), std::move(line));
 }
 
 void DrawCacheID(TmyOutlineItem* Item) {

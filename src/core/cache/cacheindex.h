@@ -58,10 +58,14 @@ class TmyCache {
 
  private:
   void Changed();
+  QString IdValue(qint32 ID) const;
+  // Puts Line at index line At, or after the last line when At is the count of lines.
+  void SetLine(qsizetype At, QString Line);
   // Where the counter went missing: above every id of the index and of the cache files.
   qint32 HighestKnownID() const;
 
-  QHash<QString, qsizetype> KeyLines;  // upper-cased key -> first line with it
+  QHash<qint32, qsizetype> IdLines;    // id key -> its line
+  QHash<QString, qsizetype> KeyLines;  // any other key, upper-cased -> its line
   QTimer WriteBackTimer;
   bool WriteBackFailed = false;  // told once until a write succeeds again
   bool ToldOutOfIDs = false;

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <algorithm>
 #include <cerrno>
 
@@ -28,6 +29,31 @@ std::optional<TKeptCopy> ParseKeptName(const QString& Name, qsizetype PrefixLeng
   return TKeptCopy{QDateTimeToDateTime(changed), size, CacheDir + QLatin1Char('/') + Name};
 }
 
+bool Older(const TKeptCopy& A, const TKeptCopy& B) {
+  return A.Changed < B.Changed;
+}
+
+// Every page's earlier copies, oldest first, read from the cache folder in one listing and then kept
+// current by this file's own keeps and drops: listing a folder of a hundred thousand pages for every
+// stored copy made a retrieve all quadratic.
+QHash<qint32, std::vector<TKeptCopy>>& Registry() {
+  static QString folder;
+  static QHash<qint32, std::vector<TKeptCopy>> copies;
+  if (folder == CacheDir) return copies;
+  folder = CacheDir;
+  copies.clear();
+  for (const QString& name :
+       QDir(CacheDir).entryList({QStringLiteral("*.kept")}, QDir::Files | QDir::Hidden)) {
+    const qsizetype bar = name.indexOf(QLatin1Char('_'));
+    bool numbered = false;
+    const qint32 id = name.left(bar).toInt(&numbered);
+    if (bar <= 0 || !numbered || id == 0) continue;
+    if (std::optional<TKeptCopy> copy = ParseKeptName(name, bar + 1)) copies[id].push_back(*copy);
+  }
+  for (std::vector<TKeptCopy>& list : copies) std::sort(list.begin(), list.end(), Older);
+  return copies;
+}
+
 }  // namespace
 
 QString KeptCopyName(qint32 CacheID, TDateTime Changed, qint64 Size) {
@@ -37,16 +63,13 @@ QString KeptCopyName(qint32 CacheID, TDateTime Changed, qint64 Size) {
 }
 
 std::vector<TKeptCopy> KeptCopies(qint32 CacheID) {
-  std::vector<TKeptCopy> copies;
-  if (CacheID == 0 || CacheDir.isEmpty()) return copies;
-  const QString prefix = QString::number(CacheID) + QLatin1Char('_');
-  const QStringList names =
-      QDir(CacheDir).entryList({prefix + QStringLiteral("*.kept")}, QDir::Files | QDir::Hidden);
-  for (const QString& name : names)
-    if (std::optional<TKeptCopy> copy = ParseKeptName(name, prefix.size())) copies.push_back(*copy);
-  std::sort(copies.begin(), copies.end(),
-            [](const TKeptCopy& A, const TKeptCopy& B) { return A.Changed < B.Changed; });
-  return copies;
+  if (CacheID == 0 || CacheDir.isEmpty()) return {};
+  auto& registry = Registry();
+  const auto found = registry.find(CacheID);
+  if (found == registry.end()) return {};
+  // A copy removed behind the program's back is forgotten.
+  std::erase_if(*found, [](const TKeptCopy& Copy) { return !QFileInfo::exists(Copy.FileName); });
+  return *found;
 }
 
 QString KeepCurrentCopy(qint32 CacheID, TDateTime Changed) {
@@ -57,17 +80,29 @@ QString KeepCurrentCopy(qint32 CacheID, TDateTime Changed) {
   // A kept name already there holds this very copy, left by a run that ended before the copy replaced it.
   const QByteArray from = QFile::encodeName(current.filePath());
   const QByteArray to = QFile::encodeName(kept);
-  if (::link(from.constData(), to.constData()) == 0 || errno == EEXIST) return kept;
+  const bool linked = ::link(from.constData(), to.constData()) == 0;
+  const bool alreadyKept = !linked && errno == EEXIST;
   // File systems without hard links get a copy of their own.
-  if (QFile::copy(current.filePath(), kept)) return kept;
-  ReportMessage("Error trying to keep an earlier copy of " + current.filePath() + ".");
-  return {};
+  if (!linked && !alreadyKept && !QFile::copy(current.filePath(), kept)) {
+    ReportMessage("Error trying to keep an earlier copy of " + current.filePath() + ".");
+    return {};
+  }
+  std::vector<TKeptCopy>& copies = Registry()[CacheID];
+  if (std::none_of(copies.begin(), copies.end(),
+                   [&](const TKeptCopy& Copy) { return Copy.FileName == kept; })) {
+    const TKeptCopy copy{Changed, current.size(), kept};
+    copies.insert(std::upper_bound(copies.begin(), copies.end(), copy, Older), copy);
+  }
+  return kept;
 }
 
 void DropOldestCopies(qint32 CacheID, int Keep) {
   const std::vector<TKeptCopy> copies = KeptCopies(CacheID);
-  const qsizetype surplus = static_cast<qsizetype>(copies.size()) - std::max(Keep, 0);
-  for (qsizetype k = 0; k < surplus; ++k) QFile::remove(copies[static_cast<size_t>(k)].FileName);
+  const size_t surplus = copies.size() - std::min(copies.size(), static_cast<size_t>(std::max(Keep, 0)));
+  if (surplus == 0) return;
+  for (size_t k = 0; k < surplus; ++k) QFile::remove(copies[k].FileName);
+  std::vector<TKeptCopy>& kept = Registry()[CacheID];
+  kept.erase(kept.begin(), kept.begin() + static_cast<qsizetype>(surplus));
 }
 
 void DropKeptCopies(qint32 CacheID) {

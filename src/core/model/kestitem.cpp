@@ -70,5 +70,9 @@ void TmyOutlineItem::StopRetrieving() {
 }
 
 void ShowRetrievalStatus(const QString& Text, const TmyOutlineItem* Item) {
-  if (Item && Item->Owner()) Item->Owner()->SetCaption(QLatin1Char(' ') + Text);
+  if (!Item || !Item->Owner()) return;
+  QString caption;
+  caption.reserve(Text.size() + 1);
+  caption.append(QLatin1Char(' ')).append(Text);
+  Item->Owner()->SetCaption(caption);
 }

@@ -2,6 +2,7 @@
 
 #include <QUrl>
 #include <algorithm>
+#include <charconv>
 #include <memory>
 
 #include "app/clock.h"
@@ -25,6 +26,17 @@ constexpr qint32 SteadyGrowthFrom = 100000;
 // Room always left free before a read, so no read can reach past the buffer.
 constexpr qint32 BufferMargin = 210;
 constexpr qint64 ReadSize = 200;
+
+// Built in one piece: this caption is set for every 200 bytes received.
+QString ReceivedCaption(qint32 Bytes, const QString& Host) {
+  char digits[12];
+  const char* end = std::to_chars(digits, digits + sizeof digits, Bytes).ptr;
+  QString text;
+  text.reserve(24 + (end - digits) + Host.size());
+  text.append(QLatin1String("Received ")).append(QLatin1String(digits, end));
+  text.append(QLatin1String(" bytes from ")).append(Host).append(QLatin1String("..."));
+  return text;
+}
 constexpr int MostRedirects = 5;
 constexpr qsizetype LongestLocation = 8192;
 
@@ -293,8 +305,7 @@ void TRetrieval::SockRead() {
     SockDisconnect();
     return;
   }
-  ShowRetrievalStatus(
-      "Received " + QString::number(Item->BytesRead) + " bytes from " + SocketHostText() + "...", Item);
+  ShowRetrievalStatus(ReceivedCaption(Item->BytesRead, SocketHostText()), Item);
   if (Item->BytesRead < ReadBufferSize - BufferMargin) return;
   Guarded(
       "ERROR - could not get more memory for temporary buffer.",

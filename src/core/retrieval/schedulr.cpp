@@ -16,7 +16,6 @@
 namespace {
 
 constexpr int32_t IdlePassSpacing = 100;  // milliseconds between two per-line passes
-constexpr int LongestSleep = 50;          // milliseconds
 
 QString HostOf(const TmyOutlineItem* Item) {
   return ParseAddress(Item->Path).Host.toLower();
@@ -28,6 +27,9 @@ TmyScheduler::TmyScheduler(TItemOwner* AOwner) : Owner(AOwner) {
   LastTick = Clock().TickCount();
   LastIdleTick = LastTick;
   Timer.setSingleShot(true);
+  // A coarse timer may fire a few milliseconds early, which would cost an idle outline a second wake-up
+  // for every pass.
+  Timer.setTimerType(Qt::PreciseTimer);
   connect(&Timer, &QTimer::timeout, this, &TmyScheduler::Idle);
   Timer.start(0);
 }
@@ -213,8 +215,8 @@ void TmyScheduler::ScheduleNext() {
     Timer.start(0);
     return;
   }
-  // Sleep until the next per-line pass falls due, but never so long that a closed box or a changed
-  // setting goes unnoticed for long.
+  // Sleep until the next per-line pass falls due and no longer: an idle outline wakes once a pass, and a
+  // closed box or a changed setting is noticed at that pass.
   const int32_t sincePass = static_cast<int32_t>(Clock().TickCount() - LastIdleTick);
-  Timer.start(std::clamp<int32_t>(IdlePassSpacing + 1 - sincePass, 1, LongestSleep));
+  Timer.start(std::clamp<int32_t>(IdlePassSpacing + 1 - sincePass, 1, IdlePassSpacing + 1));
 }

@@ -4,8 +4,19 @@
 #include <QStringDecoder>
 #include <QStringList>
 #include <algorithm>
+#include <cstring>
 
 namespace {
+
+// How many bytes A and B have the same from their start, at most Count. Equal runs are skipped a block at
+// a time: nearly every byte of a page retrieved again is what it was.
+qsizetype SameRun(const char* A, const char* B, qsizetype Count) {
+  constexpr qsizetype Block = 64;
+  qsizetype k = 0;
+  while (k + Block <= Count && std::memcmp(A + k, B + k, Block) == 0) k += Block;
+  while (k < Count && A[k] == B[k]) ++k;
+  return k;
+}
 
 bool IsTimeTextChar(char C) {
   return (C >= '0' && C <= '9') || C == '.' || C == ':' || C == 'A' || C == 'M' || C == 'P' || C == 'a' ||
@@ -105,10 +116,12 @@ TChange CompareCopies(const QByteArray& New, const QByteArray& Old, bool IgnoreH
   }
   TTimeTextRuns timeText(New);
   unsigned excused = 0;
+  const qsizetype common = std::min(lengthNew, lengthOld);
   for (qsizetype k = 0; k < lengthNew; ++k) {
+    k += SameRun(New.constData() + startNew + k, Old.constData() + startOld + k, common - k);
+    if (k >= lengthNew) break;
     const qsizetype q = startNew + k;
     if (k >= lengthOld) return {true, static_cast<qint32>(q)};
-    if (New.at(q) == Old.at(startOld + k)) continue;
     if (q <= protectedEnd)
       excused |= ExcusedDateLine;
     else if (IgnoreTimeText && timeText.IsTimeText(q, k))

@@ -2,19 +2,26 @@
 
 #include <QPainter>
 
-TCaptionPanel::TCaptionPanel(const QString& Text, QWidget* Parent) : QFrame(Parent), Text(Text), Pacer(this) {
+TCaptionPanel::TCaptionPanel(std::function<QString()> Source, QWidget* Parent)
+    : QFrame(Parent), Source(std::move(Source)), Pacer(this) {
   setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  // Filling its own background keeps the panels behind it from being drawn again with every text.
+  setAutoFillBackground(true);
 }
 
-void TCaptionPanel::setText(const QString& NewText) {
-  if (NewText == Text) return;
-  Text = NewText;
-  Pacer.Request();
+void TCaptionPanel::RepaintNow() {
+  if (SinceDrawnNow.isValid() && SinceDrawnNow.elapsed() < FrameMilliseconds(this)) {
+    // The text still shows at the next frame the event loop reaches.
+    Pacer.Request();
+    return;
+  }
+  SinceDrawnNow.start();
+  repaint();
 }
 
 void TCaptionPanel::paintEvent(QPaintEvent* Event) {
   QFrame::paintEvent(Event);
   QPainter painter(this);
   painter.setPen(palette().color(QPalette::WindowText));
-  painter.drawText(contentsRect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, Text);
+  painter.drawText(contentsRect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, Source());
 }

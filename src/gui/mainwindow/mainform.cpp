@@ -21,6 +21,7 @@
 #include "documents/recovery.h"
 #include "mainwindow/captionpanel.h"
 #include "mainwindow/outlinecontrol.h"
+#include "mainwindow/pacedpicture.h"
 #include "mainwindow/windowbounds.h"
 #include "retrieval/schedulr.h"
 #include "startup/startup.h"
@@ -240,10 +241,12 @@ void TForm1::LoadWindowSizePos() {
 
 void TForm1::SaveWindowSizePos() {
   TIniFile ini(SettingsFileName());
-  ini.WriteInteger(WindowsSection, "mainX", x());
-  ini.WriteInteger(WindowsSection, "mainY", y());
-  ini.WriteInteger(WindowsSection, "mainW", width());
-  ini.WriteInteger(WindowsSection, "mainH", height());
+  const std::pair<const char*, int> values[] = {
+      {"mainX", x()}, {"mainY", y()}, {"mainW", width()}, {"mainH", height()}};
+  // Each write replaces the settings file on the disk; a value that stands already is not written again.
+  for (const auto& [key, value] : values)
+    if (ini.ReadString(WindowsSection, key, QString()) != QString::number(value))
+      ini.WriteInteger(WindowsSection, key, value);
 }
 
 void TForm1::SetMyOutlineOptions(int Options) {
@@ -326,11 +329,11 @@ void TForm1::BringEditDialogToFront(TmyOutlineItem* Item) {
 }
 
 void TForm1::CaptionChanged() {
-  CaptionPanel->setText(CaptionShown());
+  CaptionPanel->TextChanged();
 }
 
 void TForm1::StatusTextChanged() {
-  StatusPanel->setText(StatusText());
+  StatusPanel->TextChanged();
 }
 
 void TForm1::StatusPanelRepaintNow() {
@@ -348,12 +351,6 @@ void TForm1::UpdateBtnEnabledChanged(bool Enabled) {
 void TForm1::RotatingImageChanged(int Frame) {
   const QLabel* source = Frame == -1 ? SleepyImage : RotateImages[Frame];
   RotatingImage->setPixmap(source->pixmap());
-}
-
-// The new picture shows at the next frame: a synchronous repaint here would draw every pending change of
-// the window once per socket event.
-void TForm1::RepaintRotatingImageNow() {
-  RotatingImage->update();
 }
 
 void TForm1::AutoRetrievalChanged() {

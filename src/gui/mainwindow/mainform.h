@@ -15,6 +15,7 @@ class QMenu;
 class QToolButton;
 class TAlphaSplash;
 class TOutlineControl;
+class TPacedPicture;
 
 // What a save came to. A write that failed, or a name that was refused, keeps the changes counted as
 // unsaved, so nothing that follows the save (closing, New, Open) throws them away.
@@ -69,7 +70,7 @@ class TForm1 : public QMainWindow, public TOutlineOwner {
   QFrame* StretchyPanel;
   QFrame* Panel2;
   QFrame* Panel1;
-  QLabel* RotatingImage;
+  TPacedPicture* RotatingImage;
   TCaptionPanel* CaptionPanel;
   QFrame* SubCaptionPanel;
   QToolButton* UpdateBtn;
@@ -143,7 +144,6 @@ class TForm1 : public QMainWindow, public TOutlineOwner {
   void AutoRetrievalChanged() override;
   void ModifiedChanged() override;
   void UpdateBtnEnabledChanged(bool Enabled) override;
-  void RepaintRotatingImageNow() override;
 
  private:
   void FormCreate();

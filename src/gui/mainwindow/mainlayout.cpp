@@ -12,6 +12,7 @@
 #include "mainwindow/eyespictures.h"
 #include "mainwindow/mainform.h"
 #include "mainwindow/outlinecontrol.h"
+#include "mainwindow/pacedpicture.h"
 
 namespace {
 
@@ -75,10 +76,11 @@ void TForm1::CreateLayout() {
   captionRow->setSpacing(0);
   Panel1 = Panel(Panel2, "Panel1");
   Panel1->setFixedWidth(28);
-  RotatingImage = Named(new QLabel(Panel1), QStringLiteral("RotatingImage"));
+  RotatingImage = Named(new TPacedPicture(Panel1), QStringLiteral("RotatingImage"));
   RotatingImage->setGeometry(3, 4, 16, 16);
   RotatingImage->setToolTip(QStringLiteral("The eyes spin while Pagemole accesses the Internet"));
-  CaptionPanel = Named(new TCaptionPanel(Caption(), Panel2), QStringLiteral("CaptionPanel"));
+  CaptionPanel =
+      Named(new TCaptionPanel([this] { return CaptionShown(); }, Panel2), QStringLiteral("CaptionPanel"));
   CaptionPanel->setFont(ArialPixels(11));
   CaptionPanel->setToolTip(QStringLiteral("Retrieval Status"));
   captionRow->addWidget(Panel1);
@@ -125,7 +127,8 @@ void TForm1::CreateLayout() {
   middle->addWidget(OutlineToolPanel);
   middle->addWidget(workArea, 1);
 
-  StatusPanel = Named(new TCaptionPanel(StatusText(), central), QStringLiteral("StatusPanel"));
+  StatusPanel =
+      Named(new TCaptionPanel([this] { return StatusText(); }, central), QStringLiteral("StatusPanel"));
   StatusPanel->setFixedHeight(18);
   StatusPanel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
   StatusPanel->setFont(ArialPixels(11));

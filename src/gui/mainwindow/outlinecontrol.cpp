@@ -28,6 +28,8 @@ TOutlineControl::TOutlineControl(TOutlineOwner* Owner, QWidget* Parent)
   setAcceptDrops(true);
   viewport()->setAcceptDrops(true);
   viewport()->setAutoFillBackground(false);
+  // The rows fill every pixel they are asked for, so nothing behind the viewport is drawn first.
+  viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
   Owner->OutlineView = this;
   Owner->Outline1.OnChange = [this] { TreeChanged(); };
   DragScrollTimer.setInterval(DragScrollMilliseconds);

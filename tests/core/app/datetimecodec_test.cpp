@@ -62,7 +62,8 @@ TEST(DateTimeCodec, WritesWhatTheLocaleWritesWithAFourDigitYear) {
     const TDateTimeCodec codec(locale);
     if (!codec.Usable()) continue;
     for (const TDateTime value :
-         {At(2026, 12, 22, 15, 4, 5), At(1999, 1, 9, 0, 0, 7), At(2031, 7, 30, 12, 59, 0)}) {
+         {At(2026, 12, 22, 15, 4, 5), At(1999, 1, 9, 0, 0, 7), At(2031, 7, 30, 12, 59, 0),
+          At(2000, 2, 29, 23, 0, 1), At(1900, 3, 1, 6, 30, 0), At(2100, 12, 31, 18, 0, 9)}) {
       const QDateTime qt = DateTimeToQDateTime(value);
       QString timeFormat = locale.timeFormat(QLocale::LongFormat);
       timeFormat.remove(QLatin1Char('t'));

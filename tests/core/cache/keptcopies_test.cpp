@@ -128,3 +128,26 @@ TEST(KeptCopies, DroppingThemLeavesEverythingElseInTheCacheFolder) {
   // Nor does the start-up clean-up of temporary files take them for its own.
   EXPECT_FALSE(IsOurTemporaryName(QFileInfo(KeptCopyName(Id, Monday, 6)).fileName()));
 }
+
+TEST(KeptCopies, CopiesKeptByAnEarlierRunAreFoundAndKeptInOrder) {
+  TTestHome home;
+  // Left by an earlier run: found where the folder is first looked at.
+  WriteFileBytes(KeptCopyName(Id, Tuesday, 7), "tuesday");
+  WriteFileBytes(KeptCopyName(Id + 1, Monday, 6), "monday");
+  WriteFileBytes(CacheFileName(Id), "wednesday");
+  ASSERT_EQ(KeptCopies(Id).size(), 1u);
+  EXPECT_EQ(KeptCopies(Id)[0].Changed, Tuesday);
+  // A copy kept now goes in its place by time, and the oldest go first.
+  Keep("monday", Monday);
+  Keep("wednesday", Wednesday);
+  std::vector<TKeptCopy> kept = KeptCopies(Id);
+  ASSERT_EQ(kept.size(), 3u);
+  EXPECT_EQ(kept[0].Changed, Monday);
+  EXPECT_EQ(kept[2].Changed, Wednesday);
+  DropOldestCopies(Id, 1);
+  kept = KeptCopies(Id);
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(ReadKeptCopy(kept[0]).Data, "wednesday");
+  EXPECT_FALSE(QFile::exists(KeptCopyName(Id, Monday, 6)));
+  EXPECT_EQ(KeptCopies(Id + 1).size(), 1u);
+}

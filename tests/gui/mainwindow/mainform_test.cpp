@@ -18,6 +18,7 @@
 #include "documents/recovery.h"
 #include "mainwindow/captionpanel.h"
 #include "mainwindow/outlinecontrol.h"
+#include "mainwindow/pacedpicture.h"
 #include "model/kestitem.h"
 #include "startup/startup.h"
 #include "testsupport.h"
@@ -515,6 +516,7 @@ TEST(MainForm, PaintingFollowsTheScreenNotTheEvents) {
   QCoreApplication::processEvents();
   TEventCounter outlinePaints(form.OutlineControl->viewport(), QEvent::Paint);
   TEventCounter captionPaints(form.CaptionPanel, QEvent::Paint);
+  TEventCounter eyesPaints(form.RotatingImage, QEvent::Paint);
   TEventCounter layouts(form.CaptionPanel->parentWidget(), QEvent::LayoutRequest);
 
   // Many changes between two frames: every text is set in its order, one drawing shows the last.
@@ -526,9 +528,11 @@ TEST(MainForm, PaintingFollowsTheScreenNotTheEvents) {
   }
   EXPECT_EQ(form.CaptionPanel->text(), " Received 9800 bytes from http://a/");
   EXPECT_EQ(outlinePaints.Count, 0) << "nothing is drawn inside the handlers";
-  ASSERT_TRUE(QTest::qWaitFor([&] { return outlinePaints.Count > 0 && captionPaints.Count > 0; }));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return outlinePaints.Count > 0 && captionPaints.Count > 0 && eyesPaints.Count > 0; }));
   EXPECT_EQ(outlinePaints.Count, 1);
   EXPECT_EQ(captionPaints.Count, 1);
+  EXPECT_EQ(eyesPaints.Count, 1);
   EXPECT_EQ(layouts.Count, 0) << "a caption change costs no layout pass";
 
   // Minimized, as in batch mode, the window draws nothing, and it is drawn whole when it comes back.
@@ -546,4 +550,21 @@ TEST(MainForm, PaintingFollowsTheScreenNotTheEvents) {
   EXPECT_TRUE(form.updatesEnabled());
   EXPECT_TRUE(QTest::qWaitFor([&] { return outlinePaints.Count > 0 && captionPaints.Count > 0; }));
   EXPECT_EQ(form.CaptionPanel->text(), " Minimized 4");
+}
+
+TEST(MainForm, ALongReadDrawsItsProgressAtOnceButAtMostOnceAFrame) {
+  TFormHome home;
+  TForm1 form;
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  QCoreApplication::processEvents();
+  TEventCounter statusPaints(form.StatusPanel, QEvent::Paint);
+  // As a read of a large document does: the event loop does not run between the steps.
+  for (int i = 1; i <= 50; ++i) {
+    form.SetStatusText(QStringLiteral("Loading: %1 items").arg(i * 20));
+    form.RepaintStatusPanel();
+  }
+  EXPECT_EQ(statusPaints.Count, 1);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return statusPaints.Count == 2; }));
+  EXPECT_EQ(form.StatusPanel->text(), "Loading: 1000 items");
 }
