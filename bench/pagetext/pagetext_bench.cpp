@@ -1,11 +1,16 @@
 // The text-mode comparison of one new copy against the old copy's kept text form, on a generated news
-// page of about KB kilobytes: the new copy parsed once, then compared with dates, times and counters
-// excused.
-//   pagetext_bench KB ROUNDS   prints the median milliseconds of a parse alone and of parse and compare
+// page of about KB kilobytes in CHARSET (default utf-8): the new copy parsed once, then compared with
+// dates, times and counters excused. Beside it, libxml2 alone parsing the same body and walking its text
+// nodes, which is as fast as a text form through libxml2's tree can be.
+//   pagetext_bench KB ROUNDS [CHARSET]   prints the median milliseconds of each
+#include <libxml/HTMLparser.h>
+
 #include <QByteArray>
 #include <QElapsedTimer>
+#include <QStringEncoder>
 #include <algorithm>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "views/pagetext.h"
@@ -13,25 +18,55 @@
 
 namespace {
 
-QByteArray NewsPage(int Kilobytes, int Minute) {
-  QByteArray page =
-      "HTTP/1.0 200 OK\r\nContent-Type: text/html; charset=utf-8\r\n\r\n"
+QString Article(int Index, int Minute) {
+  const QString i = QString::number(Index);
+  // The minute changes only the page's noise, in numbers of the same width.
+  const QString minute = QString::number(10 + Minute % 50);
+  return "<article class=\"post\" id=\"p" + i + "\"><h2><a href=\"/story/" + i +
+         "?utm_source=home\">Council meets about the bridge in Z\u00fcrich, part " + i +
+         "</a></h2><p class=\"meta\"><time>10:" + minute + "</time> &middot; Dec 21, 2026 &middot; <span>" +
+         QString::number(70 + Minute % 20) +
+         " comments</span></p><p>The council met on Tuesday and agreed that the old bridge, which has "
+         "stood since 1911, needs work costing \u20ac4.2 million. Residents of the caf\u00e9 quarter said "
+         "the "
+         "plan was &quot;long overdue&quot;.</p><img src=\"/img/" +
+         i + ".jpg?v=" + minute + "\" alt=\"\"><div hidden>tracking</div></article>\n";
+}
+
+QString NewsBody(int Kilobytes, int Minute) {
+  QString body =
       "<!DOCTYPE html><html lang=\"en\"><head><title>Town news</title>"
       "<script nonce=\"abc\">window.x = {a: 1};</script><link rel=stylesheet href=/s.css?v=3></head><body>";
-  for (int i = 0; page.size() < Kilobytes * 1024; ++i) {
-    page +=
-        "<article class=\"post\" id=\"p" + QByteArray::number(i) + "\"><h2><a href=\"/story/" +
-        QByteArray::number(i) + "?utm_source=home\">Council meets about the bridge, part " +
-        QByteArray::number(i) +
-        "</a></h2><p class=\"meta\"><time>10:" + QByteArray::number(10 + Minute % 50) +
-        "</time> &middot; Dec 21, 2026 &middot; <span>" + QByteArray::number(70 + Minute) +
-        " comments</span></p><p>The council met on Tuesday and agreed that the old bridge, which has stood "
-        "since 1911, needs work costing $4.2 million. Residents said the plan was &quot;long overdue&quot;."
-        "</p><img src=\"/img/" +
-        QByteArray::number(i) + ".jpg?v=" + QByteArray::number(Minute) +
-        "\" alt=\"\"><div hidden>tracking</div></article>\n";
+  for (int i = 0; body.size() < Kilobytes * 1024; ++i) body += Article(i, Minute);
+  return body + "</body></html>";
+}
+
+QByteArray Encoded(const QString& Body, const QByteArray& Charset) {
+  QStringEncoder encoder(Charset.constData());
+  return encoder(Body);
+}
+
+QByteArray Response(const QByteArray& Body, const QByteArray& Charset) {
+  return "HTTP/1.0 200 OK\r\nContent-Type: text/html; charset=" + Charset + "\r\n\r\n" + Body;
+}
+
+// Every text node's content, in document order, with libxml2 doing the decoding.
+std::string LibxmlText(const QByteArray& Body, const QByteArray& Charset) {
+  xmlDoc* doc = htmlReadMemory(
+      Body.constData(), static_cast<int>(Body.size()), nullptr, Charset.constData(),
+      HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET | XML_PARSE_HUGE);
+  std::string text;
+  for (xmlNode* node = xmlDocGetRootElement(doc); node;) {
+    if (node->type == XML_TEXT_NODE) text += reinterpret_cast<const char*>(node->content);
+    if (node->children && node->type == XML_ELEMENT_NODE) {
+      node = node->children;
+      continue;
+    }
+    while (node && !node->next) node = node->parent;
+    if (node) node = node->next;
   }
-  return page + "</body></html>";
+  xmlFreeDoc(doc);
+  return text;
 }
 
 double Median(std::vector<double> Values) {
@@ -39,30 +74,41 @@ double Median(std::vector<double> Values) {
   return Values[Values.size() / 2];
 }
 
+double Milliseconds(const QElapsedTimer& Timer) {
+  return static_cast<double>(Timer.nsecsElapsed()) / 1e6;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const int kilobytes = argc > 1 ? atoi(argv[1]) : 2048;
   const int rounds = argc > 2 ? atoi(argv[2]) : 21;
-  const QByteArray old = NewsPage(kilobytes, 0);
+  const QByteArray charset = argc > 3 ? argv[3] : "utf-8";
+  const QByteArray old = Response(Encoded(NewsBody(kilobytes, 0), charset), charset);
   TPageText oldText = ReadPageText(old);
   NoteNoise(oldText);
-  std::vector<double> parse, compare;
+  std::vector<double> parse, compare, libxml;
   int changed = 0;
   for (int round = 1; round <= rounds; ++round) {
-    const QByteArray fresh = NewsPage(kilobytes, round);
+    const QByteArray body = Encoded(NewsBody(kilobytes, round), charset);
+    const QByteArray fresh = Response(body, charset);
     QElapsedTimer timer;
     timer.start();
     TPageText newText = ReadPageText(fresh);
-    parse.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+    parse.push_back(Milliseconds(timer));
     NoteNoise(newText);
     const TTextVerdict verdict = CompareTexts(newText, oldText, {true, {}, {}});
-    compare.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+    compare.push_back(Milliseconds(timer));
     changed += verdict.Changed;
+    timer.restart();
+    const std::string text = LibxmlText(body, charset);
+    libxml.push_back(Milliseconds(timer));
+    if (text.empty()) return 2;
   }
   std::printf(
-      "%d KB page (%lld bytes): parse %.2f ms, parse and compare %.2f ms (median of %d); %d counted as "
-      "changed\n",
-      kilobytes, static_cast<long long>(old.size()), Median(parse), Median(compare), rounds, changed);
+      "%d KB %s page (%lld bytes): parse %.2f ms, parse and compare %.2f ms, libxml2 alone %.2f ms "
+      "(median of %d); %d counted as changed\n",
+      kilobytes, charset.constData(), static_cast<long long>(old.size()), Median(parse), Median(compare),
+      Median(libxml), rounds, changed);
   return changed == 0 ? 0 : 1;
 }

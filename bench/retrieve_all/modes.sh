@@ -2,7 +2,7 @@
 # A second retrieve all of N pages (default 1000) from nginx on 127.0.0.1, compared by bytes (CompareMode 0)
 # and by the text a reader sees (CompareMode 1, dates and times excused): five runs each with nothing
 # changed since the first retrieval, and five with every page changed (each page shows the server's clock
-# in milliseconds, through server-side includes). Prints each run and the medians.
+# in milliseconds, through server-side includes). Prints each run, the medians and text mode over bytes mode.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 n=${1:-1000}
@@ -33,11 +33,14 @@ chmod -R a+rX "$work"
 bench_nginx "$work" "listen 127.0.0.1:$port; root $work; ssi on;"
 
 for kind in same changing; do
+  medians=()
   for mode in 0 1; do
     runs=()
     for run in 1 2 3 4 5; do
       runs+=("$(TMPDIR=/dev/shm QT_QPA_PLATFORM=offscreen "$driver" again "http://127.0.0.1:$port/$kind" "$n" "$mode")")
     done
-    echo "N=$n pages $kind, CompareMode $mode: ${runs[*]}  median $(printf '%s\n' "${runs[@]}" | median) s"
+    medians+=("$(printf '%s\n' "${runs[@]}" | median)")
+    echo "N=$n pages $kind, CompareMode $mode: ${runs[*]}  median ${medians[-1]} s"
   done
+  awk -v b="${medians[0]}" -v t="${medians[1]}" -v k="$kind" 'BEGIN {printf "pages %s: text mode %.2f x bytes mode\n", k, t / b}'
 done

@@ -11,13 +11,54 @@
 
 namespace {
 
-QString Alternatives(QSet<QString> Names) {
-  QStringList sorted(Names.begin(), Names.end());
+using TWord = QList<uint>;  // code points, so that no branch splits a character
+
+qsizetype LongestIn(const QList<TWord>& Words, qsizetype Begin, qsizetype End) {
+  qsizetype longest = 0;
+  for (qsizetype i = Begin; i < End; ++i) longest = std::max(longest, Words[i].size());
+  return longest;
+}
+
+// The words from Begin to End, sorted and sharing their first Depth characters, as a pattern for what
+// follows those characters.
+QString Branches(const QList<TWord>& Words, qsizetype Begin, qsizetype End, qsizetype Depth) {
+  bool endsHere = false;
+  struct TBranch {
+    qsizetype Longest;
+    QString Pattern;
+  };
+  std::vector<TBranch> branches;
+  for (qsizetype i = Begin; i < End;) {
+    if (Words[i].size() == Depth) {
+      endsHere = true;
+      ++i;
+      continue;
+    }
+    const uint c = Words[i][Depth];
+    qsizetype next = i + 1;
+    while (next < End && Words[next].size() > Depth && Words[next][Depth] == c) ++next;
+    const QString first = QString::fromUcs4(reinterpret_cast<const char32_t*>(&c), 1);
+    branches.push_back(
+        {LongestIn(Words, i, next), QRegularExpression::escape(first) + Branches(Words, i, next, Depth + 1)});
+    i = next;
+  }
   // Longest first, so "December" is taken whole rather than as "Dec".
-  std::sort(sorted.begin(), sorted.end(),
-            [](const QString& A, const QString& B) { return A.size() > B.size(); });
-  for (QString& name : sorted) name = QRegularExpression::escape(name);
-  return "(?:" + sorted.join('|') + ")";
+  std::stable_sort(branches.begin(), branches.end(),
+                   [](const TBranch& A, const TBranch& B) { return A.Longest > B.Longest; });
+  if (branches.empty()) return {};
+  if (branches.size() == 1 && !endsHere) return branches.front().Pattern;
+  QStringList patterns;
+  for (const TBranch& branch : branches) patterns << branch.Pattern;
+  return "(?:" + patterns.join('|') + (endsHere ? "|)" : ")");
+}
+
+// The names as one alternation with their shared beginnings taken out ("dec(?:ember|)"): where no name
+// fits, the match gives up after a test for each first letter rather than for each name.
+QString Alternatives(const QSet<QString>& Names) {
+  QList<TWord> words;
+  for (const QString& name : Names) words << name.toUcs4();
+  std::sort(words.begin(), words.end());
+  return "(?:" + Branches(words, 0, words.size(), 0) + ")";
 }
 
 void AddNames(const QLocale& Locale, QSet<QString>& Months, QSet<QString>& Days) {

@@ -2,7 +2,6 @@
 
 #include <iconv.h>
 
-#include <QStringDecoder>
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -99,12 +98,17 @@ QByteArray HeaderCharset(QByteArrayView Header) {
   return {};
 }
 
+bool IsMetaTag(QByteArrayView Text, qsizetype At) {
+  return Text.size() - At >= 5 && qstrnicmp(Text.data() + At + 1, 4, "meta", 4) == 0;
+}
+
 QByteArray MetaCharset(QByteArrayView Body) {
-  const QByteArray lower = Body.toByteArray().toLower();
-  for (qsizetype at = lower.indexOf("<meta"); at >= 0; at = lower.indexOf("<meta", at + 1)) {
-    qsizetype end = lower.indexOf('>', at);
-    if (end < 0) end = lower.size();
-    const QByteArray charset = CharsetParameter(QByteArrayView(lower).sliced(at, end - at));
+  // Only the tags are lowered: a page is megabytes, its meta tags a few bytes.
+  for (qsizetype at = Body.indexOf('<'); at >= 0; at = Body.indexOf('<', at + 1)) {
+    if (!IsMetaTag(Body, at)) continue;
+    qsizetype end = Body.indexOf('>', at);
+    if (end < 0) end = Body.size();
+    const QByteArray charset = CharsetParameter(Body.sliced(at, end - at).toByteArray().toLower());
     if (!charset.isEmpty()) return charset;
   }
   return {};
@@ -116,13 +120,6 @@ QByteArray Decodable(const QByteArray& Charset) {
                             "cp819", "ibm819", "x-cp1252", "cp1252", "windows-1252"})
     if (Charset == latin) return FallbackCharset;
   return KeepsAscii(Charset) ? Charset : QByteArray();
-}
-
-bool IsValidUtf8(QByteArrayView Data) {
-  // A stored response is never cut short, so an unfinished character at its end is an error too.
-  QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-  const QString ignored = decoder.decode(Data);
-  return !decoder.hasError();
 }
 
 // Decodes View.Text up to End, the view's own bullets as U+2022 whatever the character set.
@@ -162,12 +159,11 @@ TShownText ForScreen(const QString& Decoded, std::optional<int> ChangeChar) {
 
 QByteArray PageCharset(QByteArrayView Data, const THeaderEnd& Header) {
   const qsizetype headerLen = std::clamp<qsizetype>(Header.HeaderLen, 0, Data.size());
-  for (const QByteArray& declared :
-       {HeaderCharset(Data.first(headerLen)), MetaCharset(Data.sliced(headerLen))}) {
-    const QByteArray charset = Decodable(declared);
-    if (!charset.isEmpty()) return charset;
-  }
-  return IsValidUtf8(Data) ? Utf8Charset : FallbackCharset;
+  QByteArray charset = Decodable(HeaderCharset(Data.first(headerLen)));
+  if (charset.isEmpty()) charset = Decodable(MetaCharset(Data.sliced(headerLen)));
+  if (!charset.isEmpty()) return charset;
+  // A stored response is never cut short, so an unfinished character at its end is an error too.
+  return Data.isValidUtf8() ? Utf8Charset : FallbackCharset;
 }
 
 TShownText DecodeTextView(const TTextView& View, QByteArrayView Charset) {

@@ -8,8 +8,11 @@
 #include <QJsonDocument>
 #include <QSet>
 #include <QStringDecoder>
+#include <QStringEncoder>
 #include <QUrl>
+#include <QVarLengthArray>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_set>
 
@@ -52,25 +55,53 @@ struct TUtf8Body {
   }
 };
 
+// A character cut off at the very end counts as valid: the parser is given it as it stands.
 bool IsValidUtf8(QByteArrayView Bytes) {
+  if (Bytes.isValidUtf8()) return true;
   QStringDecoder decoder(QStringDecoder::Utf8);
   (void)QString(decoder(Bytes));
   return !decoder.hasError();
 }
 
-// Decodes one source byte at a time, so each output character is tied to the byte that began it.
-TUtf8Body DecodeMapped(QByteArrayView Body, QStringDecoder& Decoder) {
+// Bytes that decode to themselves, one character each, in every character set a page may be read in,
+// as long as no character is pending: escape and shift bytes are left out, since they switch modes.
+bool IsPlainAscii(char C) {
+  return (C >= 0x20 && C < 0x7F) || C == '\t' || C == '\n' || C == '\r';
+}
+
+// Decodes runs of plain ASCII at once and every other byte by itself, so that each character is tied to
+// the byte that began it. None when a run does not decode to itself, as in a set that shifts modes by
+// letters (UTF-7): such a page is decoded one byte at a time.
+std::optional<TUtf8Body> DecodeMapped(QByteArrayView Body, QStringDecoder& Decoder, bool ByRuns) {
   TUtf8Body out;
   out.Utf8.reserve(Body.size());
   out.Source.reserve(Body.size() + 1);
-  quint32 charStart = 0;
-  for (qsizetype i = 0; i < Body.size(); ++i) {
-    const QString piece = Decoder(Body.sliced(i, 1));
-    if (piece.isEmpty()) continue;
-    const QByteArray utf8 = piece.toUtf8();
-    out.Utf8 += utf8;
-    out.Source.insert(out.Source.end(), utf8.size(), charStart);
-    charStart = static_cast<quint32>(i + 1);
+  QStringEncoder utf8(QStringEncoder::Utf8);
+  QVarLengthArray<QChar, 16> chars(Decoder.requiredSpace(1));
+  QVarLengthArray<char, 64> bytes;
+  quint32 charStart = 0;  // the first byte of the character being decoded
+  for (qsizetype i = 0; i < Body.size();) {
+    qsizetype end = i;
+    // A pending character takes the next byte along, whatever it is.
+    if (ByRuns && charStart == i)
+      while (end < Body.size() && IsPlainAscii(Body[end])) ++end;
+    if (end - i > 1) {
+      const QByteArrayView run = Body.sliced(i, end - i);
+      if (QString(Decoder(run)) != QLatin1String(run.data(), run.size())) return std::nullopt;
+      out.Utf8.append(run);
+      for (; i < end; ++i) out.Source.push_back(static_cast<quint32>(i));
+      charStart = static_cast<quint32>(i);
+      continue;
+    }
+    const QChar* decodedEnd = Decoder.appendToBuffer(chars.data(), Body.sliced(i, 1));
+    ++i;
+    if (decodedEnd == chars.data()) continue;
+    const QStringView decoded(chars.data(), decodedEnd);
+    bytes.resize(utf8.requiredSpace(decoded.size()));
+    const qsizetype length = utf8.appendToBuffer(bytes.data(), decoded) - bytes.data();
+    out.Utf8.append(bytes.data(), length);
+    out.Source.insert(out.Source.end(), length, charStart);
+    charStart = static_cast<quint32>(i);
   }
   out.Source.push_back(static_cast<quint32>(Body.size()));
   return out;
@@ -88,12 +119,20 @@ TUtf8Body ToUtf8(QByteArrayView Body, const QByteArray& Charset) {
     }
     return out;
   }
-  QStringDecoder decoder(Charset.constData());
-  if (!decoder.isValid()) decoder = QStringDecoder("windows-1252");
-  if (!decoder.isValid()) decoder = QStringDecoder(QStringDecoder::Latin1);
-  TUtf8Body out = DecodeMapped(rest, decoder);
-  for (quint32& at : out.Source) at += static_cast<quint32>(bom);
-  return out;
+  const auto decoder = [&Charset] {
+    QStringDecoder decoder(Charset.constData());
+    if (!decoder.isValid()) decoder = QStringDecoder("windows-1252");
+    if (!decoder.isValid()) decoder = QStringDecoder(QStringDecoder::Latin1);
+    return decoder;
+  };
+  QStringDecoder byRuns = decoder();
+  std::optional<TUtf8Body> out = DecodeMapped(rest, byRuns, true);
+  if (!out) {
+    QStringDecoder byBytes = decoder();
+    out = DecodeMapped(rest, byBytes, false);
+  }
+  for (quint32& at : out->Source) at += static_cast<quint32>(bom);
+  return std::move(*out);
 }
 
 // Where each run of characters the parser delivered ended in its input. The parser merges adjacent
@@ -105,9 +144,19 @@ struct TRun {
   quint32 InputEnd;
 };
 
+// What the walk needs of an element, noted while the parser has its start tag at hand.
+enum class TElementKind : quint8 { Seen, Unseen, Link, Image };
+
+struct TElement {
+  quint32 TagEnd;  // where its start tag ended in the input
+  TElementKind Kind;
+};
+
 struct TParseHooks {
+  bool Selected = false;  // whether XPath will run over the tree
   startElementSAXFunc StartElement = nullptr;
   charactersSAXFunc Characters = nullptr;
+  std::vector<TElement> Elements;
   std::vector<TRun> Runs;
   const xmlNode* LastText = nullptr;  // the text node the last run went to, and its length since
   quint32 LastLength = 0;
@@ -122,12 +171,57 @@ TParseHooks* HooksOf(void* Context) {
   return static_cast<TParseHooks*>(static_cast<xmlParserCtxtPtr>(Context)->_private);
 }
 
+bool NameIs(const xmlChar* Name, const char* Wanted) {
+  return xmlStrcasecmp(Name, reinterpret_cast<const xmlChar*>(Wanted)) == 0;
+}
+
+// The value of an attribute of a start tag, as the parser hands them over: names and values in turn,
+// a value null for a bare name.
+const xmlChar* const* FindAttribute(const xmlChar** Attributes, const char* Name) {
+  for (const xmlChar** at = Attributes; at && *at; at += 2)
+    if (xmlStrEqual(*at, reinterpret_cast<const xmlChar*>(Name))) return at + 1;
+  return nullptr;
+}
+
+// What no reader sees: code, templates, hidden fields and everything marked hidden. Name is the tree's,
+// which has lost any prefix ("x:script" is a script); attribute names keep theirs.
+TElementKind KindOf(const xmlChar* Name, const xmlChar** Attributes) {
+  for (const char* unseen : {"script", "style", "noscript", "template"})
+    if (NameIs(Name, unseen)) return TElementKind::Unseen;
+  if (FindAttribute(Attributes, "hidden")) return TElementKind::Unseen;
+  if (NameIs(Name, "input")) {
+    const xmlChar* const* type = FindAttribute(Attributes, "type");
+    if (type && *type && QByteArray(reinterpret_cast<const char*>(*type)).toLower() == "hidden")
+      return TElementKind::Unseen;
+  }
+  if ((NameIs(Name, "a") || NameIs(Name, "area")) && FindAttribute(Attributes, "href"))
+    return TElementKind::Link;
+  if (NameIs(Name, "img") && FindAttribute(Attributes, "src")) return TElementKind::Image;
+  return TElementKind::Seen;
+}
+
+// The attributes the walk reads. Unless XPath looks at the tree, it is built without the others: each
+// one costs three blocks of memory to build and three to free.
+bool IsWalkedAttribute(const xmlChar* Name) {
+  for (const char* walked : {"href", "src", "lang"})
+    if (xmlStrEqual(Name, reinterpret_cast<const xmlChar*>(walked))) return true;
+  return false;
+}
+
 void OnStartElement(void* Context, const xmlChar* Name, const xmlChar** Attributes) {
-  HooksOf(Context)->StartElement(Context, Name, Attributes);
+  TParseHooks* hooks = HooksOf(Context);
+  QVarLengthArray<const xmlChar*, 16> walked;
+  if (!hooks->Selected && Attributes) {
+    for (const xmlChar** at = Attributes; *at; at += 2)
+      if (IsWalkedAttribute(*at)) walked << at[0] << at[1];
+    walked << nullptr;
+  }
+  hooks->StartElement(Context, Name, walked.isEmpty() ? Attributes : walked.data());
   auto* context = static_cast<xmlParserCtxtPtr>(Context);
-  // An element's own _private is ours: where its start tag ended.
-  if (context->node)
-    context->node->_private = reinterpret_cast<void*>(static_cast<quintptr>(InputOffset(context)));
+  // An element's own _private is ours: one past the index of its record.
+  if (!context->node) return;
+  hooks->Elements.push_back({InputOffset(context), KindOf(context->node->name, Attributes)});
+  context->node->_private = reinterpret_cast<void*>(static_cast<quintptr>(hooks->Elements.size()));
 }
 
 void OnCharacters(void* Context, const xmlChar* Chars, int Length) {
@@ -176,28 +270,18 @@ TDoc ParseHtml(const QByteArray& Utf8, TParseHooks& Hooks) {
   return doc;
 }
 
-bool NameIs(const xmlNode* Node, const char* Name) {
-  return xmlStrcasecmp(Node->name, reinterpret_cast<const xmlChar*>(Name)) == 0;
-}
-
+// An attribute of the tree's element. (xmlGetProp would also look for a default in the document's DTD;
+// the HTML parser's DTD declares none.)
 QByteArray Attribute(const xmlNode* Node, const char* Name) {
-  xmlChar* value = xmlGetProp(Node, reinterpret_cast<const xmlChar*>(Name));
-  if (!value) return {};
-  const QByteArray text(reinterpret_cast<const char*>(value));
-  xmlFree(value);
-  return text;
-}
-
-bool HasAttribute(const xmlNode* Node, const char* Name) {
-  return xmlHasProp(Node, reinterpret_cast<const xmlChar*>(Name)) != nullptr;
-}
-
-// What no reader sees: code, templates, hidden fields and everything marked hidden.
-bool IsUnseen(const xmlNode* Element) {
-  for (const char* name : {"script", "style", "noscript", "template"})
-    if (NameIs(Element, name)) return true;
-  if (HasAttribute(Element, "hidden")) return true;
-  return NameIs(Element, "input") && Attribute(Element, "type").toLower() == "hidden";
+  for (const xmlAttr* attribute = Node->properties; attribute; attribute = attribute->next) {
+    if (!xmlStrEqual(attribute->name, reinterpret_cast<const xmlChar*>(Name))) continue;
+    xmlChar* value = xmlNodeGetContent(reinterpret_cast<const xmlNode*>(attribute));
+    if (!value) return {};
+    const QByteArray text(reinterpret_cast<const char*>(value));
+    xmlFree(value);
+    return text;
+  }
+  return {};
 }
 
 // Builds the text with its origins, one blank between words, in plain buffers: it runs once per byte
@@ -210,35 +294,46 @@ struct TTextBuilder {
   bool Blank = false;
 
   void Boundary() { Blank = true; }
-  void Byte(char C, quint32 Utf8Offset) {
-    const quint32 origin = BodyStart + Body.At(Utf8Offset);
+  // Appends Length bytes that belong to one word, the origins of their UTF-8 offsets to Origin.
+  template <typename TOffsetOf>
+  void Word(const char* Chars, qsizetype From, qsizetype Length, TOffsetOf OffsetOf) {
     if (Blank && !Text.empty()) {
       Text += ' ';
-      Origin.push_back(origin);
+      Origin.push_back(BodyStart + Body.At(OffsetOf(From)));
     }
     Blank = false;
-    Text += C;
-    Origin.push_back(origin);
+    Text.append(Chars + From, Length);
+    for (qsizetype i = From; i < From + Length; ++i) Origin.push_back(BodyStart + Body.At(OffsetOf(i)));
   }
-  // Whitespace of ASCII and the no-break space collapse; every other byte is kept.
+  // Bytes From to To of Chars, which holds Length. Whitespace of ASCII and the no-break space collapse;
+  // every other byte is kept. Returns where it stopped: past To when a no-break space straddles it.
   template <typename TOffsetOf>
-  void Bytes(const char* Chars, qsizetype Length, TOffsetOf OffsetOf) {
-    for (qsizetype i = 0; i < Length; ++i) {
-      const unsigned char c = static_cast<unsigned char>(Chars[i]);
-      if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v') {
+  qsizetype Bytes(const char* Chars, qsizetype From, qsizetype To, qsizetype Length, TOffsetOf OffsetOf) {
+    const auto blankAt = [Chars, Length](qsizetype At) -> qsizetype {
+      const unsigned char c = static_cast<unsigned char>(Chars[At]);
+      if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v') return 1;
+      return c == 0xC2 && At + 1 < Length && static_cast<unsigned char>(Chars[At + 1]) == 0xA0 ? 2 : 0;
+    };
+    qsizetype i = From;
+    while (i < To) {
+      if (const qsizetype blank = blankAt(i)) {
         Blank = true;
-      } else if (c == 0xC2 && i + 1 < Length && static_cast<unsigned char>(Chars[i + 1]) == 0xA0) {
-        Blank = true;
-        ++i;
-      } else {
-        Byte(static_cast<char>(c), OffsetOf(i));
+        i += blank;
+        continue;
       }
+      qsizetype end = i + 1;
+      while (end < To && !blankAt(end)) ++end;
+      Word(Chars, i, end - i, OffsetOf);
+      i = end;
     }
+    return i;
   }
   void Target(const QByteArray& Target, bool Image, quint32 Utf8Offset) {
+    const auto atElement = [Utf8Offset](qsizetype) { return Utf8Offset; };
     Boundary();
-    const QByteArray word = TargetMark + CleanTarget(Target, Image);
-    for (char c : word) Byte(c, Utf8Offset);
+    Word(&TargetMark, 0, 1, atElement);
+    const QByteArray target = CleanTarget(Target, Image);
+    Word(target.constData(), 0, target.size(), atElement);
     Boundary();
   }
   void Finish(TPageText& Out) {
@@ -248,14 +343,23 @@ struct TTextBuilder {
 };
 
 struct TWalk {
-  const std::vector<TRun>& Runs;
+  const TParseHooks& Parsed;
   const std::unordered_set<const xmlNode*>& Ignored;
   TTextBuilder& Builder;
 
+  const TElement* Record(const xmlNode* Node) const {
+    if (Node->type != XML_ELEMENT_NODE || !Node->_private) return nullptr;
+    return &Parsed.Elements[reinterpret_cast<quintptr>(Node->_private) - 1];
+  }
+
+  bool IsUnseen(const xmlNode* Node) const {
+    const TElement* element = Record(Node);
+    return element && element->Kind == TElementKind::Unseen;
+  }
+
   quint32 ElementOffset(const xmlNode* Node) const {
     for (; Node; Node = Node->parent)
-      if (Node->type == XML_ELEMENT_NODE && Node->_private)
-        return static_cast<quint32>(reinterpret_cast<quintptr>(Node->_private));
+      if (const TElement* element = Record(Node)) return element->TagEnd;
     return 0;
   }
 
@@ -263,26 +367,33 @@ struct TWalk {
     const char* content = reinterpret_cast<const char*>(Node->content);
     if (!content) return;
     const qsizetype length = static_cast<qsizetype>(strlen(content));
-    const quint32 fallback = ElementOffset(Node->parent);
-    size_t run = Node->_private ? reinterpret_cast<quintptr>(Node->_private) - 1 : Runs.size();
-    Builder.Bytes(content, length, [&](qsizetype At) -> quint32 {
-      if (run >= Runs.size() || Runs[run].Node != Node) return fallback;
-      while (run + 1 < Runs.size() && Runs[run + 1].Node == Node && Runs[run + 1].ContentStart <= At) ++run;
-      const TRun& r = Runs[run];
+    const std::vector<TRun>& runs = Parsed.Runs;
+    size_t run = Node->_private ? reinterpret_cast<quintptr>(Node->_private) - 1 : runs.size();
+    if (run >= runs.size() || runs[run].Node != Node) {
+      const quint32 atElement = ElementOffset(Node->parent);
+      Builder.Bytes(content, 0, length, length, [atElement](qsizetype) { return atElement; });
+      return;
+    }
+    // Each run holds the content from its own start to the next one's.
+    for (qsizetype at = 0; at < length; ++run) {
+      const TRun& r = runs[run];
+      const bool last = run + 1 == runs.size() || runs[run + 1].Node != Node;
+      const qsizetype end = last ? length : std::clamp<qsizetype>(runs[run + 1].ContentStart, at, length);
       // Entities make the run shorter than its source; the position stays within the run's end.
-      const qint64 begin = static_cast<qint64>(r.InputEnd) - r.Length;
-      const qint64 at =
-          std::clamp<qint64>(begin + (At - r.ContentStart), 0, std::max<qint64>(r.InputEnd, 1) - 1);
-      return static_cast<quint32>(at);
-    });
+      const qint64 shift = static_cast<qint64>(r.InputEnd) - r.Length - r.ContentStart;
+      const qint64 runEnd = std::max<qint64>(r.InputEnd, 1) - 1;
+      at = Builder.Bytes(content, at, end, length, [shift, runEnd](qsizetype At) {
+        return static_cast<quint32>(std::clamp<qint64>(shift + At, 0, runEnd));
+      });
+    }
   }
 
   void Element(const xmlNode* Node) {
-    const quint32 at = ElementOffset(Node);
-    if ((NameIs(Node, "a") || NameIs(Node, "area")) && HasAttribute(Node, "href"))
-      Builder.Target(Attribute(Node, "href"), false, at);
-    else if (NameIs(Node, "img") && HasAttribute(Node, "src"))
-      Builder.Target(Attribute(Node, "src"), true, at);
+    const TElement* element = Record(Node);
+    if (element && element->Kind == TElementKind::Link)
+      Builder.Target(Attribute(Node, "href"), false, ElementOffset(Node));
+    else if (element && element->Kind == TElementKind::Image)
+      Builder.Target(Attribute(Node, "src"), true, ElementOffset(Node));
     Builder.Boundary();
   }
 
@@ -294,7 +405,7 @@ struct TWalk {
       if (node->type == XML_TEXT_NODE || node->type == XML_CDATA_SECTION_NODE) {
         Text(node);
       } else if ((node->type == XML_ELEMENT_NODE || node == Root) && !Ignored.count(node) &&
-                 !(node->type == XML_ELEMENT_NODE && IsUnseen(node))) {
+                 !IsUnseen(node)) {
         if (node->type == XML_ELEMENT_NODE) Element(node);
         descend = node->children != nullptr;
       }
@@ -343,6 +454,7 @@ bool HasAncestorIn(const xmlNode* Node, const std::unordered_set<const xmlNode*>
 void ReadHtml(const TUtf8Body& Body, quint32 BodyStart, const QStringList& WatchOnly,
               const QStringList& Ignore, TPageText& Out) {
   TParseHooks hooks;
+  hooks.Selected = !WatchOnly.isEmpty() || !Ignore.isEmpty();
   TDoc doc = ParseHtml(Body.Utf8, hooks);
   Out.IsText = true;
   if (!doc) return;
@@ -359,7 +471,7 @@ void ReadHtml(const TUtf8Body& Body, quint32 BodyStart, const QStringList& Watch
   TTextBuilder builder{Body, BodyStart, {}, {}};
   builder.Text.reserve(Body.Utf8.size());
   builder.Origin.reserve(Body.Utf8.size());
-  TWalk walk{hooks.Runs, ignoredSet, builder};
+  TWalk walk{hooks, ignoredSet, builder};
   if (WatchOnly.isEmpty()) {
     walk.Subtree(reinterpret_cast<const xmlNode*>(doc.get()));
     builder.Finish(Out);
@@ -368,7 +480,7 @@ void ReadHtml(const TUtf8Body& Body, quint32 BodyStart, const QStringList& Watch
   const std::unordered_set<const xmlNode*> watchedSet(watched.begin(), watched.end());
   for (const xmlNode* node : watched) {
     if (HasAncestorIn(node, watchedSet)) continue;
-    if (node->type == XML_ELEMENT_NODE && (ignoredSet.count(node) || IsUnseen(node))) continue;
+    if (node->type == XML_ELEMENT_NODE && (ignoredSet.count(node) || walk.IsUnseen(node))) continue;
     walk.Subtree(node);
     builder.Boundary();
   }
@@ -379,7 +491,7 @@ void ReadHtml(const TUtf8Body& Body, quint32 BodyStart, const QStringList& Watch
 void ReadPlain(const TUtf8Body& Body, quint32 BodyStart, TPageText& Out) {
   Out.IsText = true;
   TTextBuilder builder{Body, BodyStart, {}, {}};
-  builder.Bytes(Body.Utf8.constData(), Body.Utf8.size(),
+  builder.Bytes(Body.Utf8.constData(), 0, Body.Utf8.size(), Body.Utf8.size(),
                 [](qsizetype At) { return static_cast<quint32>(At); });
   builder.Finish(Out);
 }
@@ -440,22 +552,32 @@ QByteArray CleanTarget(const QByteArray& Target, bool Image) {
   const qsizetype hash = target.indexOf('#');
   const QByteArray fragment = hash < 0 ? QByteArray() : target.mid(hash);
   if (hash >= 0) target.truncate(hash);
-  if (const qsizetype session = target.toLower().indexOf(";jsessionid="); session >= 0) {
+  if (const qsizetype session = target.contains(';') ? target.toLower().indexOf(";jsessionid=") : -1;
+      session >= 0) {
     const qsizetype query = target.indexOf('?', session);
     target.remove(session, (query < 0 ? target.size() : query) - session);
   }
-  const qsizetype question = target.indexOf('?');
-  if (question >= 0) {
-    QByteArrayList kept;
-    for (const QByteArray& pair : target.mid(question + 1).split('&')) {
+  if (const qsizetype question = target.indexOf('?'); question >= 0) {
+    const QByteArrayView query = QByteArrayView(target).sliced(question + 1);
+    QByteArray cleaned = target.left(question);
+    char separator = '?';
+    for (qsizetype start = 0; start <= query.size();) {
+      qsizetype end = query.indexOf('&', start);
+      if (end < 0) end = query.size();
+      const QByteArrayView pair = query.sliced(start, end - start);
+      start = end + 1;
       if (pair.isEmpty()) continue;
-      QByteArray name = pair.left(pair.indexOf('=')).toLower();
+      // A parameter without a value has no name to drop.
+      const qsizetype equals = pair.indexOf('=');
+      QByteArray name = equals < 0 ? QByteArray() : pair.first(equals).toByteArray().toLower();
       if (name.contains('%')) name = QByteArray::fromPercentEncoding(name).toLower();
       if (name.startsWith("utm_") || dropped.contains(name) || (Image && droppedOnImages.contains(name)))
         continue;
-      kept << pair;
+      cleaned += separator;
+      cleaned += pair;
+      separator = '&';
     }
-    target = target.left(question) + (kept.isEmpty() ? QByteArray() : '?' + kept.join('&'));
+    target = cleaned;
   }
   target += fragment;
   target.replace(' ', "%20");

@@ -27,8 +27,7 @@ struct TSpan {
 // A text with the excused spans each replaced by one placeholder byte.
 struct TMasked {
   std::string Text;
-  std::vector<qsizetype> From;  // per byte of Text: its byte in the page text
-  std::vector<TSpan> Spans;
+  std::vector<TSpan> Spans;  // the spans replaced, in order
 };
 
 struct TPatterns {
@@ -81,20 +80,14 @@ bool Mask(const TPageText& Page, const TTextRules& Rules, const TPatterns& Patte
   });
   qsizetype at = 0;
   Out.Text.reserve(Page.Text.size());
-  Out.From.reserve(Page.Text.size());
-  const auto copyUpTo = [&](qsizetype End) {
-    Out.Text.append(Page.Text.constData() + at, End - at);
-    for (; at < End; ++at) Out.From.push_back(at);
-  };
   for (const TSpan& span : spans) {
     if (span.Start < at) continue;
-    copyUpTo(span.Start);
+    Out.Text.append(Page.Text.constData() + at, span.Start - at);
     Out.Text += span.Rule >= 0 ? RulePlaceholder : NoisePlaceholder;
-    Out.From.push_back(span.Start);
     Out.Spans.push_back(span);
     at = span.End;
   }
-  copyUpTo(Page.Text.size());
+  Out.Text.append(Page.Text.constData() + at, Page.Text.size() - at);
   return true;
 }
 
@@ -112,9 +105,22 @@ qint32 WordOrigin(const TPageText& Page, qsizetype At) {
   return static_cast<qint32>(Page.Origin[At]);
 }
 
+// The byte of the page text that byte At of the masked text stands for; a placeholder stands for its
+// span's first byte.
+qsizetype PageOffset(const TMasked& Masked, qsizetype At) {
+  qsizetype shift = 0;  // how many more bytes than placeholders the spans before At took
+  for (const TSpan& span : Masked.Spans) {
+    const qsizetype placeholder = span.Start - shift;
+    if (At < placeholder) break;
+    if (At == placeholder) return span.Start;
+    shift += span.End - span.Start - 1;
+  }
+  return At + shift;
+}
+
 qint32 MaskedOrigin(const TPageText& Page, const TMasked& Masked, qsizetype At) {
-  if (Masked.From.empty()) return WordOrigin(Page, Page.Text.size());
-  return WordOrigin(Page, Masked.From[std::min<size_t>(At, Masked.From.size() - 1)]);
+  if (Masked.Text.empty()) return WordOrigin(Page, Page.Text.size());
+  return WordOrigin(Page, PageOffset(Masked, std::min<qsizetype>(At, Masked.Text.size() - 1)));
 }
 
 QString Counted(int Count, const char* One, const char* Many) {
@@ -136,7 +142,9 @@ void CountExcused(const TPageText& New, const TMasked& NewMasked, const TPageTex
   for (size_t i = 0; i < NewMasked.Spans.size() && i < OldMasked.Spans.size(); ++i) {
     const TSpan& n = NewMasked.Spans[i];
     const TSpan& o = OldMasked.Spans[i];
-    if (New.Text.mid(n.Start, n.End - n.Start) == Old.Text.mid(o.Start, o.End - o.Start)) continue;
+    if (QByteArrayView(New.Text).sliced(n.Start, n.End - n.Start) ==
+        QByteArrayView(Old.Text).sliced(o.Start, o.End - o.Start))
+      continue;
     if (n.Rule >= 0)
       rules.insert(n.Rule);
     else

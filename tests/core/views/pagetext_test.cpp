@@ -46,6 +46,15 @@ TEST(PageText, OriginsThroughAnotherCharset) {
             "e aus K\xC3\xB6ln Alpha");
   EXPECT_EQ(text.Origin[text.Text.indexOf("Alpha")], page.indexOf("Alpha"));
   EXPECT_EQ(text.Origin[text.Text.indexOf("ln")], page.indexOf("ln"));
+
+  // A set that shifts modes with escape bytes, where ASCII letters also spell Japanese characters.
+  const QString japanese = QString::fromUtf8("<p>\xE6\x97\xA5\xE6\x9C\xAC Alpha \xE8\xAA\x9E Beta</p>");
+  QStringEncoder jis("ISO-2022-JP");
+  const QByteArray jisPage =
+      "HTTP/1.0 200 OK\r\nContent-Type: text/html; charset=iso-2022-jp\r\n\r\n" + QByteArray(jis(japanese));
+  const TPageText jisText = ReadPageText(jisPage);
+  EXPECT_EQ(jisText.Text, "\xE6\x97\xA5\xE6\x9C\xAC Alpha \xE8\xAA\x9E Beta");
+  EXPECT_EQ(jisText.Origin[jisText.Text.indexOf("Beta")], jisPage.indexOf("Beta"));
 }
 
 TEST(PageText, OtherTypes) {
