@@ -21,6 +21,7 @@
 #include "app/clock.h"
 #include "app/dialogs.h"
 #include "app/settings.h"
+#include "benchhome.h"
 #include "cache/cacheindex.h"
 #include "documents/outlinefiles.h"
 #include "model/kestitem.h"
@@ -105,13 +106,7 @@ int main(int argc, char** argv) {
   InstallDialogs(std::make_unique<TConsoleDialogs>());
   if (args[1] == "document") return WriteBatchHome(args[2], args[3].toInt());
   QTemporaryDir home;
-  qputenv("PAGEMOLE_HOME", home.path().toLocal8Bit());
-  CacheDir = DefaultCacheDir();
-  EnsureCacheIndex();
-  Cache = new TmyCache();
-  Settings.MaxRetrievalLevel = 10;
-  // The same work as curl with ten transfers at a time to one server.
-  Settings.MaxPerHost = 10;
+  StartBenchHome(home);
   Settings.ConditionalRequests = qEnvironmentVariableIntValue("PAGEMOLE_BENCH_CONDITIONAL") == 1;
   Settings.CAFile = qEnvironmentVariable("PAGEMOLE_BENCH_CAFILE");
   int result = 0;

@@ -14,8 +14,7 @@
 #include <QTimer>
 #include <cstdio>
 
-#include "app/settings.h"
-#include "cache/cacheindex.h"
+#include "benchhome.h"
 #include "cachedoutline.h"
 #include "documents/outlinefiles.h"
 #include "mainwindow/mainform.h"
@@ -125,14 +124,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   QTemporaryDir home;
-  qputenv("PAGEMOLE_HOME", home.path().toLocal8Bit());
-  CacheDir = DefaultCacheDir();
-  EnsureCacheIndex();
-  Cache = new TmyCache();
-  // The same work as curl with ten transfers at a time to one server, as in the batch benchmark.
-  Settings.MaxRetrievalLevel = 10;
-  Settings.MaxPerHost = 10;
-  Settings.ConditionalRequests = 0;
+  StartBenchHome(home);
   if (args[1] == "retrieve") {
     std::printf("%.3f\n", Retrieve(args[2], args[3].toInt(), args[4] == "shown"));
     return 0;
