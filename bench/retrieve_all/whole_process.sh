@@ -4,7 +4,8 @@
 # the first run with an empty cache, a run in which nothing changed, and one in which every page changed.
 # The commands run in turn, RUNS times each (default 5); medians and ratios are printed. N defaults to 1000.
 # CACHE_ON=shm keeps our home and cache on /dev/shm, which shows what writing a thousand files costs on
-# the disk: curl writes nothing.
+# the disk: curl writes nothing. COMPARE_MODE=1 has us compare the text a reader sees, dates and times
+# excused, instead of the bytes.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 n=${1:-1000}
@@ -25,6 +26,9 @@ base="http://127.0.0.1:$port"
 
 mkdir -p "$work/home0"
 PAGEMOLE_HOME="$work/home0" QT_QPA_PLATFORM=offscreen "$driver" document "$base" "$n"
+if [ "${COMPARE_MODE:-0}" != 0 ]; then
+  sed -i "s/^\[Retrieve\]\$/[Retrieve]\nCompareMode=$COMPARE_MODE\nIgnoreDates=1/" "$work/home0/pagemole.ini"
+fi
 for i in $(seq 1 "$n"); do echo "url = \"$base/p$i.html\""; echo "output = \"/dev/null\""; done >"$work/curl.txt"
 for i in $(seq 1 "$n"); do echo "url: $base/p$i.html"; echo "---"; done >"$work/urls.yaml"
 
