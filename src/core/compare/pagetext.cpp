@@ -1,4 +1,4 @@
-#include "views/pagetext.h"
+#include "compare/pagetext.h"
 
 #include <libxml/HTMLparser.h>
 #include <libxml/SAX2.h>
@@ -16,8 +16,8 @@
 #include <string>
 #include <unordered_set>
 
+#include "compare/selectors.h"
 #include "views/pagecharset.h"
-#include "views/selectors.h"
 #include "views/textviews.h"
 
 namespace {
