@@ -12,8 +12,9 @@ ALLOWED = {
     "views": {"app"},
     "model": {"app"},
     "cache": {"app", "model"},
-    "retrieval": {"app", "model", "cache", "views"},
-    "outline": {"app", "model", "cache", "views", "retrieval"},
+    "compare": {"app", "model", "views"},
+    "retrieval": {"app", "model", "cache", "views", "compare"},
+    "outline": {"app", "model", "cache", "views", "compare", "retrieval"},
     "documents": {"app", "model", "cache", "outline"},
     "browser": {"app", "model"},
 }

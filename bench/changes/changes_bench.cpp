@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "views/changes.h"
+#include "compare/changes.h"
 
 namespace {
 

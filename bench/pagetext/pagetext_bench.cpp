@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "views/pagetext.h"
-#include "views/textcompare.h"
+#include "compare/pagetext.h"
+#include "compare/textcompare.h"
 
 namespace {
 

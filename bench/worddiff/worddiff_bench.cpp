@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "views/worddiff.h"
+#include "compare/worddiff.h"
 
 namespace {
 

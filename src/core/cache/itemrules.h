@@ -10,7 +10,7 @@
 #include <variant>
 #include <vector>
 
-#include "app/comparerules.h"
+#include "model/comparerules.h"
 
 QString RulesFileName();
 

@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
-#include "app/comparerules.h"
 #include "cache/itemrules.h"
 #include "documents/outlineload.h"
+#include "model/comparerules.h"
 
 class TItemOwner;
 class TOutlineTree;

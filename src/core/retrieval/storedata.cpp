@@ -9,12 +9,12 @@
 #include "app/settings.h"
 #include "cache/cachefile.h"
 #include "cache/cacheindex.h"
+#include "compare/changes.h"
+#include "compare/pagetext.h"
+#include "compare/textcompare.h"
 #include "model/itemowner.h"
 #include "model/kestitem.h"
 #include "retrieval/schedulr.h"
-#include "views/changes.h"
-#include "views/pagetext.h"
-#include "views/textcompare.h"
 
 namespace {
 

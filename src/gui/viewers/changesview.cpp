@@ -11,8 +11,8 @@
 #include <algorithm>
 
 #include "cache/keptcopies.h"
+#include "compare/changestext.h"
 #include "model/kestitem.h"
-#include "views/changestext.h"
 
 namespace {
 

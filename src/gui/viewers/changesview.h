@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/datetime.h"
-#include "views/worddiff.h"
+#include "compare/worddiff.h"
 
 class QLabel;
 class QPushButton;

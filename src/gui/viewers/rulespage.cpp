@@ -6,9 +6,9 @@
 #include <QPlainTextEdit>
 
 #include "app/messages.h"
+#include "compare/pattern.h"
+#include "compare/selectors.h"
 #include "viewers/named.h"
-#include "views/pattern.h"
-#include "views/selectors.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <QWidget>
 #include <optional>
 
-#include "app/comparerules.h"
+#include "model/comparerules.h"
 
 class QComboBox;
 class QPlainTextEdit;

@@ -1,4 +1,4 @@
-#include "views/textcompare.h"
+#include "compare/textcompare.h"
 
 #include <QDeadlineTimer>
 #include <QSet>
@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "views/noisetext.h"
-#include "views/pattern.h"
+#include "compare/noisetext.h"
+#include "compare/pattern.h"
 
 namespace {
 

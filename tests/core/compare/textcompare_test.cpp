@@ -1,11 +1,11 @@
-#include "views/textcompare.h"
+#include "compare/textcompare.h"
 
 #include <gtest/gtest.h>
 
 #include <QHash>
 
+#include "compare/changes.h"
 #include "server_fixture.h"
-#include "views/changes.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "app/comparerules.h"
+#include "model/comparerules.h"
 
 #include <QList>
 

@@ -1,4 +1,4 @@
-#include "views/changes.h"
+#include "compare/changes.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "views/pattern.h"
+#include "compare/pattern.h"
 
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>

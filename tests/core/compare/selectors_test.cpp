@@ -1,9 +1,9 @@
-#include "views/selectors.h"
+#include "compare/selectors.h"
 
 #include <gtest/gtest.h>
 
+#include "compare/pagetext.h"
 #include "server_fixture.h"
-#include "views/pagetext.h"
 
 TEST(Selectors, CssAndXPathOnAFixturePage) {
   const QByteArray page = HttpResponse(

@@ -1,4 +1,4 @@
-#include "views/worddiff.h"
+#include "compare/worddiff.h"
 
 #include <QHash>
 #include <QStringView>

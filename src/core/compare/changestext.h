@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "app/datetime.h"
-#include "views/worddiff.h"
+#include "compare/worddiff.h"
 
 struct TChangesText {
   TWordDiff Diff;   // without an earlier copy: the current copy's text, nothing marked

@@ -5,7 +5,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "views/pagetext.h"
+#include "compare/pagetext.h"
 
 struct TTextRules {
   bool IgnoreDates = false;

@@ -1,4 +1,4 @@
-#include "views/selectors.h"
+#include "compare/selectors.h"
 
 #include <libxml/xpath.h>
 

@@ -1,4 +1,4 @@
-#include "views/noisetext.h"
+#include "compare/noisetext.h"
 
 #include <QHash>
 #include <QLocale>
@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "views/pattern.h"
+#include "compare/pattern.h"
 
 namespace {
 

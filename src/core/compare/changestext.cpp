@@ -1,4 +1,4 @@
-#include "views/changestext.h"
+#include "compare/changestext.h"
 
 #include <QLocale>
 

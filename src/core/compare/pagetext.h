@@ -6,7 +6,7 @@
 #include <QStringList>
 #include <vector>
 
-#include "views/noisetext.h"
+#include "compare/noisetext.h"
 
 struct TPageText {
   // False for a response that is no text (an image, a binary body, no body at all): such copies are

@@ -1,4 +1,4 @@
-#include "views/pagetext.h"
+#include "compare/pagetext.h"
 
 #include <gtest/gtest.h>
 

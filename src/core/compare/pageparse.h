@@ -1,0 +1,43 @@
+#pragma once
+// The HTML parse behind the text form: libxml2's tree of the page, and where in the parser's input each
+// start tag and each run of text ended, from which the walk over the tree knows the origin of every
+// byte of the text. Only the text form's files use it.
+#include <libxml/tree.h>
+
+#include <QByteArray>
+#include <memory>
+#include <vector>
+
+// Where each run of characters the parser delivered ended in its input. The parser merges adjacent
+// runs into one text node, so one node may own several.
+struct TRun {
+  xmlNode* Node;
+  quint32 ContentStart;  // the run's first byte in the node's content
+  quint32 Length;
+  quint32 InputEnd;
+};
+
+// What the walk needs of an element, noted while the parser has its start tag at hand.
+enum class TElementKind : quint8 { Seen, Unseen, Link, Image };
+
+struct TElement {
+  quint32 TagEnd;  // where its start tag ended in the input
+  TElementKind Kind;
+};
+
+struct TDocDeleter {
+  void operator()(xmlDoc* Doc) const { xmlFreeDoc(Doc); }
+};
+using TDoc = std::unique_ptr<xmlDoc, TDocDeleter>;
+
+// The walk finds a node's records through its _private: an element's is one past the index of its
+// record in Elements, a text node's one past the index of its first run in Runs.
+struct TParsedHtml {
+  TDoc Doc;  // none when the parser could not be set up
+  std::vector<TElement> Elements;
+  std::vector<TRun> Runs;
+};
+
+// Selected: whether XPath will run over the tree. Unless it does, the tree keeps only the attributes
+// the walk reads.
+TParsedHtml ParseHtml(const QByteArray& Utf8, bool Selected);
