@@ -48,13 +48,15 @@ QByteArray EncodeCompareRules(const TCompareRules& Rules) {
   for (const QString& s : Rules.Ignore) add(IgnoreKey, s);
   for (const QString& s : Rules.IgnoreText) add(TextKey, s);
   for (const QString& s : Rules.CountOnlyWhen) add(WhenKey, s);
+  fields << Rules.Unknown;
   return fields.join('&');
 }
 
 std::optional<TCompareRules> DecodeCompareRules(const QByteArray& Encoded) {
   TCompareRules rules;
   for (const QByteArray& field : Encoded.split('&')) {
-    if (field.size() < 2 || field[1] != '=') return std::nullopt;
+    if (field.size() < 2 || field[1] != '=' || !isalpha(static_cast<unsigned char>(field[0])))
+      return std::nullopt;
     const QByteArray raw = field.mid(2);
     if (!IsPercentEncoded(raw)) return std::nullopt;
     const QByteArray bytes = QByteArray::fromPercentEncoding(raw);
@@ -80,7 +82,8 @@ std::optional<TCompareRules> DecodeCompareRules(const QByteArray& Encoded) {
         rules.CountOnlyWhen << value;
         break;
       default:
-        return std::nullopt;
+        rules.Unknown << field;
+        break;
     }
   }
   return rules;

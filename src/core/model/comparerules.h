@@ -18,6 +18,9 @@ struct TCompareRules {
   QStringList Ignore;                    // CSS selectors of parts to leave out
   QStringList IgnoreText;                // regular expressions
   QStringList CountOnlyWhen;             // texts, or regular expressions written between slashes
+  // Fields of a key this version does not know (written by a newer one), as they stood: kept and written
+  // back, never acted on.
+  QByteArrayList Unknown;
 
   bool IsDefault() const { return *this == TCompareRules(); }
   bool operator==(const TCompareRules&) const = default;

@@ -73,6 +73,7 @@ TRulesPage::TRulesPage(QWidget* Parent) : QWidget(Parent) {
 }
 
 void TRulesPage::Load(const TCompareRules& Rules) {
+  Loaded = Rules;
   CompareModeCombo->setCurrentIndex(ChoiceIndex(Rules.CompareMode));
   IgnoreDatesCombo->setCurrentIndex(ChoiceIndex(Rules.IgnoreDates));
   WatchOnlyEdit->setPlainText(Rules.WatchOnly.join('\n'));
@@ -82,7 +83,8 @@ void TRulesPage::Load(const TCompareRules& Rules) {
 }
 
 std::optional<TCompareRules> TRulesPage::Rules() const {
-  TCompareRules rules;
+  // Starts from what was loaded, so the fields this page does not edit stay as they were.
+  TCompareRules rules = Loaded;
   rules.CompareMode = ChoiceValue(CompareModeCombo);
   rules.IgnoreDates = ChoiceValue(IgnoreDatesCombo);
   rules.WatchOnly = Lines(WatchOnlyEdit);

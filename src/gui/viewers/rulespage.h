@@ -25,4 +25,7 @@ class TRulesPage : public QWidget {
   QPlainTextEdit* IgnoreEdit;
   QPlainTextEdit* IgnoreTextEdit;
   QPlainTextEdit* CountOnlyWhenEdit;
+
+ private:
+  TCompareRules Loaded;
 };

@@ -25,8 +25,18 @@ TEST(CompareRules, EncodedFormHoldsNothingABookmarkLineCannotCarry) {
   for (char c : QByteArray(" \"'<>\t\n")) EXPECT_FALSE(encoded.contains(c)) << c;
   EXPECT_EQ(DecodeCompareRules(encoded), Awkward());
   EXPECT_EQ(DecodeCompareRules(EncodeCompareRules({})), TCompareRules());
-  for (const QByteArray bad : {"m=2", "x=1", "m=1&w", "w=a b", "w=%4", "w=%zz"})
+  for (const QByteArray bad : {"m=2", "1=1", "m=1&w", "w=a b", "w=%4", "w=%zz", "x=a b"})
     EXPECT_FALSE(DecodeCompareRules(bad)) << bad.constData();
+}
+
+TEST(CompareRules, AKeyOfANewerVersionIsKeptAndIgnored) {
+  const std::optional<TCompareRules> rules = DecodeCompareRules("m=1&x=a%20b&w=p&y=");
+  ASSERT_TRUE(rules);
+  EXPECT_EQ(rules->CompareMode, CompareText);
+  EXPECT_EQ(rules->WatchOnly, QStringList{"p"});
+  EXPECT_EQ(rules->Unknown, (QByteArrayList{"x=a%20b", "y="}));
+  EXPECT_FALSE(rules->IsDefault());
+  EXPECT_EQ(DecodeCompareRules(EncodeCompareRules(*rules)), rules);
 }
 
 TEST(ItemRules, KeptAcrossSessionsAndDroppedWhenDefault) {
@@ -49,7 +59,7 @@ TEST(ItemRules, ACutOrDamagedFileIsReportedAndEveryItemKeepsTheGlobalSettings) {
   ASSERT_TRUE(std::holds_alternative<TRulesTable>(ParseRulesFile(good)));
   const QByteArray damaged[] = {good.left(good.indexOf("\n1000002")),  // cut at a line boundary
                                 good.left(good.size() - 20),           // cut inside a line
-                                QByteArray(good).replace("1000002 m=", "1000002 q="),  // a field of nobody's
+                                QByteArray(good).replace("1000002 m=", "1000002 %="),  // no field at all
                                 QByteArray(good).replace("Pagemole rules 1", "Pagemole rules 9"),
                                 QByteArray(good).replace("end 2", "end 3"),
                                 {}};

@@ -208,6 +208,10 @@ TEST(EditDialog, NoItemIsReported) {
 TEST(EditDialog, TheRulesPageStoresTheItemsRulesByCacheID) {
   TEditFixture f;
   DrawCacheID(f.Item);
+  // A field written by a newer version, which this dialog does not show, survives the edit.
+  TCompareRules newer;
+  newer.Unknown = {"z=1"};
+  Cache->Rules.Set(f.Item->CacheID, newer);
   f.Open();
   TRulesPage* page = f.Dialog.RulesPage;
   page->CompareModeCombo->setCurrentIndex(2);
@@ -223,6 +227,7 @@ TEST(EditDialog, TheRulesPageStoresTheItemsRulesByCacheID) {
   expected.WatchOnly = {"#main p", "//article"};
   expected.IgnoreText = {"\\d+ visitors"};
   expected.CountOnlyWhen = {"/only \\d+ left/"};
+  expected.Unknown = {"z=1"};
   EXPECT_EQ(Cache->Rules.Get(f.Item->CacheID), expected);
 
   TMyEditDialog again;
