@@ -54,10 +54,11 @@ QString TooLargeWarning(const QString& Path) {
 
 // What the batch log says of a retrieval that stored nothing.
 QString FailureText(const TmyOutlineItem* Item) {
-  if (Item->ResultCode == 2) return QStringLiteral("stopped before the page was received.");
-  if (Item->ResultCode == 0 && Item->BytesRead == 0) return QStringLiteral("the server sent nothing.");
-  const QString text = RetrievalErrorText(Item->ResultCode);
-  return Item->ResultReason.isEmpty() ? text : text + QLatin1Char(' ') + Item->ResultReason;
+  if (Item->Outcome() == TRetrievalOutcome::Stopped)
+    return QStringLiteral("stopped before the page was received.");
+  if (Item->Outcome() == TRetrievalOutcome::NoFailure && Item->BytesRead == 0)
+    return QStringLiteral("the server sent nothing.");
+  return RetrievalErrorText(Item->Outcome(), Item->ResultReason);
 }
 
 }  // namespace
@@ -66,41 +67,12 @@ qint32 LargestResponse() {
   return Settings.MaxPageSize;
 }
 
-QString RetrievalErrorText(int Code) {
-  switch (Code) {
-    case -1:
-      return QStringLiteral("Could not make a connection.");
-    case -2:
-      return QStringLiteral("Could not allocate memory.");
-    case -3:
-      return QStringLiteral("Nil pointer while reading data.");
-    case -4:
-      return QStringLiteral("Could not read data.");
-    case -5:
-      return QStringLiteral("Ran out of time with the server.");
-    case -6:
-      return QStringLiteral("Too many redirects.");
-    case -100:
-      return QStringLiteral("Could not open socket; host name may be wrong.");
-    case -101:
-      return QStringLiteral("Secure connection failed.");
-    case -102:
-      return QStringLiteral("The address is not valid.");
-    case -103:
-      return QStringLiteral("The proxy refused the connection.");
-    default:
-      return QStringLiteral("Unknown error.");
-  }
-}
-
 QString RetrievalOutcome(const TmyOutlineItem* Item) {
   if (Item->Retrieving) return {};
-  if (Item->ResultCode < 0) {
-    const QString text = RetrievalErrorText(Item->ResultCode);
-    return Item->ResultReason.isEmpty() ? text : text + QLatin1Char(' ') + Item->ResultReason;
-  }
+  if (IsFailure(Item->Outcome())) return RetrievalErrorText(Item->Outcome(), Item->ResultReason);
   const qint16 stored = StoredStatusOf(Item);
-  if (Item->ResultCode != 0 || stored == 0 || (stored >= 200 && stored <= 299)) return {};
+  if (Item->Outcome() != TRetrievalOutcome::NoFailure || stored == 0 || (stored >= 200 && stored <= 299))
+    return {};
   const TStatusLine status = ParseStatusLine(Item->Data);
   return status.Code == stored ? status.Text() : "HTTP " + QString::number(stored);
 }
@@ -130,15 +102,15 @@ void TRetrieval::RetrieveItem(bool ByUser) {
       if (Item->Retrieving) OpenFailed();
     };
     Socket->OnSecureFailed = [this] {
-      if (Item->Retrieving) Failed(-101, Socket->SecureFailure());
+      if (Item->Retrieving) Failed(TRetrievalOutcome::SecureFailed, Socket->SecureFailure());
     };
     Socket->OnTunnelRefused = [this] {
-      if (Item->Retrieving) Failed(-103);
+      if (Item->Retrieving) Failed(TRetrievalOutcome::TunnelRefused);
     };
     Socket->OnTimedOut = [this] {
-      if (Item->Retrieving) Failed(-5);
+      if (Item->Retrieving) Failed(TRetrievalOutcome::TimedOut);
     };
-    Item->ResultCode = 0;
+    Item->SetOutcome(TRetrievalOutcome::NoFailure);
     Item->ResultReason.clear();
     Item->RetrievedFrom.clear();
     UserStarted = ByUser;
@@ -188,7 +160,7 @@ bool TRetrieval::Aim() {
 
 void TRetrieval::AddressNotValid() {
   // Never opened: the item keeps its copy and says why, and is not retried in a loop.
-  Item->ResultCode = -102;
+  Item->SetOutcome(TRetrievalOutcome::AddressNotValid);
   Item->LastRetrieved = Clock().Now();
   if (TmyScheduler* scheduler = Item->Scheduler()) scheduler->ReturnSocket(Socket);
   Socket = nullptr;
@@ -208,22 +180,22 @@ void TRetrieval::StopRetrieving() {
   if (!Item->Retrieving || Disconnecting) return;
   Guarded("ERROR while trying SockDisconnect inside StopRetrieving.", [&] {
     if (TmyScheduler* scheduler = Item->Scheduler()) scheduler->RemoveUntilChanged(Item);
-    Item->ResultCode = 2;
+    Item->SetOutcome(TRetrievalOutcome::Stopped);
     SockDisconnect();
   });
 }
 
 void TRetrieval::OpenFailed() {
   ShowRetrievalStatus("Could not open a connection to " + SocketHostText() + ".", Item);
-  Item->ResultCode = -100;
+  Item->SetOutcome(TRetrievalOutcome::OpenFailed);
   TClientSocket* socket = Socket;
   SockDisconnect();
   if (TmyScheduler* scheduler = Item->Scheduler(); scheduler && socket) scheduler->ReturnSocket(socket);
   Socket = nullptr;
 }
 
-void TRetrieval::Failed(qint16 Code, const QString& Reason) {
-  Item->ResultCode = Code;
+void TRetrieval::Failed(TRetrievalOutcome Outcome, const QString& Reason) {
+  Item->SetOutcome(Outcome);
   Item->ResultReason = Reason;
   SockDisconnect();
 }
@@ -252,7 +224,7 @@ void TRetrieval::SockConnect() {
             ReadBuffer = QByteArray(FirstBufferSize, '\0');
             ReadBufferSize = FirstBufferSize;
           },
-          [&] { Failed(-2); }))
+          [&] { Failed(TRetrievalOutcome::NoMemory); }))
     return;
   Guarded(
       QString(),
@@ -268,7 +240,7 @@ void TRetrieval::SockConnect() {
       [&] {
         ShowRetrievalStatus(
             "Connect error " + QString::number(Socket->LastError()) + " with " + Target.Host + ".", Item);
-        Failed(-1);
+        Failed(TRetrievalOutcome::RequestNotSent);
       });
 }
 
@@ -276,7 +248,7 @@ void TRetrieval::SockRead() {
   if (!Item->Retrieving || !Socket) return;
   if (ReadBuffer.isEmpty()) {
     ShowRetrievalStatus("inside SockRead, should not have been nil.", Item);
-    Failed(-3);
+    Failed(TRetrievalOutcome::NoBuffer);
     return;
   }
   qint64 count = 0;
@@ -288,14 +260,14 @@ void TRetrieval::SockRead() {
           },
           [&] {
             ShowRetrievalStatus("Receive ERROR " + QString::number(Socket->LastError()) + "...", Item);
-            Failed(-4);
+            Failed(TRetrievalOutcome::ReceiveFailed);
           }))
     return;
   Item->BytesRead += static_cast<qint32>(count);
   if (TmyScheduler* scheduler = Item->Scheduler(); scheduler && count > 0) scheduler->NoteProgress();
   if (Item->BytesRead > LargestResponse()) {
     // Set before any box opens: events keep coming while it is on screen.
-    Item->ResultCode = -2;
+    Item->SetOutcome(TRetrievalOutcome::NoMemory);
     Item->ResultReason = "The page is bigger than " + QString::number(LargestResponse()) + " bytes.";
     const QString warning = TooLargeWarning(Item->Path);
     if (UserStarted)
@@ -316,7 +288,7 @@ void TRetrieval::SockRead() {
       },
       [&] {
         // Going on would mean reading past the buffer.
-        Failed(-2);
+        Failed(TRetrievalOutcome::NoMemory);
       });
 }
 
@@ -326,14 +298,14 @@ bool TRetrieval::Redirected(const QByteArray& Response) {
   // A redirect that names nowhere is kept as the page it is.
   if (location.isEmpty()) return false;
   if (location.size() > LongestLocation) {
-    Item->ResultCode = -102;
+    Item->SetOutcome(TRetrievalOutcome::AddressNotValid);
     Item->ResultReason = QStringLiteral("The redirect's address is too long.");
     return false;
   }
   const QUrl next = QUrl(Target.Text()).resolved(QUrl::fromEncoded(location));
   const QString scheme = next.scheme().toLower();
   if (!next.isValid() || (scheme != "http" && scheme != "https") || next.host().isEmpty()) {
-    Item->ResultCode = -102;
+    Item->SetOutcome(TRetrievalOutcome::AddressNotValid);
     Item->ResultReason = "The redirect leads to " + QString::fromLatin1(location.left(200)) + ".";
     return false;
   }
@@ -341,7 +313,7 @@ bool TRetrieval::Redirected(const QByteArray& Response) {
   const TAddress address = ParseAddress(nextPath);
   if (std::find(Visited.begin(), Visited.end(), address.Text()) != Visited.end() ||
       static_cast<int>(Visited.size()) > MostRedirects) {
-    Item->ResultCode = -6;
+    Item->SetOutcome(TRetrievalOutcome::TooManyRedirects);
     return false;
   }
   Visited.push_back(address.Text());
@@ -360,13 +332,13 @@ void TRetrieval::SockDisconnect() {
       Item->LastRetrieved = Clock().Now();
       owner->LastRetrievedChanged(Item);
       bool kept = false;
-      if (Item->BytesRead > 0 && !ReadBuffer.isEmpty() && Item->ResultCode == 0) {
+      if (Item->BytesRead > 0 && !ReadBuffer.isEmpty() && Item->Outcome() == TRetrievalOutcome::NoFailure) {
         const QByteArray response = ReadBuffer.left(Item->BytesRead);
         if (Redirected(response)) {
           hop = true;
           return;
         }
-        if (Item->ResultCode == 0) {
+        if (Item->Outcome() == TRetrievalOutcome::NoFailure) {
           if (AskedConditionally && ParseStatusLine(response).Code == 304 && !Item->Data.isEmpty()) {
             // Not modified: the copy we hold is the page.
             Item->Changed = false;
@@ -391,7 +363,7 @@ void TRetrieval::SockDisconnect() {
       if (Aim() && Target.Valid())
         Open();
       else
-        Failed(-102);
+        Failed(TRetrievalOutcome::AddressNotValid);
       return;
     }
     TellOutcome();
