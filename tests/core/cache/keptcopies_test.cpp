@@ -9,8 +9,8 @@
 #include "app/settings.h"
 #include "cache/cachefile.h"
 #include "cache/cacheindex.h"
-#include "documents_fixture.h"
 #include "model/kestitem.h"
+#include "sizelimit_fixture.h"
 #include "testsupport.h"
 
 namespace {
