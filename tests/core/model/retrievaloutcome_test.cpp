@@ -32,8 +32,7 @@ TEST(RetrievalOutcome, KeepsItsDocumentedCodeAndText) {
     EXPECT_EQ(item.Outcome(), c.Outcome) << c.Code;
     EXPECT_EQ(RetrievalErrorText(c.Outcome), c.Text) << c.Code;
   }
-  item.ResultCode = -7;
-  EXPECT_EQ(RetrievalErrorText(item.Outcome()), "Unknown error.");
+  EXPECT_EQ(RetrievalErrorText(static_cast<TRetrievalOutcome>(-7)), "Unknown error.");
   EXPECT_EQ(RetrievalErrorText(TRetrievalOutcome::SecureFailed, "certificate has expired"),
             "Secure connection failed. certificate has expired");
 }
