@@ -1,7 +1,5 @@
 #include "documents_fixture.h"
 
-#include <csignal>
-
 #include "cache/cachefile.h"
 #include "cache/cacheindex.h"
 #include "documents/outlineload.h"
@@ -73,18 +71,4 @@ qint64 TFillingDevice::writeData(const char* Data, qint64 Size) {
   }
   Written.append(Data, Size);
   return Size;
-}
-
-TFileSizeLimit::TFileSizeLimit(rlim_t Bytes) {
-  getrlimit(RLIMIT_FSIZE, &Old);
-  // Without this the process would be killed by the signal instead of seeing the write fail.
-  OldHandler = std::signal(SIGXFSZ, SIG_IGN);
-  rlimit limit = Old;
-  limit.rlim_cur = Bytes;
-  setrlimit(RLIMIT_FSIZE, &limit);
-}
-
-TFileSizeLimit::~TFileSizeLimit() {
-  setrlimit(RLIMIT_FSIZE, &Old);
-  std::signal(SIGXFSZ, OldHandler);
 }

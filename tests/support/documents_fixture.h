@@ -1,8 +1,6 @@
 #pragma once
 // What the document and bookmark tests share: an owner that keeps every status text, an outline
-// builder, a one-line-per-item picture of an outline, a device that fills up, and a real file-size limit.
-#include <sys/resource.h>
-
+// builder, a one-line-per-item picture of an outline, and a device that fills up.
 #include <QIODevice>
 #include <QStringList>
 
@@ -38,15 +36,4 @@ class TFillingDevice : public QIODevice {
 
  private:
   qint64 Limit;
-};
-
-// While it lives, no file of this process grows beyond Bytes: writes past it fail as on a full disk.
-class TFileSizeLimit {
- public:
-  explicit TFileSizeLimit(rlim_t Bytes);
-  ~TFileSizeLimit();
-
- private:
-  rlimit Old{};
-  void (*OldHandler)(int) = nullptr;
 };

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "app/datetime.h"
+#include "model/retrievaloutcome.h"
 
 class TItemOwner;
 class TmyScheduler;
@@ -44,6 +45,9 @@ class TmyOutlineItem {
   void SetRetrieving(bool Flag);
   // Ends a retrieval under way as stopped by the user.
   void StopRetrieving();
+  // How the last retrieval ended; ResultCode keeps it as its documented integer.
+  TRetrievalOutcome Outcome() const { return static_cast<TRetrievalOutcome>(ResultCode); }
+  void SetOutcome(TRetrievalOutcome Value) { ResultCode = static_cast<qint16>(Value); }
 
   // Fields, in the order the program has always kept them.
   TDateTime LastRetrieved = Never;
@@ -68,7 +72,7 @@ class TmyOutlineItem {
   quint8 RetrieveMode = 3;   // bit 0: retrieve automatically; bit 1: use the parent folder's interval
   quint8 RetrieveScale = 2;  // 1 seconds, 2 minutes, 3 hours, 4 days
   qint16 RetrieveCount = 5;
-  qint16 ResultCode = 0;
+  qint16 ResultCode = 0;  // a TRetrievalOutcome, changed only through SetOutcome
   // Kept for this session only: what a failing ResultCode does not say itself (a certificate's fault),
   // and the address the last retrieval ended at after redirects (empty: Path itself).
   QString ResultReason;

@@ -39,7 +39,7 @@ QString TRetrievalNotices::Progress() const {
 
 void TRetrievalNotices::Ended(const TmyOutlineItem& Item, uint32_t Tick) {
   // A stopped retrieval stored nothing, so whatever its flag says is not news.
-  const bool stopped = Item.ResultCode == 2;
+  const bool stopped = Item.Outcome() == TRetrievalOutcome::Stopped;
   if (Item.Changed && !stopped) {
     ChangedTitles << Item.Title;
     LastChangeTick = Tick;
@@ -47,7 +47,7 @@ void TRetrievalNotices::Ended(const TmyOutlineItem& Item, uint32_t Tick) {
   if (Pending.erase(&Item) == 0) return;
   ++EndedCount;
   if (stopped) return;
-  if (Item.ResultCode < 0)
+  if (IsFailure(Item.Outcome()))
     ++FailedCount;
   else if (Item.Changed)
     ++ChangedCount;

@@ -86,32 +86,37 @@ class TClientSocket : public QObject {
     int Code = 0;
   };
 
+  // The delivery of events, one at a time through the event loop.
   void Post(TEvent Kind, int Code = 0);
   void PostRead();
   void Deliver();
   void Dispatch(const TPending& Event);
+  // Opening: the lookup and the connect.
   void LookedUp(const QHostInfo& Info);
   // 0 when the attempt is under way, otherwise the error number that kept it from starting.
   int StartConnect(const QHostAddress& Target);
+  void Writable();
   void ConnectDone(int Error);
   void Opened(int Error);
+  void FailOpen(TEvent Kind);
+  void StopOpening();
+  // The secure way in: the proxy's tunnel, then the TLS handshake.
   void StartTunnel();
   void ReadTunnel();
   void StartTls();
   void StepHandshake();
-  void WantReads();
-  void WantWrites();
-  void FailOpen(TEvent Kind);
-  void StopOpening();
-  void Touch();
-  void Watch();
-  void Writable();
+  // The bytes once connected, and the peer's end.
   void Readable();
-  void AfterRead(qint64 WaitingBefore);
-  void FinishAfterPeer();
   void ReadPlain(char* Chunk, qsizetype Room);
   void ReadSecure(char* Chunk, qsizetype Room);
+  void AfterRead(qint64 WaitingBefore);
+  void FinishAfterPeer();
   qsizetype Waiting() const { return Ahead.size() - AheadStart; }
+  // What every stage shares: the descriptor's notifiers and the watch for silence.
+  void WantReads();
+  void WantWrites();
+  void Touch();
+  void Watch();
 
   QString FHost;
   QString FAddress;

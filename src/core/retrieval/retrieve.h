@@ -1,6 +1,6 @@
 #pragma once
 // The retrieval of one page item over a socket lent by the scheduler: the item's running retrieval, with
-// the handlers of the socket's events that carry it to its end, and the texts of its outcome.
+// the handlers of the socket's events that carry it to its end, and what its outcome tells.
 #include <QByteArray>
 #include <QString>
 #include <vector>
@@ -13,8 +13,6 @@ class TClientSocket;
 // The largest response taken, as the settings have it.
 qint32 LargestResponse();
 
-// The text of a retrieval's ResultCode, as the data window shows a failure.
-QString RetrievalErrorText(int Code);
 // Why the item's last retrieval did not give a good page: the failure with its reason, or the status of
 // a stored copy that is not 2xx ("HTTP 404 Not Found"); empty when it did, or when it was stopped.
 QString RetrievalOutcome(const TmyOutlineItem* Item);
@@ -47,10 +45,10 @@ class TRetrieval : public TRunningRetrieval {
   bool Aim();
   void Open();
   void OpenFailed();
-  void Failed(qint16 Code, const QString& Reason = QString());
+  void Failed(TRetrievalOutcome Outcome, const QString& Reason = QString());
   void AddressNotValid();
   // The response is a redirect to follow: the target moves on (true), or the redirect fails the
-  // retrieval (false, ResultCode set). False with ResultCode 0 when it is no redirect to follow.
+  // retrieval (false, the outcome set). False with no failure when it is no redirect to follow.
   bool Redirected(const QByteArray& Response);
   QByteArray Conditions();
   void TellOutcome();

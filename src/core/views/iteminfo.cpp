@@ -33,12 +33,12 @@ QString ItemInfoText(const TItemInfoFacts& Facts) {
     const QString time = InfoTimeText(Facts.LastRetrieved);
     if (Facts.Retrieving)
       text = "Last retrieval started: " + time + " local time.";
-    else if (Facts.ResultCode < 0)
+    else if (!Facts.ErrorText.isEmpty())
       text = "Last retrieval attempted: " + time + " local time.";
     else
       text = "Last retrieved: " + time + " local time.";
   }
-  if (Facts.ResultCode < 0) text.prepend("[Retrieval Error : " + Facts.ErrorText + "] \r\n");
+  if (!Facts.ErrorText.isEmpty()) text.prepend("[Retrieval Error : " + Facts.ErrorText + "] \r\n");
   if (Facts.DataSize > 0) text += "    Data size: " + QString::number(Facts.DataSize) + " bytes.";
   return text;
 }

@@ -8,8 +8,7 @@
 struct TItemInfoFacts {
   TDateTime LastRetrieved = Never;
   bool Retrieving = false;
-  int ResultCode = 0;
-  QString ErrorText;  // the text of a negative ResultCode
+  QString ErrorText;  // the text of the failure; empty when the last retrieval did not fail
   qint32 DataSize = 0;
 };
 

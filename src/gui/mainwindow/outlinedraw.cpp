@@ -123,11 +123,12 @@ void DrawOutline1Image(TOutlineCanvas& Canvas, QRect R, const TOutlineTree& Tree
   if (R.height() > 14) R = QRect(R.left(), R.top() + (R.height() - IconHeight) / 2, R.width(), IconHeight);
   QPainter& painter = Canvas.Painter;
   CopyPicture(painter, R, ChoosePicture(Tree, Index, *Item));
-  if (!Item->IsFolder && Item->ResultCode <= -100) CopyPicture(painter, R, TStatePicture::QuestionImage);
+  const TRetrievalOutcome outcome = Item->Outcome();
+  if (!Item->IsFolder && IsOpenFailure(outcome)) CopyPicture(painter, R, TStatePicture::QuestionImage);
   // A stored copy that is an error page is no good page either, even when its retrieval went well.
-  const qint16 stored = Item->ResultCode == 0 ? StoredStatusOf(Item) : 0;
+  const qint16 stored = outcome == TRetrievalOutcome::NoFailure ? StoredStatusOf(Item) : 0;
   const bool unhappyCopy = stored != 0 && (stored < 200 || stored > 299);
-  if ((Item->ResultCode >= -99 && Item->ResultCode <= -1) || unhappyCopy) {
+  if ((IsFailure(outcome) && !IsOpenFailure(outcome)) || unhappyCopy) {
     const int xm = R.left() + R.width() / 2 - 1;
     const int t = R.top();
     LineTo(painter, QPoint(xm, t + 2), QPoint(xm, t + 7));

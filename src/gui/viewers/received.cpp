@@ -28,6 +28,7 @@
 #include "cache/cachefile.h"
 #include "cache/cacheindex.h"
 #include "model/kestitem.h"
+#include "model/retrievaloutcome.h"
 #include "outline/outlineowner.h"
 #include "retrieval/retrieve.h"
 #include "retrieval/schedulr.h"
@@ -404,13 +405,9 @@ void TReceivedDataForm::FitHeight() {
 void TReceivedDataForm::ShowInfo() {
   if (!Item) return;
   // The error line carries the reason the code alone does not give (a certificate's fault).
-  QString error;
-  if (Item->ResultCode < 0) {
-    error = RetrievalErrorText(Item->ResultCode);
-    if (!Item->ResultReason.isEmpty()) error += QLatin1Char(' ') + Item->ResultReason;
-  }
-  QString text =
-      ItemInfoText({Item->LastRetrieved, Item->Retrieving, Item->ResultCode, error, Item->DataSize});
+  const QString error =
+      IsFailure(Item->Outcome()) ? RetrievalErrorText(Item->Outcome(), Item->ResultReason) : QString();
+  QString text = ItemInfoText({Item->LastRetrieved, Item->Retrieving, error, Item->DataSize});
   if (!Item->RetrievedFrom.isEmpty()) text += "\r\nFinal address: " + Item->RetrievedFrom;
   // Why the last retrieval counted, or why it did not; the top area has room for two lines only, so
   // the whole text is also the panel's tip.

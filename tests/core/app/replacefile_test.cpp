@@ -6,7 +6,7 @@
 #include <QDir>
 #include <QFile>
 
-#include "documents_fixture.h"
+#include "sizelimit_fixture.h"
 #include "testsupport.h"
 
 namespace {

@@ -6,8 +6,8 @@
 
 #include "app/datetime.h"
 #include "app/settings.h"
-#include "documents_fixture.h"
 #include "model/kestitem.h"
+#include "sizelimit_fixture.h"
 #include "testsupport.h"
 
 namespace {

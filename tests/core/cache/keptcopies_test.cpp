@@ -9,8 +9,9 @@
 #include "app/settings.h"
 #include "cache/cachefile.h"
 #include "cache/cacheindex.h"
-#include "documents_fixture.h"
 #include "model/kestitem.h"
+#include "retrieval_fixture.h"
+#include "sizelimit_fixture.h"
 #include "testsupport.h"
 
 namespace {
@@ -28,6 +29,13 @@ void Keep(const QByteArray& Bytes, TDateTime Changed) {
 QStringList CacheFolder() {
   return QDir(CacheDir).entryList(QDir::Files, QDir::Name);
 }
+
+QByteArray Page(int Version) {
+  return HttpResponse("<p>version " + QByteArray::number(Version) + "</p>");
+}
+
+// Earlier copies kept over real retrievals from a scripted server on 127.0.0.1.
+class KeptCopiesOfRetrievals : public RetrievalTest {};
 
 }  // namespace
 
@@ -150,4 +158,51 @@ TEST(KeptCopies, CopiesKeptByAnEarlierRunAreFoundAndKeptInOrder) {
   EXPECT_EQ(ReadKeptCopy(kept[0]).Data, "wednesday");
   EXPECT_FALSE(QFile::exists(KeptCopyName(Id, Monday, 6)));
   EXPECT_EQ(KeptCopies(Id + 1).size(), 1u);
+}
+
+TEST_F(KeptCopiesOfRetrievals, KeepCopiesHoldsThatManyCopiesWithTheirChangeTimes) {
+  for (const int keep : {1, 2, 5}) {
+    Settings.KeepCopies = keep;
+    TScriptedServer server;
+    for (int version = 1; version <= 7; ++version) server.Responses.push_back(Page(version));
+    TmyOutlineItem* item = AddItem(server.Url("/p"));
+    std::vector<TDateTime> changes;
+    for (int version = 1; version <= 7; ++version) {
+      Home.Clock().AdvanceSeconds(60);
+      Retrieve(item);
+      ASSERT_TRUE(item->Changed);
+      changes.push_back(item->LastChanged);
+    }
+    EXPECT_EQ(ReadFileBytes(CacheFileName(item)), Page(7)) << keep;
+    const std::vector<TKeptCopy> kept = KeptCopies(item->CacheID);
+    ASSERT_EQ(kept.size(), static_cast<size_t>(keep - 1)) << keep;
+    for (size_t k = 0; k < kept.size(); ++k) {
+      // Oldest first: with 5 kept, versions 3 to 6.
+      const int version = 7 - keep + 1 + static_cast<int>(k);
+      // The name holds the time to the millisecond.
+      EXPECT_NEAR(kept[k].Changed, changes[static_cast<size_t>(version - 1)], 0.5 / 86400000) << keep;
+      EXPECT_EQ(ReadKeptCopy(kept[k]).Data, Page(version)) << keep;
+    }
+  }
+  EXPECT_TRUE(Home.Dialogs().Shown.empty());
+}
+
+TEST_F(KeptCopiesOfRetrievals, AnUnchangedRetrievalKeepsNothingAndAChangeKeepsTheCopyOnDisk) {
+  Settings.KeepCopies = 3;
+  TScriptedServer server;
+  // The second differs only in its Date line, so memory holds it while the cache file keeps the first.
+  server.Responses = {Page(1), HttpResponse("<p>version 1</p>", "Tue, 17 Dec 1996 08:00:01 GMT"), Page(2)};
+  TmyOutlineItem* item = AddItem(server.Url("/p"));
+  Retrieve(item);
+  const TDateTime firstChange = item->LastChanged;
+  Home.Clock().AdvanceSeconds(60);
+  Retrieve(item);
+  EXPECT_FALSE(item->Changed);
+  EXPECT_TRUE(KeptCopies(item->CacheID).empty());
+  Home.Clock().AdvanceSeconds(60);
+  Retrieve(item);
+  const std::vector<TKeptCopy> kept = KeptCopies(item->CacheID);
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_NEAR(kept[0].Changed, firstChange, 0.5 / 86400000);
+  EXPECT_EQ(ReadKeptCopy(kept[0]).Data, Page(1));
 }

@@ -15,6 +15,7 @@
 #include "documents/outlinefiles.h"
 #include "documents_fixture.h"
 #include "outline/outlinetree.h"
+#include "sizelimit_fixture.h"
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include "documents/outlinefiles.h"
 #include "documents_fixture.h"
 #include "model/kestitem.h"
+#include "sizelimit_fixture.h"
 #include "smalldisk_fixture.h"
 #include "testsupport.h"
 

@@ -93,7 +93,7 @@ TEST_F(NoticesTest, AStormOfChangesMakesOneNoticeOnceItHasBeenQuiet) {
   EXPECT_EQ(Service.Applications.join('|').toStdString(), "Pagemole");
 
   // A failed or stopped retrieval is no change, and with the setting off nothing is sent.
-  b->ResultCode = 2;
+  b->SetOutcome(TRetrievalOutcome::Stopped);
   EndChanged(b);
   Settings.OnChange = false;
   EndChanged(c);

@@ -235,7 +235,7 @@ TEST_F(RetrievalTest, ARefusedConnectionFailsAtTheSend) {
   EXPECT_TRUE(Owner.Captions.contains(" Connected to 127.0.0.1..."));
   EXPECT_TRUE(Owner.Captions.contains(" Connect error 111 with 127.0.0.1."))
       << Owner.Captions.join('|').toStdString();
-  EXPECT_EQ(RetrievalErrorText(item->ResultCode), "Could not make a connection.");
+  EXPECT_EQ(RetrievalErrorText(item->Outcome()), "Could not make a connection.");
 }
 
 TEST_F(RetrievalTest, AHostThatCannotBeFoundEndsAsOpenFailed) {
@@ -244,7 +244,8 @@ TEST_F(RetrievalTest, AHostThatCannotBeFoundEndsAsOpenFailed) {
   EXPECT_EQ(item->ResultCode, -100);
   EXPECT_TRUE(Owner.Captions.contains(" Could not open a connection to no-such-host.invalid."));
   EXPECT_EQ(Owner.Scheduler->SocketsInUse(), 0);
-  EXPECT_EQ(RetrievalErrorText(-100), "Could not open socket; host name may be wrong.");
+  EXPECT_EQ(RetrievalErrorText(TRetrievalOutcome::OpenFailed),
+            "Could not open socket; host name may be wrong.");
 }
 
 TEST_F(RetrievalTest, AMissingHostNeverStarts) {

@@ -69,7 +69,7 @@ TEST_F(SecureRetrievalTest, FailedHandshakesAndCertificatesSayWhyAndStoreNothing
     item->DataSize = 8;
     Retrieve(item);
     EXPECT_EQ(item->ResultCode, -101);
-    EXPECT_EQ(RetrievalErrorText(-101), "Secure connection failed.");
+    EXPECT_EQ(RetrievalErrorText(TRetrievalOutcome::SecureFailed), "Secure connection failed.");
     EXPECT_FALSE(item->ResultReason.isEmpty());
     if (*c.Reason) {
       EXPECT_EQ(item->ResultReason, c.Reason);

@@ -6,6 +6,7 @@
 #include "cache/cachefile.h"
 #include "cache/cacheindex.h"
 #include "model/kestitem.h"
+#include "retrieval_fixture.h"
 #include "server_fixture.h"
 #include "testsupport.h"
 
@@ -94,4 +95,25 @@ TEST_F(StoreDataTest, AKeptTextFormNeverOutlivesItsCopy) {
   Store(Item, later);
   EXPECT_FALSE(Item.Changed);
   EXPECT_EQ(Item.CompareNote, "unchanged: the same page");
+}
+
+// The compare note over real retrievals from a scripted server on 127.0.0.1.
+TEST_F(RetrievalTest, TheCompareNoteSaysWhereItCountedOrWhatItExcused) {
+  Settings.IgnoreHeaderChanges = false;
+  TScriptedServer server;
+  const QByteArray second = HttpResponse("<p>version 2</p>");
+  server.Responses = {HttpResponse("<p>version 1</p>"),
+                      HttpResponse("<p>version 1</p>", "Tue, 17 Dec 1996 08:00:01 GMT"), second};
+  TmyOutlineItem* item = AddItem(server.Url("/p"));
+  Retrieve(item);
+  EXPECT_EQ(item->CompareNote, "First copy: there was no earlier copy to compare with.");
+  Retrieve(item);
+  EXPECT_EQ(item->CompareNote,
+            "Unchanged: the bytes differed only in the status line or up to the Date line.");
+  Retrieve(item);
+  const int line = static_cast<int>(second.left(item->ChangePos).count('\n')) + 1;
+  EXPECT_EQ(item->CompareNote,
+            QString("First counted difference: body, byte %1, line %2: \"<p>version 2</p>\"")
+                .arg(item->ChangePos)
+                .arg(line));
 }

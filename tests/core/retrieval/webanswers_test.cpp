@@ -82,7 +82,7 @@ TEST_F(RetrievalTest, RedirectsAreFollowedAndTheFinalResponseIsStored) {
     EXPECT_EQ(item->Data, c.Stored.isEmpty() ? QByteArray("old copy") : c.Stored);
     EXPECT_EQ(Owner.Scheduler->SocketsInUse(), 0);
     if (c.ResultCode < 0) {
-      EXPECT_TRUE(Owner.Caption().startsWith(" " + RetrievalErrorText(c.ResultCode)));
+      EXPECT_TRUE(Owner.Caption().startsWith(" " + RetrievalErrorText(item->Outcome())));
     }
   }
   ASSERT_GE(server.Requests.size(), 1u);

@@ -18,18 +18,18 @@ TEST(ItemInfoText, ShowsEachStateOfTheLastRetrieval) {
     QString Text;
   };
   for (const TCase& c : {
-           TCase{{Never, false, 0, {}, 0}, "This item has not been retrieved yet."},
+           TCase{{Never, false, {}, 0}, "This item has not been retrieved yet."},
            // What a two-digit year makes of the "no date" value still counts as none.
-           TCase{{-15000.0, false, 0, {}, 0}, "This item has not been retrieved yet."},
-           TCase{{Afternoon, false, 0, {}, 1234},
+           TCase{{-15000.0, false, {}, 0}, "This item has not been retrieved yet."},
+           TCase{{Afternoon, false, {}, 1234},
                  "Last retrieved: Wed 23/03/15  01:05:09 PM local time."
                  "    Data size: 1234 bytes."},
-           TCase{{JustAfterMidnight, true, 0, {}, 0},
+           TCase{{JustAfterMidnight, true, {}, 0},
                  "Last retrieval started: Wed 23/03/15  12:07:00 AM local time."},
-           TCase{{Afternoon, false, -100, "Could not open socket; host name may be wrong.", 0},
+           TCase{{Afternoon, false, "Could not open socket; host name may be wrong.", 0},
                  "[Retrieval Error : Could not open socket; host name may be wrong.] \r\n"
                  "Last retrieval attempted: Wed 23/03/15  01:05:09 PM local time."},
-           TCase{{Afternoon, false, -2, "Could not allocate memory.", 50},
+           TCase{{Afternoon, false, "Could not allocate memory.", 50},
                  "[Retrieval Error : Could not allocate memory.] \r\n"
                  "Last retrieval attempted: Wed 23/03/15  01:05:09 PM local time.    Data size: 50 bytes."},
        }) {

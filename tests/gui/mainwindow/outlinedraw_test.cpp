@@ -77,7 +77,7 @@ TEST_F(OutlineDrawTest, EveryStateHasItsPicture) {
   Item("NilRun")->Retrieving = true;
   for (const char* title : {"Data", "Run", "Unreachable"}) Item(title)->DataSize = 10;
   Item("Run")->Retrieving = true;
-  Item("Unreachable")->ResultCode = -100;
+  Item("Unreachable")->SetOutcome(TRetrievalOutcome::OpenFailed);
   const QImage image = Shot(14);
   const TStatePictures& p = StatePictures();
   const struct {
@@ -107,11 +107,11 @@ TEST_F(OutlineDrawTest, PicturesAreCentredInTallRowsAndStretchedInShortOnes) {
 TEST_F(OutlineDrawTest, OverlaysMarkFailuresAndChanges) {
   BuildOutline(Owner, {"Failed:1", "Unseen:1", "Folder/:1"});
   Item("Failed")->DataSize = 5;
-  Item("Failed")->ResultCode = -1;
+  Item("Failed")->SetOutcome(TRetrievalOutcome::RequestNotSent);
   Item("Unseen")->DataSize = 5;
   Item("Unseen")->LastChanged = 45000.0;
   Item("Unseen")->Changed = true;
-  Item("Folder")->ResultCode = -100;
+  Item("Folder")->SetOutcome(TRetrievalOutcome::OpenFailed);
   const QImage image = Shot(14);
   // The exclamation mark at x 7: rows 2 to 6 of the picture and row 8, between the page's edges.
   EXPECT_EQ(Column(image, 7, 1, 12), "k.kkkkk.k..k");

@@ -222,7 +222,7 @@ TEST(ReceivedDataForm, ShowsWhatIsKnownOfTheRetrieval) {
 
   // A failed retrieval with older data still stored; the data area comes back at its height.
   f.Store(Page);
-  f.Item->ResultCode = -100;
+  f.Item->SetOutcome(TRetrievalOutcome::OpenFailed);
   empty->ShowItem(f.Item);
   EXPECT_EQ(empty->InfoPanel->text(),
             "[Retrieval Error : Could not open socket; host name may be wrong.] \n"
@@ -231,7 +231,7 @@ TEST(ReceivedDataForm, ShowsWhatIsKnownOfTheRetrieval) {
   EXPECT_FALSE(empty->Notebook1->isHidden());
   EXPECT_EQ(empty->height(), 377);
   // The reason of a failed handshake follows the code's text; a redirect names where it ended.
-  f.Item->ResultCode = -101;
+  f.Item->SetOutcome(TRetrievalOutcome::SecureFailed);
   f.Item->ResultReason = "certificate has expired";
   f.Item->RetrievedFrom = "https://elsewhere.example/";
   empty->ShowItem(f.Item);
@@ -241,7 +241,7 @@ TEST(ReceivedDataForm, ShowsWhatIsKnownOfTheRetrieval) {
   f.Item->ResultReason.clear();
   f.Item->RetrievedFrom.clear();
 
-  f.Item->ResultCode = 0;
+  f.Item->SetOutcome(TRetrievalOutcome::NoFailure);
   f.Item->SetRetrieving(true);
   TReceivedDataForm* retrieving = f.Open();
   EXPECT_EQ(retrieving->windowTitle(), "Cafe page -- Retrieving...");

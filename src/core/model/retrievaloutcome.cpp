@@ -1,0 +1,34 @@
+#include "model/retrievaloutcome.h"
+
+namespace {
+
+struct TFailureText {
+  TRetrievalOutcome Outcome;
+  const char* Text;
+};
+
+constexpr TFailureText FailureTexts[] = {
+    {TRetrievalOutcome::RequestNotSent, "Could not make a connection."},
+    {TRetrievalOutcome::NoMemory, "Could not allocate memory."},
+    {TRetrievalOutcome::NoBuffer, "Nil pointer while reading data."},
+    {TRetrievalOutcome::ReceiveFailed, "Could not read data."},
+    {TRetrievalOutcome::TimedOut, "Ran out of time with the server."},
+    {TRetrievalOutcome::TooManyRedirects, "Too many redirects."},
+    {TRetrievalOutcome::OpenFailed, "Could not open socket; host name may be wrong."},
+    {TRetrievalOutcome::SecureFailed, "Secure connection failed."},
+    {TRetrievalOutcome::AddressNotValid, "The address is not valid."},
+    {TRetrievalOutcome::TunnelRefused, "The proxy refused the connection."},
+};
+
+QString TextOf(TRetrievalOutcome Outcome) {
+  for (const TFailureText& entry : FailureTexts)
+    if (entry.Outcome == Outcome) return QString::fromLatin1(entry.Text);
+  return QStringLiteral("Unknown error.");
+}
+
+}  // namespace
+
+QString RetrievalErrorText(TRetrievalOutcome Outcome, const QString& Reason) {
+  const QString text = TextOf(Outcome);
+  return Reason.isEmpty() ? text : text + QLatin1Char(' ') + Reason;
+}

@@ -1,0 +1,38 @@
+#include "model/retrievaloutcome.h"
+
+#include <gtest/gtest.h>
+
+#include "model/kestitem.h"
+
+// The item keeps each outcome as the integer the documentation gives it, and the data window shows the
+// fixed text of each failure.
+TEST(RetrievalOutcome, KeepsItsDocumentedCodeAndText) {
+  const struct {
+    TRetrievalOutcome Outcome;
+    qint16 Code;
+    const char* Text;
+  } cases[] = {
+      {TRetrievalOutcome::NoFailure, 0, "Unknown error."},
+      {TRetrievalOutcome::Stopped, 2, "Unknown error."},
+      {TRetrievalOutcome::RequestNotSent, -1, "Could not make a connection."},
+      {TRetrievalOutcome::NoMemory, -2, "Could not allocate memory."},
+      {TRetrievalOutcome::NoBuffer, -3, "Nil pointer while reading data."},
+      {TRetrievalOutcome::ReceiveFailed, -4, "Could not read data."},
+      {TRetrievalOutcome::TimedOut, -5, "Ran out of time with the server."},
+      {TRetrievalOutcome::TooManyRedirects, -6, "Too many redirects."},
+      {TRetrievalOutcome::OpenFailed, -100, "Could not open socket; host name may be wrong."},
+      {TRetrievalOutcome::SecureFailed, -101, "Secure connection failed."},
+      {TRetrievalOutcome::AddressNotValid, -102, "The address is not valid."},
+      {TRetrievalOutcome::TunnelRefused, -103, "The proxy refused the connection."},
+  };
+  TmyKestrineItem item(nullptr);
+  for (const auto& c : cases) {
+    item.SetOutcome(c.Outcome);
+    EXPECT_EQ(item.ResultCode, c.Code);
+    EXPECT_EQ(item.Outcome(), c.Outcome) << c.Code;
+    EXPECT_EQ(RetrievalErrorText(c.Outcome), c.Text) << c.Code;
+  }
+  EXPECT_EQ(RetrievalErrorText(static_cast<TRetrievalOutcome>(-7)), "Unknown error.");
+  EXPECT_EQ(RetrievalErrorText(TRetrievalOutcome::SecureFailed, "certificate has expired"),
+            "Secure connection failed. certificate has expired");
+}
