@@ -1,5 +1,5 @@
 #pragma once
-// What the document and bookmark tests share: an owner that keeps every status text, an outline
+// What the document and bookmark tests share: parts that keep every status text, an outline
 // builder, a one-line-per-item picture of an outline, a device that fills up, and a real file-size limit.
 #include <sys/resource.h>
 
@@ -10,10 +10,10 @@
 
 class TRecordingOwner : public TFakeOwner {
  public:
+  TRecordingOwner() {
+    QObject::connect(&Status, &TOutlineStatus::StatusTextChanged, [this] { StatusTexts << Status.StatusText(); });
+  }
   QStringList StatusTexts;
-
- protected:
-  void StatusTextChanged() override { StatusTexts << StatusText(); }
 };
 
 // Appends a folder or a page item at Level and returns it.

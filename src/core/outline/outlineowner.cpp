@@ -1,5 +1,7 @@
 #include "outline/outlineowner.h"
 
+#include <initializer_list>
+
 #include "outline/outlineview.h"
 
 TOutlineOwner::TOutlineOwner()
@@ -11,6 +13,9 @@ TOutlineOwner::~TOutlineOwner() {
   // The control may outlive the parts when both belong to one window.
   if (Commands.OutlineView) Commands.OutlineView->DetachOwner();
   Commands.OutlineView = nullptr;
+  // Whoever holds the parts may be half gone by now, so the items' end is told to no one outside them.
+  for (QObject* part : std::initializer_list<QObject*>{&Status, &Document, &Retrieval, &Commands})
+    part->blockSignals(true);
   // Items that are still retrieving stop as they go and report to the status and the retrieval.
   Document.Outline1.Clear();
   Status.AttachRetrieval(nullptr);

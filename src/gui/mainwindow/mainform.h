@@ -148,8 +148,7 @@ class TForm1 : public QMainWindow {
 
   // The conversation with the browser and its busy marker.
   TBrowserLink BrowserLink;
-  // The outline's parts. Declared after the browser link, so they go first: what their items report as
-  // they go still finds the link.
+  // The outline's parts.
   TOutlineOwner Owner;
 
  signals:
