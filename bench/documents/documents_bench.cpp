@@ -23,7 +23,8 @@ void Phase(const char* Name, QElapsedTimer& Timer) {
 // The page items that found their cached copies again.
 int WithCopies(const TOutlineOwner& Owner) {
   int found = 0;
-  for (int i = 1; i <= Owner.Document.Outline1.ItemCount(); ++i) found += Owner.Document.Outline1.Data(i)->DataSize > 0;
+  for (int i = 1; i <= Owner.Document.Outline1.ItemCount(); ++i)
+    found += Owner.Document.Outline1.Data(i)->DataSize > 0;
   return found;
 }
 

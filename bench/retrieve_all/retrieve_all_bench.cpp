@@ -129,7 +129,8 @@ int main(int argc, char** argv) {
       app.exec();
       std::printf("%.3f\n", static_cast<double>(wall.nsecsElapsed()) / 1e9);
       for (int line = 1; line <= owner.Document.Outline1.ItemCount(); ++line)
-        if (owner.Document.Outline1.Data(line)->ResultCode != 0 || owner.Document.Outline1.Data(line)->DataSize == 0)
+        if (owner.Document.Outline1.Data(line)->ResultCode != 0 ||
+            owner.Document.Outline1.Data(line)->DataSize == 0)
           result = 1;
     } else {
       // Nothing falls due: a day's interval, every page retrieved just now.

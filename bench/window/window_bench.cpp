@@ -23,7 +23,6 @@
 
 namespace {
 
-
 size_t HeapInUse() {
   const struct mallinfo2 info = mallinfo2();
   return info.uordblks + info.hblkhd;

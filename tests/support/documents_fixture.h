@@ -11,7 +11,8 @@
 class TRecordingOwner : public TFakeOwner {
  public:
   TRecordingOwner() {
-    QObject::connect(&Status, &TOutlineStatus::StatusTextChanged, [this] { StatusTexts << Status.StatusText(); });
+    QObject::connect(&Status, &TOutlineStatus::StatusTextChanged,
+                     [this] { StatusTexts << Status.StatusText(); });
   }
   QStringList StatusTexts;
 };

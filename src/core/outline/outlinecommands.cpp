@@ -72,7 +72,7 @@ void TOutlineCommands::OpenSelected() {
   });
 }
 
-void TOutlineCommands::EnterPressed() {
+void TOutlineCommands::ActivateSelected() {
   const int selected = Outline1.SelectedItem();
   const TmyOutlineItem* item = selected > 0 ? Outline1.Data(selected) : nullptr;
   // With nothing selected there is nothing to open, and no error to report either.
@@ -89,7 +89,7 @@ void TOutlineCommands::EnterPressed() {
 
 bool TOutlineCommands::HandleKey(int Key) {
   if (Key == Qt::Key_Return || Key == Qt::Key_Enter) {
-    EnterPressed();
+    ActivateSelected();
     return true;
   }
   if (Key != Qt::Key_Left && Key != Qt::Key_Right) return false;

@@ -29,8 +29,6 @@ class TOutlineCommands : public QObject {
   void OpenSelected();
   // Left, Right and Enter are always consumed (true); every other key is left to the outline.
   bool HandleKey(int Key);
-  // Enter does what a double click on the selected line does.
-  void EnterPressed();
   // The line under a right click (0 when none) becomes the popup's line, and the selection.
   void PopupAt(int Index);
 
@@ -84,6 +82,9 @@ class TOutlineCommands : public QObject {
   void RetrieveNowRequested(TmyOutlineItem* Item);
 
  private:
+  // Enter does what a double click on the selected line does.
+  void ActivateSelected();
+
   TOutlineDocument& Document;
   TOutlineTree& Outline1;
   TOutlineStatus& Status;

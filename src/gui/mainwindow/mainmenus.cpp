@@ -68,7 +68,7 @@ void TForm1::CreateMenus() {
   MnuOutlineTools =
       Entry(Options1, "&Outline Tools", "MnuOutlineTools", {}, [this] { OutlineTools1Click(); });
   MnuAutoRetrieval = Entry(Options1, "&Automatic Retrieval", "MnuAutoRetrieval", {}, [this] {
-    // The check mark mirrors the owner's state; the command decides what it becomes.
+    // The check mark mirrors the retrieval's state; the command decides what it becomes.
     MnuAutoRetrieval->setChecked(Owner.Retrieval.AutoRetrieval());
     MnuAutoRetrievalClick();
   });

@@ -140,5 +140,5 @@ void ShowItemWindow(TmyOutlineItem* Item, TOutlineOwner* Owner, const QIcon& Bro
 void RefreshDataWindows(const TmyOutlineItem* Item);
 // The item's windows go with it.
 void FreeDataWindows(const TmyOutlineItem* Item);
-// The windows of every item of the owner go; a window shown before its owner goes is gone afterwards.
+// The windows of every item of these parts go; a window shown before the parts go is gone afterwards.
 void FreeDataWindows(const TOutlineOwner* Owner);

@@ -102,8 +102,9 @@ class BrowserLinkTest : public testing::Test {
   TmyOutlineItem* Page() { return Owner.Document.Outline1.Data(LineOf(Owner, "First")); }
   void UseEndpoint(const TScriptedServer& Server) { Settings.DebugPort = Server.Port(); }
   void Grab() {
-    Link.GetFromBrowser(Owner.Status,
-                        [&](const TGrabbedPage& Page) { Owner.Commands.AddGrabbedItem(Page.Title, Page.Address); });
+    Link.GetFromBrowser(Owner.Status, [&](const TGrabbedPage& Page) {
+      Owner.Commands.AddGrabbedItem(Page.Title, Page.Address);
+    });
   }
 
   TTestHome Home;

@@ -74,8 +74,9 @@ TEST_F(ChromiumTest, LoadOpensATabAndGrabAddsItsPageAfterTheSelectedLine) {
   EXPECT_TRUE(TabList().contains(("\"url\": \"" + address + "\"").toUtf8()));
 
   Owner.Document.Outline1.SetSelectedItem(1);
-  Link.GetFromBrowser(Owner.Status,
-                      [&](const TGrabbedPage& Page) { Owner.Commands.AddGrabbedItem(Page.Title, Page.Address); });
+  Link.GetFromBrowser(Owner.Status, [&](const TGrabbedPage& Page) {
+    Owner.Commands.AddGrabbedItem(Page.Title, Page.Address);
+  });
   ASSERT_EQ(Owner.Document.Outline1.ItemCount(), 3);
   const TmyOutlineItem* grabbed = Owner.Document.Outline1.Data(2);
   EXPECT_EQ(grabbed->Title, R"(Say "hi" & more)");

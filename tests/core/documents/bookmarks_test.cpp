@@ -19,8 +19,8 @@ QStringList Entries(const TOutlineOwner& Owner) {
   QStringList lines;
   for (int i = 1; i <= Owner.Document.Outline1.ItemCount(); ++i) {
     const TmyOutlineItem& item = *Owner.Document.Outline1.Data(i);
-    QString line =
-        QString::number(Owner.Document.Outline1.Level(i)) + (item.IsFolder ? " folder " : " page ") + item.Title;
+    QString line = QString::number(Owner.Document.Outline1.Level(i)) +
+                   (item.IsFolder ? " folder " : " page ") + item.Title;
     if (!item.IsFolder) line += " <" + item.Path + ">";
     EXPECT_EQ(Owner.Document.Outline1.Text(i), item.Title);
     lines << line;
@@ -321,10 +321,10 @@ TEST(Bookmarks, TheItemsRulesTravelInOneAttributeAndComeBack) {
   AddPage(other, 1, "Someone else", "http://elsewhere.example/");
   Cache->UpdateCacheIndexItem(other.Document.Outline1.Data(1));
   Cache->RaiseLastID(1000010);
-  WriteFileBytes(
-      home.Path("in.htm"),
-      QByteArray(exported).replace("ISUNIQUE_ID=" + QByteArray::number(1000001),
-                                   "ISUNIQUE_ID=" + QByteArray::number(other.Document.Outline1.Data(1)->CacheID)));
+  WriteFileBytes(home.Path("in.htm"),
+                 QByteArray(exported).replace(
+                     "ISUNIQUE_ID=" + QByteArray::number(1000001),
+                     "ISUNIQUE_ID=" + QByteArray::number(other.Document.Outline1.Data(1)->CacheID)));
   TFakeOwner imported;
   ASSERT_TRUE(ImportBookmarks(&imported.Document, home.Path("in.htm")));
   ASSERT_EQ(imported.Document.Outline1.ItemCount(), 2);

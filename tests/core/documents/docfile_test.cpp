@@ -195,7 +195,8 @@ TEST(DocumentFile, WhatIsWrittenReadsBackTheSame) {
     WriteCacheFile(item);
   }
   QList<qint32> ids;
-  for (int i = 1; i <= owner.Document.Outline1.ItemCount(); ++i) ids << owner.Document.Outline1.Data(i)->CacheID;
+  for (int i = 1; i <= owner.Document.Outline1.ItemCount(); ++i)
+    ids << owner.Document.Outline1.Data(i)->CacheID;
   ASSERT_TRUE(WriteDocument(&owner.Document, home.Path("news.pmo")));
 
   TFakeOwner reader;
@@ -241,8 +242,8 @@ TEST(DocumentReader, TheCacheIDRuleOfThisInstallation) {
   EXPECT_EQ(Cache->LastID, 1000000);
 
   ASSERT_TRUE(ReadDocumentFrom(owner.Document, Header() + Page(1, "same", "http://same/", 1400000) +
-                                          Page(1, "other", "http://other/", 1400000) +
-                                          Page(1, "unknown", "http://new/", 1300000) + End));
+                                                   Page(1, "other", "http://other/", 1400000) +
+                                                   Page(1, "unknown", "http://new/", 1300000) + End));
   const TmyOutlineItem* same = owner.Document.Outline1.Data(2);
   EXPECT_EQ(same->CacheID, 1400000);
   EXPECT_EQ(same->DataSize, cachedSize);

@@ -33,7 +33,8 @@ TEST_F(OutlineEditTest, ClickPutsTheSelectedLineIntoTheStatusLine) {
 
   Item("Page")->LastChanged = 45000.25;
   Owner.Commands.DescribeSelection();
-  EXPECT_EQ(Owner.Status.StatusText(), "Last Change: " + DateTimeToText(45000.25) + "    http://example.org/");
+  EXPECT_EQ(Owner.Status.StatusText(),
+            "Last Change: " + DateTimeToText(45000.25) + "    http://example.org/");
 
   // A comment is shown without taking the status line away from the page it describes.
   Select("Noted");

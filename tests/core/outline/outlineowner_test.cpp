@@ -7,7 +7,8 @@ namespace {
 class TEyesOwner : public TFakeOwner {
  public:
   TEyesOwner() {
-    QObject::connect(&Status, &TOutlineStatus::RotatingImageChanged, [this](int Frame) { Shown.push_back(Frame); });
+    QObject::connect(&Status, &TOutlineStatus::RotatingImageChanged,
+                     [this](int Frame) { Shown.push_back(Frame); });
   }
   std::vector<int> Shown;
 };

@@ -60,7 +60,8 @@ TEST(OutlineRows, ScrollingShowsALineWithTheLeastMovement) {
   EXPECT_EQ(rows.TopRowShowing(3, viewport), 2);
   EXPECT_EQ(rows.TopRowShowing(20, viewport), 12);
   // Lines that went away take the top row with them.
-  while (owner.Document.Outline1.ItemCount() > 4) owner.Document.Outline1.Delete(owner.Document.Outline1.ItemCount());
+  while (owner.Document.Outline1.ItemCount() > 4)
+    owner.Document.Outline1.Delete(owner.Document.Outline1.ItemCount());
   EXPECT_EQ(rows.TopRow(), 3);
   rows.SetItemHeight(0);
   EXPECT_EQ(rows.ItemHeight(), 1);

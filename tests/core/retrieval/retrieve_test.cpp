@@ -74,7 +74,8 @@ TEST_F(RetrievalTest, ChangesAreStoredAndWrittenToTheCacheOnlyWhenTheyCount) {
   EXPECT_EQ(ReadFileBytes(CacheFileName(item)), first);
   EXPECT_EQ(Cache->Value(QString::number(item->CacheID)),
             DateTimeToText(item->LastChanged) + "|" + DateTimeToText(Never) + "|" + item->Path + "|Untitled");
-  EXPECT_EQ(Owner.Status.StatusText(), "Last Change: " + DateTimeToText(item->LastChanged) + "    " + item->Path);
+  EXPECT_EQ(Owner.Status.StatusText(),
+            "Last Change: " + DateTimeToText(item->LastChanged) + "    " + item->Path);
   const TDateTime firstChange = item->LastChanged;
 
   Home.Clock().AdvanceSeconds(60);

@@ -66,7 +66,10 @@ TEST_F(RetrievalTest, NeverMoreThanMaxPerHostToOneHostAndOtherHostsOvertake) {
   // The second host started while the first host's items were still queued.
   EXPECT_GT(Owner.Retrieval.Scheduler->QueueCount(), 0);
   ASSERT_TRUE(WaitFor(
-      [&] { return Owner.Retrieval.Scheduler->QueueCount() == 0 && Owner.Status.GetFormRetrievalLevel() == 0; }, 30000));
+      [&] {
+        return Owner.Retrieval.Scheduler->QueueCount() == 0 && Owner.Status.GetFormRetrievalLevel() == 0;
+      },
+      30000));
   EXPECT_EQ(first.Requests.size(), 5u);
   EXPECT_EQ(second.Requests.size(), 5u);
   EXPECT_EQ(first.MostOpen, 2);

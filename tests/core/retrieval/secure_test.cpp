@@ -75,7 +75,8 @@ TEST_F(SecureRetrievalTest, FailedHandshakesAndCertificatesSayWhyAndStoreNothing
       EXPECT_EQ(item->ResultReason, c.Reason);
     }
     EXPECT_EQ(item->Data, "old copy");
-    EXPECT_EQ(Owner.Status.Caption(), " Secure connection failed. " + item->ResultReason + "    " + item->Path);
+    EXPECT_EQ(Owner.Status.Caption(),
+              " Secure connection failed. " + item->ResultReason + "    " + item->Path);
     EXPECT_EQ(Owner.Retrieval.Scheduler->SocketsInUse(), 0);
     if (tls) {
       for (const QByteArray& request : tls->Requests) EXPECT_TRUE(request.isEmpty());

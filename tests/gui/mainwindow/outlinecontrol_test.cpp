@@ -173,7 +173,8 @@ TEST_F(OutlineControlDragTest, ADragNearAnEdgeScrollsTheRows) {
   QScrollBar* bar = Control.verticalScrollBar();
   DragOver(RowPoint(9, 10), data.get());  // resting in the last row
   ASSERT_TRUE(WaitFor([&] { return bar->value() >= 3; }));
-  EXPECT_TRUE(Owner.Commands.DropLinePos >= 9 * 16 && Owner.Commands.DropLinePos <= 10 * 16) << Owner.Commands.DropLinePos;
+  EXPECT_TRUE(Owner.Commands.DropLinePos >= 9 * 16 && Owner.Commands.DropLinePos <= 10 * 16)
+      << Owner.Commands.DropLinePos;
   DragOver(RowPoint(5), data.get());  // away from the edges: it stops
   const int stopped = bar->value();
   DragOver(RowPoint(0, 2), data.get());

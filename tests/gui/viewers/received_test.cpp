@@ -108,7 +108,8 @@ void ChooseView(TReceivedDataForm* Window, int Index) {
 // An owner whose window commands are recorded, for the buttons that call them.
 struct TCommandOwner : TFakeOwner {
   TCommandOwner() {
-    QObject::connect(&Commands, &TOutlineCommands::EditRequested, [](TmyOutlineItem* Item) { Item->Title = "Edited"; });
+    QObject::connect(&Commands, &TOutlineCommands::EditRequested,
+                     [](TmyOutlineItem* Item) { Item->Title = "Edited"; });
     QObject::connect(&Commands, &TOutlineCommands::SendToBrowserRequested, [this](TmyOutlineItem* Item) {
       Sent.push_back(Item);
       CursorWhileSending = ::Dialogs().Cursor();
