@@ -11,12 +11,7 @@
 
 class TRecordingOwner : public TFakeOwner {
  public:
-  void ReallyClose() override {
-    ++ReallyCloses;
-    DestroyScheduler();
-  }
-  void RefreshDataWindows(TmyOutlineItem* Item) override { Refreshed.push_back(Item); }
-  void UpdateBtnEnabledChanged(bool Enabled) override { UpdateBtnStates.push_back(Enabled); }
+  TRecordingOwner();
   int ReallyCloses = 0;
   std::vector<TmyOutlineItem*> Refreshed;
   std::vector<bool> UpdateBtnStates;
@@ -26,7 +21,7 @@ class RetrievalTest : public ::testing::Test {
  protected:
   RetrievalTest() {
     Settings.MaxRetrievalLevel = 10;
-    Owner.CreateScheduler();
+    Owner.Retrieval.CreateScheduler();
   }
   // A page item or folder on a new line: the last at the top level, or the last child of line Parent.
   TmyOutlineItem* AddItem(const QString& Path, int Parent = 0);
