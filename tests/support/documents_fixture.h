@@ -6,9 +6,9 @@
 
 #include "testsupport.h"
 
-class TRecordingOwner : public TFakeOwner {
+class TStatusTextOwner : public TFakeOwner {
  public:
-  TRecordingOwner() {
+  TStatusTextOwner() {
     QObject::connect(&Status, &TOutlineStatus::StatusTextChanged,
                      [this] { StatusTexts << Status.StatusText(); });
   }

@@ -189,7 +189,7 @@ TEST(BookmarkImport, AppendsMarksModifiedAndPutsTheStatusBack) {
   for (int i = 0; i < 44; ++i)
     file += "<DT><A HREF=\"http://h/" + QByteArray::number(i) + "\">" + QByteArray::number(i) + "</A>\r\n";
   WriteFileBytes(home.Path("b.htm"), file);
-  TRecordingOwner owner;
+  TStatusTextOwner owner;
   AddPage(owner, 1, "already there", "http://first/");
   owner.Status.SetStatusText("before");
   owner.StatusTexts.clear();
@@ -217,7 +217,7 @@ TEST(BookmarkImport, AFileThatCannotBeReadImportsNothingQuietly) {
 
 TEST(BookmarkExport, WritesExactlyTheseLines) {
   TTestHome home;
-  TRecordingOwner owner;
+  TStatusTextOwner owner;
   AddFolder(owner, 1, "F", true);
   AddPage(owner, 2, "P", "http://p/");
   AddFolder(owner, 2, "G");

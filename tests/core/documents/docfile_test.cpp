@@ -116,13 +116,13 @@ TEST(DocumentWriter, LongTextsAreCutBeforeACharacterNotThroughIt) {
 
 TEST(DocumentWriter, EveryTwentiethItemIsShownThenDone) {
   TTestHome home;
-  TRecordingOwner owner;
+  TStatusTextOwner owner;
   for (int i = 0; i < 45; ++i) AddPage(owner, 1, "p", "http://h/");
   ASSERT_TRUE(WriteDocument(&owner.Document, home.Path("a.pmo")));
   EXPECT_EQ(owner.StatusTexts, (QStringList{"Writing: 20 items", "Writing: 40 items", "Done writing file."}));
   EXPECT_EQ(owner.StatusRepaints, 2);
 
-  TRecordingOwner reader;
+  TStatusTextOwner reader;
   ASSERT_TRUE(ReadDocument(&reader.Document, home.Path("a.pmo")));
   EXPECT_EQ(reader.StatusTexts,
             (QStringList{"Loading: 20 items", "Loading: 40 items", "Done reading file."}));
@@ -163,7 +163,7 @@ TEST(DocumentWriter, AWriteThatFailsKeepsTheOldFile) {
 
 TEST(DocumentWriter, AFolderThatDoesNotExistIsReported) {
   TTestHome home;
-  TRecordingOwner owner;
+  TStatusTextOwner owner;
   EXPECT_FALSE(WriteDocument(&owner.Document, home.Path("missing/outline.pmo")));
   ASSERT_EQ(home.Dialogs().Texts("message").size(), 1);
   EXPECT_TRUE(home.Dialogs().Texts("message")[0].endsWith("\" in writing to file."));

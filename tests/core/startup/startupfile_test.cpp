@@ -30,7 +30,7 @@ TEST(StartupFile, OpensADocumentOrABookmarkFileByItsExtension) {
     home.Dialogs().Shown.clear();
 
     Settings.LoadPath = home.Path(c.Name);
-    TRecordingOwner owner;
+    TStatusTextOwner owner;
     LoadStartupFile(&owner.Document);
     EXPECT_EQ(owner.Document.Outline1.ItemCount(), c.Lines) << c.Name;
     EXPECT_EQ(owner.Document.CurrentFileName, c.Named ? Settings.LoadPath : QString()) << c.Name;
@@ -61,7 +61,7 @@ TEST(StartupFile, ADocumentReadOnlyInPartStaysUntitled) {
   ASSERT_TRUE(file.resize(file.size() - 10));
 
   Settings.LoadPath = home.Path("outline.pmo");
-  TRecordingOwner owner;
+  TStatusTextOwner owner;
   LoadStartupFile(&owner.Document);
   EXPECT_TRUE(owner.Document.CurrentFileName.isEmpty());
   EXPECT_TRUE(home.Dialogs().Texts().join('|').contains("Error in reading in file."));
