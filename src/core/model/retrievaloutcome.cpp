@@ -14,6 +14,7 @@ constexpr TFailureText FailureTexts[] = {
     {TRetrievalOutcome::ReceiveFailed, "Could not read data."},
     {TRetrievalOutcome::TimedOut, "Ran out of time with the server."},
     {TRetrievalOutcome::TooManyRedirects, "Too many redirects."},
+    {TRetrievalOutcome::NotStored, "The copy could not be stored:"},
     {TRetrievalOutcome::OpenFailed, "Could not open socket; host name may be wrong."},
     {TRetrievalOutcome::SecureFailed, "Secure connection failed."},
     {TRetrievalOutcome::AddressNotValid, "The address is not valid."},

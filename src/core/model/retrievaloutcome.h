@@ -13,6 +13,7 @@ enum class TRetrievalOutcome : qint16 {
   ReceiveFailed = -4,
   TimedOut = -5,
   TooManyRedirects = -6,
+  NotStored = -10,    // the copy or its index line could not be written, or no cache id was left for it
   OpenFailed = -100,  // the host was not found or the connect could not start
   SecureFailed = -101,
   AddressNotValid = -102,
