@@ -101,7 +101,11 @@ TSettingsNotices LoadSettings() {
   }
 
   // NewStampID wrote the file meanwhile; read the rest from what is there now.
-  ini = TIniFile(SettingsFileName());
+  ReadSettingsFrom(TIniFile(SettingsFileName()));
+  return notices;
+}
+
+void ReadSettingsFrom(const TIniFile& ini) {
   const auto int16 = [&ini](const char* Section, const char* Key, qint32 Default) {
     return static_cast<qint16>(ini.ReadInteger(Section, Key, Default));
   };
@@ -143,5 +147,4 @@ TSettingsNotices LoadSettings() {
 
   Settings.LoadPath = ini.ReadString("Startup", "LoadPath", QString());
   Settings.OnChange = ini.ReadBool("Notify", "OnChange", true);
-  return notices;
 }
