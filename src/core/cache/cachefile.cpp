@@ -175,9 +175,11 @@ std::optional<QString> WriteCacheFile(TmyOutlineItem* Item, std::optional<TDateT
                            : QString();
   const QByteArray copy = Item->Data.left(Item->DataSize);
   // Noted before the rename: a kill after it never leaves a new copy under the old change date.
-  const std::optional<QString> refused = ReplaceFileBytes(name, copy, TDurability::Unsynced, [&] {
-    return Cache ? Cache->JournalCopy(Item, copy) : std::nullopt;
-  });
+  const std::optional<QString> refused =
+      copy.size() < Item->DataSize
+          ? QStringLiteral("the copy in memory is shorter than its size")
+          : ReplaceFileBytes(name, copy, TDurability::Unsynced,
+                             [&] { return Cache ? Cache->JournalCopy(Item, copy) : std::nullopt; });
   if (!refused) {
     if (Cache) {
       Cache->SetCacheIndexItem(Item);
