@@ -62,8 +62,8 @@ void TRetrieval::RetrieveItem(bool ByUser) {
     TargetPath = Item->Path;
     Visited = {Target.Text()};
     if (!Aim()) {
-      ShowRetrievalStatus("Error - Missing or incorrect host in path.", Item);
       Refused(TRetrievalOutcome::AddressNotValid, QStringLiteral("It names no host."));
+      ShowRetrievalStatus("Error - Missing or incorrect host in path.", Item);
       return;
     }
     if (!Target.Valid()) {
