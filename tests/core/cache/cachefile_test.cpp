@@ -100,9 +100,8 @@ TEST(CacheFile, AFailedWriteKeepsTheOldFileAndTheOldIndexLineAndSaysWhyOnce) {
     EXPECT_EQ(WriteCacheFile(item.get()), QString("File too large"));
     EXPECT_TRUE(WriteCacheFile(item.get()));
   }
-  EXPECT_EQ(home.Dialogs().Texts("message"),
-            QStringList{"The copy of http://p/ could not be written to " + CacheFileName(item.get()) +
-                        ": File too large."});
+  EXPECT_EQ(home.Dialogs().Texts("message"), QStringList{"The copy of http://p/ could not be written to " +
+                                                         CacheFileName(item.get()) + ": File too large."});
   EXPECT_EQ(ReadFileBytes(CacheFileName(item.get())), "old copy");
   EXPECT_EQ(QDir(CacheDir).entryList({"*.cac*"}, QDir::Files),
             QStringList{QFileInfo(CacheFileName(item.get())).fileName()});

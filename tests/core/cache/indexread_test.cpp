@@ -42,20 +42,45 @@ TEST(IndexJournal, ItsLinesExtendOnlyTheIndexTheyWereWrittenFor) {
     int Damaged;
   } cases[] = {
       {"none", {}, {}, original, 0, false, 0},
-      {"lines in order, a new id raising the counter", anchor + newer + copy + fresh, copyAt("new copy"),
-       {"LastID=1000009", Line(1000001, 45001.0), Line(1000002, 45002.0), Line(1000009, 45003.0, "http://new/")},
-       3, false, 0},
+      {"lines in order, a new id raising the counter",
+       anchor + newer + copy + fresh,
+       copyAt("new copy"),
+       {"LastID=1000009", Line(1000001, 45001.0), Line(1000002, 45002.0),
+        Line(1000009, 45003.0, "http://new/")},
+       3,
+       false,
+       0},
       {"a kill before the new copy was renamed into place", anchor + copy, copyAt("old copy"), original, 0,
        false, 0},
-      {"a cut last line", anchor + newer + fresh.chopped(3), {},
-       {"LastID=1000003", Line(1000001, 45001.0), Line(1000002, 45000.0)}, 1, false, 0},
-      {"a damaged line among good ones", anchor + "1000001=cut|\r\ngarbage\r\n" + newer, {},
-       {"LastID=1000003", Line(1000001, 45001.0), Line(1000002, 45000.0)}, 1, false, 2},
+      {"a cut last line",
+       anchor + newer + fresh.chopped(3),
+       {},
+       {"LastID=1000003", Line(1000001, 45001.0), Line(1000002, 45000.0)},
+       1,
+       false,
+       0},
+      {"a damaged line among good ones",
+       anchor + "1000001=cut|\r\ngarbage\r\n" + newer,
+       {},
+       {"LastID=1000003", Line(1000001, 45001.0), Line(1000002, 45000.0)},
+       1,
+       false,
+       2},
       // Written before a write of the index that failed: what follows still extends this index.
-      {"the anchor of an index that was never written", anchor + JournalAnchor("feed") + newer, {},
-       {"LastID=1000003", Line(1000001, 45001.0), Line(1000002, 45000.0)}, 1, false, 0},
+      {"the anchor of an index that was never written",
+       anchor + JournalAnchor("feed") + newer,
+       {},
+       {"LastID=1000003", Line(1000001, 45001.0), Line(1000002, 45000.0)},
+       1,
+       false,
+       0},
       // The index was written after these lines, and the journal not yet begun afresh.
-      {"lines before the anchor of this index", JournalAnchor("feed") + newer + anchor, {}, original, 0, false,
+      {"lines before the anchor of this index",
+       JournalAnchor("feed") + newer + anchor,
+       {},
+       original,
+       0,
+       false,
        0},
       {"from another index", JournalAnchor("feed") + newer + fresh, {}, original, 0, true, 0},
       {"only the anchor of another index", JournalAnchor("feed"), {}, original, 0, false, 0},
@@ -133,7 +158,8 @@ TEST(IndexJournal, AKillBeforeTheIndexIsWrittenLosesNoChangeAndInventsNone) {
   auto stored = Page("first copy", 45000.0);
   ASSERT_FALSE(WriteCacheFile(stored.get()));
   Cache->TimedWriteBack();
-  EXPECT_EQ(ReadFileBytes(CacheJournalFileName()), JournalAnchor(IndexFingerprint(ReadFileBytes(CacheIndexFileName()))))
+  EXPECT_EQ(ReadFileBytes(CacheJournalFileName()),
+            JournalAnchor(IndexFingerprint(ReadFileBytes(CacheIndexFileName()))))
       << "a full write empties the journal";
   // Changes after the last write of the index: a new copy, a read mark, a new page.
   stored->Data = "second copy";
