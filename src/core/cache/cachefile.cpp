@@ -175,11 +175,11 @@ std::optional<QString> WriteCacheFile(TmyOutlineItem* Item, std::optional<TDateT
                            : QString();
   const QByteArray copy = Item->Data.left(Item->DataSize);
   // Noted before the rename: a kill after it never leaves a new copy under the old change date.
-  const std::optional<QString> refused =
-      copy.size() < Item->DataSize
-          ? QStringLiteral("the copy in memory is shorter than its size")
-          : ReplaceFileBytes(name, copy, TDurability::Unsynced,
-                             [&] { return Cache ? Cache->JournalCopy(Item, copy) : std::nullopt; });
+  const std::optional<QString> refused = copy.size() < Item->DataSize
+                                             ? QStringLiteral("the copy in memory is shorter than its size")
+                                             : ReplaceFileBytes(name, copy, TDurability::Unsynced, [&] {
+                                                 return Cache ? Cache->JournalCopy(Item, copy) : std::nullopt;
+                                               });
   if (!refused) {
     if (Cache) {
       Cache->SetCacheIndexItem(Item);
@@ -197,10 +197,11 @@ std::optional<QString> WriteCacheFile(TmyOutlineItem* Item, std::optional<TDateT
 }
 
 void NoteRetrievalInCache(TmyOutlineItem* Item, bool Stamp) {
-  if (Item->CacheID == 0) return;
-  // The copy is on disk but its line was lost (a kill before the index was written, a damaged index):
-  // without it the item's dates would be lost again at every start.
-  if (Cache && !Cache->HasCacheIndexItem(Item->CacheID)) Cache->UpdateCacheIndexItem(Item);
+  // A page that has never had a copy stored has no line to restore.
+  if (Item->CacheID == 0 || Item->DataSize <= 0) return;
+  // The copy is on disk but its line was lost or read only in part (a damaged index, an older program
+  // killed before it wrote the index): without it the item's dates would be lost at every start.
+  if (Cache) Cache->RefreshCacheIndexItem(Item);
   if (!Stamp) return;
   const timespec times[2] = {{0, UTIME_OMIT}, WallClockTime(Item->LastRetrieved)};
   ::utimensat(AT_FDCWD, QFile::encodeName(CacheFileName(Item)).constData(), times, 0);

@@ -29,6 +29,7 @@ void LoadCacheFile(TmyOutlineItem* Item);
 std::optional<QString> WriteCacheFile(TmyOutlineItem* Item,
                                       std::optional<TDateTime> ReplacedChanged = std::nullopt);
 // A retrieval has ended with the item's copy in place: the cache file takes the time of the retrieval,
-// which the next start reads back as the item's last retrieval, and a missing index line is made again.
+// which the next start reads back as the item's last retrieval, and a missing or damaged index line is
+// made again.
 // Without Stamp only the line is made.
 void NoteRetrievalInCache(TmyOutlineItem* Item, bool Stamp = true);

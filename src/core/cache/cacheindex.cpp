@@ -330,6 +330,12 @@ void TmyCache::UpdateCacheIndexItem(TmyOutlineItem* Item) {
   SetLine(LineFor(IdLines, Item->CacheID, Index.size()), std::move(line));
 }
 
+void TmyCache::RefreshCacheIndexItem(TmyOutlineItem* Item) {
+  if (Item->Path.isEmpty() || Item->CacheID <= 0) return;
+  const auto found = IdLines.constFind(Item->CacheID);
+  if (found == IdLines.cend() || Index[*found] != ItemLine(Item)) UpdateCacheIndexItem(Item);
+}
+
 std::optional<QString> TmyCache::JournalCopy(const TmyOutlineItem* Item, QByteArrayView Copy) {
   if (Item->Path.isEmpty() || Item->CacheID <= 0) return std::nullopt;
   std::optional<QString> refused =

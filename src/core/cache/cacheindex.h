@@ -48,6 +48,8 @@ class TmyCache {
   bool HasCacheIndexItem(qint32 ID) const { return IdLines.contains(ID); }
   // Sets the item's line and appends it to the journal.
   void UpdateCacheIndexItem(TmyOutlineItem* Item);
+  // The same, unless the line already says what the item would write.
+  void RefreshCacheIndexItem(TmyOutlineItem* Item);
   // For a new cache file of the item holding Copy, before it is renamed into place: appends the item's
   // line, which counts only once the file holds Copy. The journal's reason when it refuses; the line in
   // memory changes with SetCacheIndexItem once the file is in place.
