@@ -168,8 +168,9 @@ TEST_F(RetrievalTest, AConnectionNeverMadeRunsOutOfTime) {
   ::close(listener);
 }
 
-TEST_F(RetrievalTest, WithoutATimeOutASilentServerIsWaitedFor) {
+TEST_F(RetrievalTest, WithoutATimeOutOrADeadlineASilentServerIsWaitedFor) {
   Settings.TimeoutSeconds = 0;
+  Settings.MaxSeconds = 0;
   TScriptedServer server(TServerScript::NeverAnswer);
   TmyOutlineItem* item = AddItem(server.Url());
   RetrieveItem(item);
