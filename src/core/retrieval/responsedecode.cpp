@@ -139,12 +139,11 @@ TUndo Inflate(QByteArrayView In, const QByteArray& Coding, qsizetype Budget, QBy
           stream.next_in[1] == 0x8b && windowBits > 0)
         result = inflateReset(&stream);
     }
-    const bool producedNothing = stream.total_out == 0 && Out.isEmpty();
     inflateEnd(&stream);
     if (Out.size() > Budget) return {TUndone::TooLarge, {}};
     if (result == Z_STREAM_END) return {};
     if (result == Z_BUF_ERROR) return Damaged("The " + QString::fromLatin1(Coding) + " stream is cut short.");
-    if (!(bareToo && windowBits > 0 && producedNothing)) return Damaged(damaged);
+    if (!(bareToo && windowBits > 0 && Out.isEmpty())) return Damaged(damaged);
   }
   return Damaged(damaged);
 }
@@ -153,8 +152,8 @@ TUndo Inflate(QByteArrayView In, const QByteArray& Coding, qsizetype Budget, QBy
 QByteArray DecodedHeader(const QByteArray& Received, const TResponseHead& Head,
                          const std::vector<THeaderLine>& Lines, bool Unchunked, bool Inflated,
                          qsizetype BodySize) {
-  const QByteArray lineEnd =
-      Head.StatusLineEnd > 0 && Received[Head.StatusLineEnd - 1] == '\r' ? "\r\n" : "\n";
+  // New lines end as the status line does.
+  const QByteArray lineEnd = Received[Head.StatusLineEnd - 1] == '\r' ? "\r\n" : "\n";
   const QByteArray length = "Content-Length: " + QByteArray::number(BodySize);
   QByteArray header = Received.left(Head.StatusLineEnd + 1);
   bool lengthPlaced = false;
