@@ -12,12 +12,7 @@
 
 class TRecordingOwner : public TFakeOwner {
  public:
-  void ReallyClose() override {
-    ++ReallyCloses;
-    DestroyScheduler();
-  }
-  void RefreshDataWindows(TmyOutlineItem* Item) override { Refreshed.push_back(Item); }
-  void UpdateBtnEnabledChanged(bool Enabled) override { UpdateBtnStates.push_back(Enabled); }
+  TRecordingOwner();
   int ReallyCloses = 0;
   std::vector<TmyOutlineItem*> Refreshed;
   std::vector<bool> UpdateBtnStates;
@@ -27,7 +22,7 @@ class RetrievalTest : public ::testing::Test {
  protected:
   RetrievalTest() {
     Settings.MaxRetrievalLevel = 10;
-    Owner.CreateScheduler();
+    Owner.Retrieval.CreateScheduler();
   }
   // A test that answers lookups itself leaves the next one to the system's resolver.
   ~RetrievalTest() override { TClientSocket::OverrideLookup(nullptr); }

@@ -30,7 +30,7 @@ TEST_F(SecureRetrievalTest, AGoodCertificateGivesThePageAndTheServerTheExactRequ
               "GET /a?b HTTP/1.0\r\nHost: " + host.toLatin1() + ":" + port.toLatin1() +
                   "\r\nUser-Agent: Pagemole/A51\r\nAuthorization: Basic dXNlcjpwdw==\r\n\r\n");
     EXPECT_TRUE(Owner.Captions.contains(" Connected to " + host + "..."));
-    EXPECT_EQ(Owner.Caption(), " Closed connection.");
+    EXPECT_EQ(Owner.Status.Caption(), " Closed connection.");
   }
 }
 
@@ -75,8 +75,9 @@ TEST_F(SecureRetrievalTest, FailedHandshakesAndCertificatesSayWhyAndStoreNothing
       EXPECT_EQ(item->ResultReason, c.Reason);
     }
     EXPECT_EQ(item->Data, "old copy");
-    EXPECT_EQ(Owner.Caption(), " Secure connection failed. " + item->ResultReason + "    " + item->Path);
-    EXPECT_EQ(Owner.Scheduler->SocketsInUse(), 0);
+    EXPECT_EQ(Owner.Status.Caption(),
+              " Secure connection failed. " + item->ResultReason + "    " + item->Path);
+    EXPECT_EQ(Owner.Retrieval.Scheduler->SocketsInUse(), 0);
     if (tls) {
       for (const QByteArray& request : tls->Requests) EXPECT_TRUE(request.isEmpty());
     }
@@ -114,8 +115,8 @@ TEST_F(SecureRetrievalTest, AProxyThatRefusesTheTunnelEndsTheRetrieval) {
     TmyOutlineItem* item = AddItem("https://secure.example/");
     Retrieve(item);
     EXPECT_EQ(item->ResultCode, -103);
-    EXPECT_EQ(Owner.Caption(), " The proxy refused the connection.    https://secure.example/");
-    EXPECT_EQ(Owner.Scheduler->SocketsInUse(), 0);
+    EXPECT_EQ(Owner.Status.Caption(), " The proxy refused the connection.    https://secure.example/");
+    EXPECT_EQ(Owner.Retrieval.Scheduler->SocketsInUse(), 0);
   }
 }
 

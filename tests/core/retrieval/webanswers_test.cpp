@@ -76,9 +76,9 @@ TEST_F(RetrievalTest, RedirectsAreFollowedAndTheFinalResponseIsStored) {
     EXPECT_EQ(item->ResultCode, c.ResultCode) << item->ResultReason.toStdString();
     EXPECT_EQ(server.Requests.size(), c.Requests);
     EXPECT_EQ(item->Data, c.Stored.isEmpty() ? QByteArray("old copy") : c.Stored);
-    EXPECT_EQ(Owner.Scheduler->SocketsInUse(), 0);
+    EXPECT_EQ(Owner.Retrieval.Scheduler->SocketsInUse(), 0);
     if (c.ResultCode < 0) {
-      EXPECT_TRUE(Owner.Caption().startsWith(" " + RetrievalErrorText(item->Outcome())));
+      EXPECT_TRUE(Owner.Status.Caption().startsWith(" " + RetrievalErrorText(item->Outcome())));
     }
   }
   ASSERT_GE(server.Requests.size(), 1u);
@@ -86,13 +86,13 @@ TEST_F(RetrievalTest, RedirectsAreFollowedAndTheFinalResponseIsStored) {
   server.Requests.clear();
   server.Responses = {Redirect(302, "c?x=1"), final};
   TmyOutlineItem* item = AddItem(server.Url("/a/b"));
-  Owner.StatusItem = item;
+  Owner.Status.StatusItem = item;
   Retrieve(item);
   ASSERT_EQ(server.Requests.size(), 2u);
   EXPECT_TRUE(server.Requests[1].startsWith(
       "GET /a/c?x=1 HTTP/1.0\r\nHost: 127.0.0.1:" + QByteArray::number(server.Port()) + "\r\n"));
   EXPECT_EQ(item->RetrievedFrom, server.Url("/a/c?x=1"));
-  EXPECT_TRUE(Owner.StatusText().endsWith("    " + server.Url("/a/c?x=1")));
+  EXPECT_TRUE(Owner.Status.StatusText().endsWith("    " + server.Url("/a/c?x=1")));
 }
 
 TEST_F(RetrievalTest, WithoutFollowingARedirectIsStoredAsThePage) {
@@ -133,8 +133,8 @@ TEST_F(RetrievalTest, ASilentServerRunsOutOfTimeAndFreesItsSlot) {
   EXPECT_EQ(item->ResultCode, -5);
   EXPECT_EQ(item->Data, "old copy");
   EXPECT_TRUE(Owner.Captions.contains(" Ran out of time with 127.0.0.1..."));
-  EXPECT_EQ(Owner.Caption(), " Ran out of time with the server.    " + item->Path);
-  EXPECT_EQ(Owner.Scheduler->SocketsInUse(), 0);
+  EXPECT_EQ(Owner.Status.Caption(), " Ran out of time with the server.    " + item->Path);
+  EXPECT_EQ(Owner.Retrieval.Scheduler->SocketsInUse(), 0);
   EXPECT_TRUE(WaitFor([&] { return server.Open == 0; }));
 }
 
@@ -150,7 +150,7 @@ TEST_F(RetrievalTest, AConnectionNeverMadeRunsOutOfTime) {
   ASSERT_TRUE(WaitFor([&] { return !item->Retrieving; }));
   EXPECT_EQ(item->ResultCode, -5);
   EXPECT_TRUE(Owner.Captions.contains(" Ran out of time with 127.0.0.1..."));
-  EXPECT_EQ(Owner.Scheduler->SocketsInUse(), 0);
+  EXPECT_EQ(Owner.Retrieval.Scheduler->SocketsInUse(), 0);
 }
 
 TEST_F(RetrievalTest, WithoutATimeOutASilentServerIsWaitedFor) {
@@ -201,10 +201,10 @@ TEST_F(RetrievalTest, ErrorPagesAreStoredButSayWhatTheyAre) {
   EXPECT_EQ(item->Data, missing);
   EXPECT_EQ(item->StoredStatus, 404);
   EXPECT_EQ(RetrievalOutcome(item), "HTTP 404 Not Found");
-  EXPECT_EQ(Owner.Caption(), " HTTP 404 Not Found    " + item->Path);
-  Owner.Outline1.SetSelectedItem(LineOf(item));
-  Owner.Outline1Click();
-  EXPECT_EQ(Owner.StatusText(), "HTTP 404 Not Found    " + item->Path);
+  EXPECT_EQ(Owner.Status.Caption(), " HTTP 404 Not Found    " + item->Path);
+  Owner.Document.Outline1.SetSelectedItem(LineOf(item));
+  Owner.Commands.DescribeSelection();
+  EXPECT_EQ(Owner.Status.StatusText(), "HTTP 404 Not Found    " + item->Path);
   // A 304 for an item that holds no copy is no copy either: stored as the answer it is, and shown.
   TmyOutlineItem* fresh = AddItem(server.Url("/fresh"));
   Retrieve(fresh);
@@ -219,9 +219,9 @@ TEST_F(RetrievalTest, PortsThatAreNoPortFailWithoutConnecting) {
     Retrieve(item);
     EXPECT_EQ(item->ResultCode, -102);
     EXPECT_FALSE(item->Retrieving);
-    EXPECT_EQ(Owner.Caption(), QString(" The address is not valid. \"") + port +
-                                   "\" is no port from 1 to 65535.    " + item->Path);
-    EXPECT_EQ(Owner.Scheduler->SocketsInUse(), 0);
+    EXPECT_EQ(Owner.Status.Caption(), QString(" The address is not valid. \"") + port +
+                                          "\" is no port from 1 to 65535.    " + item->Path);
+    EXPECT_EQ(Owner.Retrieval.Scheduler->SocketsInUse(), 0);
   }
   TmyOutlineItem* item = AddItem("https:secure.example/x");
   Retrieve(item);
