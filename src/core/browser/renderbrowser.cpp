@@ -39,9 +39,6 @@ QStringList RenderBrowserArguments(const QString& ProfileFolder) {
       QStringLiteral("--disable-sync"),
       // The desktop's key ring would otherwise be asked to unlock for the profile's passwords.
       QStringLiteral("--password-store=basic"),
-      // Its crash handler would run outside the browser's process group, with its reports in the
-      // user's own browser profile.
-      QStringLiteral("--disable-crashpad-for-testing"),
   };
   // Chromium refuses to start as root with its sandbox on.
   if (geteuid() == 0) arguments << QStringLiteral("--no-sandbox");

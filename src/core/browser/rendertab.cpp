@@ -38,6 +38,9 @@ TRenderTab::TRenderTab(TDevToolsSession& ASession, TRenderRequest ARequest, TOpt
                        QObject* Parent)
     : QObject(Parent), Session(&ASession), Request(std::move(ARequest)), Options(AOptions) {
   for (QTimer* timer : {&Deadline, &Quiet, &Poll, &Grace}) timer->setSingleShot(true);
+  // A coarse timer may fire up to a twentieth early: the time limit is the user's.
+  Deadline.setTimerType(Qt::PreciseTimer);
+  Grace.setTimerType(Qt::PreciseTimer);
   connect(&Deadline, &QTimer::timeout, this, &TRenderTab::TimeIsUp);
   connect(&Quiet, &QTimer::timeout, this, [this] {
     if (Request.WaitFor.isEmpty()) {
@@ -94,15 +97,26 @@ void TRenderTab::Attached(const QString& SessionId) {
   Page = SessionId;
   Session->Listen(Page, this,
                   [this](const QString& Method, const QJsonObject& Params) { Event(Method, Params); });
-  // Sent at once: the browser carries out a session's commands in order.
-  Command("Network.enable", {});
-  // A price answered with max-age must be asked for again at every render.
-  Command("Network.setCacheDisabled", {{"cacheDisabled", true}});
-  if (!Options.LoadImages) Command("Network.setBlockedURLs", {{"urls", BlockedPatterns()}});
-  Command("Page.enable", {});
-  Command("Page.setLifecycleEventsEnabled", {{"enabled", true}});
-  Session->Send("Page.navigate", {{"url", Request.Address}}, Page, this,
-                [this](const TDevToolsReply& Reply) { Navigated(Reply); });
+  QList<std::pair<QString, QJsonObject>> setUp{
+      {"Network.enable", {}},
+      // A price answered with max-age must be asked for again at every render.
+      {"Network.setCacheDisabled", {{"cacheDisabled", true}}},
+      {"Page.enable", {}},
+      {"Page.setLifecycleEventsEnabled", {{"enabled", true}}},
+  };
+  if (!Options.LoadImages) setUp.append({"Network.setBlockedURLs", {{"urls", BlockedPatterns()}}});
+  // The browser answers them in any order, and each holds only once answered: a page navigated before
+  // would load from the cache, fetch its images or fire its load event unseen.
+  SetUpUnanswered = int(setUp.size());
+  for (const auto& [method, params] : setUp) {
+    Session->Send(method, params, Page, this, [this, method](const TDevToolsReply& Reply) {
+      if (!Reply.Ok())
+        emit BrowserUnusable("it refused " + method + ": " + Reply.Error);
+      else if (--SetUpUnanswered == 0)
+        Session->Send("Page.navigate", {{"url", Request.Address}}, Page, this,
+                      [this](const TDevToolsReply& Reply) { Navigated(Reply); });
+    });
+  }
 }
 
 void TRenderTab::Navigated(const TDevToolsReply& Reply) {
@@ -185,7 +199,8 @@ void TRenderTab::Read(bool AsSettled) {
   for (QTimer* timer : {&Deadline, &Quiet, &Poll}) timer->stop();
   Grace.disconnect();
   connect(&Grace, &QTimer::timeout, this, [this] { Probe(TRenderOutcome::ScriptsBusy, {}, ProbeGraceMs); });
-  Grace.start(ReadGraceMs);
+  // A large page settled early may take what is left of the time limit to come through.
+  Grace.start(std::max<qint64>(ReadGraceMs, Options.WaitSeconds * 1000 + ReadGraceMs - Clock.elapsed()));
   ReadDocument();
 }
 
@@ -253,12 +268,6 @@ void TRenderTab::Finish(const TRenderResult& Done) {
   for (QTimer* timer : {&Deadline, &Quiet, &Poll, &Grace}) timer->stop();
   Close();
   emit Finished(Done);
-}
-
-void TRenderTab::Command(const QString& Method, const QJsonObject& Params) {
-  Session->Send(Method, Params, Page, this, [this, Method](const TDevToolsReply& Reply) {
-    if (!Reply.Ok()) emit BrowserUnusable("it refused " + Method + ": " + Reply.Error);
-  });
 }
 
 TRenderResult TRenderTab::Result(TRenderOutcome Outcome, const QString& Reason) const {

@@ -50,8 +50,6 @@ class TRenderTab : public QObject {
   void ReadOuterHtml(int NodeId);
   void Probe(TRenderOutcome Outcome, const QString& Reason, int GraceMs);
   void Finish(const TRenderResult& Done);
-  // Sends a command of the page's session that every render needs: a refusal makes the browser unusable.
-  void Command(const QString& Method, const QJsonObject& Params);
   TRenderResult Result(TRenderOutcome Outcome, const QString& Reason = {}) const;
   void Close();
 
@@ -61,6 +59,7 @@ class TRenderTab : public QObject {
   TPhase Phase = TPhase::Opening;
   QString Target;  // also the id of its main frame
   QString Page;    // the session attached to the target
+  int SetUpUnanswered = 0;
   bool Closed = false;
   QString Loader;                    // the navigation's loaderId: only its own requests and load event count
   QHash<QString, QString> InFlight;  // requestId -> loaderId
