@@ -24,9 +24,13 @@ QList<QByteArray> ReceivedLines(const TMainResponse& Main) {
   }
   if (!lines.isEmpty()) return lines;
   lines << ("HTTP/1.1 " + QByteArray::number(Main.Status) + ' ' + Main.StatusText).trimmed();
-  for (auto header = Main.Headers.constBegin(); header != Main.Headers.constEnd(); ++header)
+  for (auto header = Main.Headers.constBegin(); header != Main.Headers.constEnd(); ++header) {
+    const QByteArray name = header.key().toUtf8();
+    // No name on the wire holds a line end; one that does would end the header early.
+    if (name.contains('\r') || name.contains('\n')) continue;
     for (const QByteArray& value : header.value().toString().toUtf8().split('\n'))
-      lines << header.key().toUtf8() + ": " + value;
+      lines << name + ": " + QByteArray(value).replace('\r', ' ');
+  }
   return lines;
 }
 

@@ -125,7 +125,10 @@ void TRenderer::BrowserEvent(const QString& Method, const QJsonObject& Params) {
   const QString target = Params.value("targetId").toString();
   const QString session = Params.value("sessionId").toString();
   for (auto& [number, running] : Running) {
-    if (!running.Tab || (running.Tab->TargetId() != target && running.Tab->SessionId() != session)) continue;
+    // A tab still being made has neither yet: the news is of another one.
+    const bool itsTarget = !target.isEmpty() && running.Tab && running.Tab->TargetId() == target;
+    const bool itsSession = !session.isEmpty() && running.Tab && running.Tab->SessionId() == session;
+    if (!itsTarget && !itsSession) continue;
     running.Tab->Lost(crashed ? QStringLiteral("the page crashed its renderer process")
                               : QStringLiteral("the page's tab was closed"));
     return;

@@ -9,6 +9,7 @@ namespace {
 // "networkIdle" waits about a second, far longer than a local page needs.
 constexpr int QuietMs = 100;
 constexpr int SelectorPollMs = 100;
+constexpr int RetryMs = 100;
 // A page whose scripts keep the browser busy answers no read; closing its tab still answers at once.
 // Together they bound a render to its time limit plus five seconds, however hung the browser is.
 constexpr int ReadGraceMs = 3000;
@@ -224,7 +225,9 @@ void TRenderTab::ReadOuterHtml(int NodeId) {
     }
     // A script that replaced the document between the two questions: ask again, within the grace.
     if (!Reply.Ok()) {
-      ReadDocument();
+      QTimer::singleShot(RetryMs, this, [this] {
+        if (Phase == TPhase::Reading) ReadDocument();
+      });
       return;
     }
     const QByteArray html = Reply.Result.value("outerHTML").toString().toUtf8();
@@ -260,7 +263,8 @@ void TRenderTab::Probe(TRenderOutcome Outcome, const QString& Reason, int GraceM
 }
 
 void TRenderTab::Lost(const QString& Reason) {
-  if (Phase != TPhase::Done) Finish(Result(TRenderOutcome::BrowserStopped, Reason));
+  // A tab we closed ourselves is no loss; its probe's answer ends the render.
+  if (Phase != TPhase::Done && !Closed) Finish(Result(TRenderOutcome::BrowserStopped, Reason));
 }
 
 void TRenderTab::Finish(const TRenderResult& Done) {

@@ -73,7 +73,12 @@ class RendererTest : public testing::Test {
 };
 
 TEST_F(RendererTest, StoresTheTextAScriptWritesAfterLoadWithTheServersHeaders) {
+  int messages = 0;
+  QObject::connect(Shared, &TRenderer::Progress, Site, [&messages] { ++messages; });
   const std::optional<TRenderResult> result = Render("/written");
+  QObject::disconnect(Shared, &TRenderer::Progress, Site, nullptr);
+  // Every message of the browser tells the batch watchdog that the render is alive.
+  EXPECT_GT(messages, 10);
   ASSERT_TRUE(result);
   ASSERT_EQ(result->Outcome, TRenderOutcome::Rendered) << result->Reason.toStdString();
   EXPECT_TRUE(result->Settled);
@@ -220,6 +225,33 @@ TEST_F(RendererTest, APageWhoseScriptsNeverStopEndsWithinTheLimitAndTheBrowserGo
   EXPECT_EQ(result->Outcome, TRenderOutcome::ScriptsBusy);
   EXPECT_EQ(result->WaitSeconds, 1);
   EXPECT_LE(took.elapsed(), (1 + 5) * 1000 + 500);
+  const std::optional<TRenderResult> next = Render("/written");
+  ASSERT_TRUE(next);
+  EXPECT_EQ(next->Outcome, TRenderOutcome::Rendered);
+  EXPECT_EQ(Shared->BrowserProcessId(), browser);
+}
+
+TEST_F(RendererTest, APageWhoseRendererProcessDiesEndsTheRenderAndTheBrowserGoesOn) {
+  // A new tab takes the renderer process the browser keeps in reserve, and starts the next reserve: the
+  // page's process is one that ran before.
+  const qint64 browser = Shared->BrowserProcessId();
+  const auto pageRenderers = [browser] {
+    QList<qint64> renderers;
+    for (const qint64 process : LiveProcessesOfGroup(browser)) {
+      const QByteArray command = ReadFileBytes(QString("/proc/%1/cmdline").arg(process));
+      if (command.contains("--type=renderer") && !command.contains("--top-chrome-webui"))
+        renderers << process;
+    }
+    return renderers;
+  };
+  const QList<qint64> before = pageRenderers();
+  std::optional<TRenderResult> crashed;
+  Shared->Render({Site->Url("/unsettled"), {}}, [&crashed](const TRenderResult& Done) { crashed = Done; });
+  ASSERT_TRUE(WaitFor([] { return Site->OpenHung > 0; }));
+  for (const qint64 process : before) kill(pid_t(process), SIGKILL);
+  ASSERT_TRUE(WaitFor([&] { return crashed.has_value(); }));
+  EXPECT_EQ(crashed->Outcome, TRenderOutcome::BrowserStopped);
+  EXPECT_EQ(crashed->Reason, "the page crashed its renderer process");
   const std::optional<TRenderResult> next = Render("/written");
   ASSERT_TRUE(next);
   EXPECT_EQ(next->Outcome, TRenderOutcome::Rendered);
