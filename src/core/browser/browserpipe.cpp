@@ -13,8 +13,7 @@ namespace {
 // A few reads per wake-up keep the event loop turning while a large page comes through.
 constexpr qsizetype ReadChunk = 64 * 1024;
 constexpr int ReadsPerWakeUp = 16;
-// A browser that closed its end of the pipe is given this long to exit by itself, so the reason names
-// how it ended.
+// A browser that closed its end of the pipe is given this long to exit by itself.
 constexpr int ExitAfterCloseMs = 1000;
 constexpr int KilledExitMs = 5000;
 
@@ -124,9 +123,8 @@ void TBrowserPipe::WritePending() {
       Writable->setEnabled(true);
       return;
     } else {
-      // Told from the event loop: the sender is in the middle of its own work.
       Outgoing.clear();
-      QTimer::singleShot(0, this, [this] { Stop(QStringLiteral("it closed the pipe")); });
+      PipeClosed();
       return;
     }
   }
@@ -141,7 +139,7 @@ void TBrowserPipe::ReadMessages() {
     if (got < 0) return;
     if (got == 0) {
       Readable->setEnabled(false);
-      QTimer::singleShot(ExitAfterCloseMs, this, [this] { Stop(QStringLiteral("it closed the pipe")); });
+      PipeClosed();
       return;
     }
     const TDevToolsReader::TRead read = Reader.Feed(QByteArrayView(buffer, got));
@@ -151,6 +149,14 @@ void TBrowserPipe::ReadMessages() {
     }
     if (!read.Fault.isEmpty()) Stop(read.Fault);
   }
+}
+
+void TBrowserPipe::PipeClosed() {
+  if (ClosedSeen) return;
+  ClosedSeen = true;
+  // Told from the event loop, never from within a Send, and after the exit it most likely means, whose
+  // reason says more.
+  QTimer::singleShot(ExitAfterCloseMs, this, [this] { Stop(QStringLiteral("it closed the pipe")); });
 }
 
 void TBrowserPipe::Exited(int ExitCode, QProcess::ExitStatus Status) {

@@ -37,6 +37,7 @@ class TBrowserPipe : public QObject {
   enum class TState { Idle, Running, Ended };
   void ReadMessages();
   void WritePending();
+  void PipeClosed();
   void Exited(int ExitCode, QProcess::ExitStatus Status);
   void Kill();
 
@@ -49,4 +50,5 @@ class TBrowserPipe : public QObject {
   std::unique_ptr<QSocketNotifier> Readable;
   std::unique_ptr<QSocketNotifier> Writable;
   QByteArray Outgoing;
+  bool ClosedSeen = false;
 };

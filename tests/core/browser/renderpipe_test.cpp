@@ -52,19 +52,20 @@ TEST_F(RenderPipeTest, ABrowserThatFailsEndsTheRenderWithTheReasonAndLeavesNoPro
   struct TCase {
     QByteArray Behaviour;
     const char* Reason;
+    int WaitSeconds;
   };
   const TCase cases[] = {
-      {"os.write(4, b'not json\\0')\ntime.sleep(60)", "it sent a message that is not a JSON object"},
-      {"sys.exit(3)", "it exited with code 3"},
-      {"os.kill(os.getpid(), 9)", "it was ended by signal 9"},
+      {"os.write(4, b'not json\\0')\ntime.sleep(60)", "it sent a message that is not a JSON object", 15},
+      {"sys.exit(3)", "it exited with code 3", 15},
+      {"os.kill(os.getpid(), 9)", "it was ended by signal 9", 15},
       // Reads every command and answers none.
-      {"while os.read(3, 65536): pass", "it did not answer for 5 s"},
+      {"while os.read(3, 65536): pass", "it did not answer for 5 s", 1},
   };
-  Settings.RenderWaitSeconds = 1;
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Reason);
+    Settings.RenderWaitSeconds = c.WaitSeconds;
     WriteStandInBrowser(Browser, WritePid + c.Behaviour);
-    const std::optional<TRenderResult> result = RenderAndWait(Renderer, {"http://127.0.0.1:9/", {}}, 8000);
+    const std::optional<TRenderResult> result = RenderAndWait(Renderer, {"http://127.0.0.1:9/", {}});
     ASSERT_TRUE(result);
     EXPECT_EQ(result->Outcome, TRenderOutcome::BrowserStopped);
     EXPECT_EQ(result->Reason, c.Reason);
