@@ -29,8 +29,10 @@ void TDevToolsSession::Deliver(const TDevToolsMessage& Message) {
   if (Message.Id > 0) {
     // Taken out first: the handler may send the next command, or end its sender.
     const TPending pending = Pending.take(Message.Id);
+    // A skipped answer is no answer: whoever does not look for it sees a refusal.
+    const QString error = Message.TooLarge ? QStringLiteral("its answer was too large") : Message.Error;
     if (pending.Context && pending.OnReply)
-      pending.OnReply(TDevToolsReply{Message.Body, Message.Error, Message.TooLarge});
+      pending.OnReply(TDevToolsReply{Message.Body, error, Message.TooLarge});
     return;
   }
   const auto listener = Listeners.constFind(Message.SessionId);

@@ -12,7 +12,7 @@
 
 struct TDevToolsReply {
   QJsonObject Result;
-  QString Error;          // the browser refused the command
+  QString Error;          // the browser refused the command, or its reply was skipped
   bool TooLarge = false;  // the reply was larger than the pipe takes, and was skipped
   bool Ok() const { return Error.isEmpty() && !TooLarge; }
 };

@@ -6,6 +6,12 @@ namespace {
 
 const QByteArray ContentType = QByteArrayLiteral("Content-Type: text/html; charset=UTF-8");
 
+// Every view reads a header only up to its first zero byte, which no server may send.
+QList<QByteArray> Cleaned(QList<QByteArray> Lines) {
+  for (QByteArray& line : Lines) line.replace('\0', ' ');
+  return Lines;
+}
+
 // The status line and the header lines, without their line ends; a folded line stays with its header.
 QList<QByteArray> ReceivedLines(const TMainResponse& Main) {
   QList<QByteArray> lines;
@@ -22,7 +28,7 @@ QList<QByteArray> ReceivedLines(const TMainResponse& Main) {
         lines << line;
     }
   }
-  if (!lines.isEmpty()) return lines;
+  if (!lines.isEmpty()) return Cleaned(lines);
   lines << ("HTTP/1.1 " + QByteArray::number(Main.Status) + ' ' + Main.StatusText).trimmed();
   for (auto header = Main.Headers.constBegin(); header != Main.Headers.constEnd(); ++header) {
     const QByteArray name = header.key().toUtf8();
@@ -31,7 +37,7 @@ QList<QByteArray> ReceivedLines(const TMainResponse& Main) {
     for (const QByteArray& value : header.value().toString().toUtf8().split('\n'))
       lines << name + ": " + QByteArray(value).replace('\r', ' ');
   }
-  return lines;
+  return Cleaned(lines);
 }
 
 QByteArray HeaderName(const QByteArray& Line) {

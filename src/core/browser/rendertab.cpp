@@ -109,8 +109,9 @@ void TRenderTab::Attached(const QString& SessionId) {
   // The browser answers them in any order, and each holds only once answered: a page navigated before
   // would load from the cache, fetch its images or fire its load event unseen.
   SetUpUnanswered = int(setUp.size());
-  for (const auto& [method, params] : setUp) {
-    Session->Send(method, params, Page, this, [this, method](const TDevToolsReply& Reply) {
+  for (const auto& step : setUp) {
+    const QString method = step.first;
+    Session->Send(method, step.second, Page, this, [this, method](const TDevToolsReply& Reply) {
       if (!Reply.Ok())
         emit BrowserUnusable("it refused " + method + ": " + Reply.Error);
       else if (--SetUpUnanswered == 0)
