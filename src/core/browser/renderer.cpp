@@ -103,7 +103,7 @@ bool TRenderer::StartBrowser(TRenderResult* Failure) {
   connect(Pipe.get(), &TBrowserPipe::Stopped, this, &TRenderer::BrowserStopped);
   Session->Listen({}, this,
                   [this](const QString& Method, const QJsonObject& Params) { BrowserEvent(Method, Params); });
-  // Tells of the tabs that pages open by themselves, and of tabs that crash.
+  // Tells of tabs whose renderer process dies.
   Session->Send("Target.setDiscoverTargets", {{"discover", true}}, {}, this,
                 [this](const TDevToolsReply& Reply) {
                   if (!Reply.Ok()) Pipe->Stop("it refused Target.setDiscoverTargets: " + Reply.Error);
@@ -113,13 +113,6 @@ bool TRenderer::StartBrowser(TRenderResult* Failure) {
 }
 
 void TRenderer::BrowserEvent(const QString& Method, const QJsonObject& Params) {
-  const QJsonObject info = Params.value("targetInfo").toObject();
-  if (Method == "Target.targetCreated") {
-    // Only a page's own pop-up has an opener; it is never read, and would stay open for good.
-    if (!info.value("openerId").toString().isEmpty())
-      Session->Send("Target.closeTarget", {{"targetId", info.value("targetId")}}, {}, this);
-    return;
-  }
   const bool crashed = Method == "Target.targetCrashed";
   if (!crashed && Method != "Target.detachedFromTarget") return;
   const QString target = Params.value("targetId").toString();
