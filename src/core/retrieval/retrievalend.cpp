@@ -55,6 +55,7 @@ QString RetrievalOutcome(const TmyOutlineItem* Item) {
 void TRetrieval::AddressNotValid() {
   // Never opened: the item keeps its copy and says why, and is not retried in a loop.
   Item->SetOutcome(TRetrievalOutcome::AddressNotValid);
+  Item->ResultReason = Target.Problem;
   Item->LastRetrieved = Clock().Now();
   if (TmyScheduler* scheduler = Item->Scheduler()) scheduler->ReturnSocket(Socket);
   Socket = nullptr;
@@ -176,7 +177,7 @@ void TRetrieval::SockDisconnect() {
       if (Aim() && Target.Valid())
         Open();
       else
-        Failed(TRetrievalOutcome::AddressNotValid);
+        Failed(TRetrievalOutcome::AddressNotValid, Target.Problem);
       return;
     }
     TellOutcome();
