@@ -14,8 +14,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   const qsizetype lineEnd = input.indexOf('\n');
   const QByteArray line = lineEnd < 0 ? input : input.left(lineEnd);
   const QByteArray body = lineEnd < 0 ? QByteArray() : input.mid(lineEnd + 1);
-  static const char* const types[] = {"application/rss+xml", "application/atom+xml", "application/feed+json",
-                                      "application/json", "text/xml", "text/html"};
+  static const char* const types[] = {"application/rss+xml",
+                                      "application/atom+xml",
+                                      "application/feed+json",
+                                      "application/json",
+                                      "text/xml",
+                                      "text/html"};
   const int pick = line.isEmpty() ? -1 : line[0] - '0';
   const QByteArray type = pick >= 0 && pick < 6 ? types[pick] : "";
   const QString path = QString::fromUtf8(line.mid(1));

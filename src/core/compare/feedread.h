@@ -1,7 +1,10 @@
 #pragma once
 // What the feed reader's files share. Only they use it.
+#include <libxml/HTMLparser.h>
+
 #include <QByteArrayView>
 #include <QString>
+#include <memory>
 
 #include "compare/feeds.h"
 
@@ -9,9 +12,20 @@
 // then Problem says so when the response was Served as a feed.
 TFeed ReadXmlFeed(QByteArrayView Body, bool Served);
 
-// The text a reader sees of a piece of HTML, as a feed carries its entries' content: words one blank
-// apart, without the markup.
-QString HtmlText(const QString& Html);
+// The text a reader sees of pieces of HTML, as a feed carries its entries' content: words one blank
+// apart, without the markup. One parser serves all the pieces of a feed: setting one up costs as much as
+// reading a short piece.
+class THtmlText {
+ public:
+  THtmlText();
+  QString operator()(const QString& Html);
+
+ private:
+  struct TFree {
+    void operator()(htmlParserCtxt* Context) const { htmlFreeParserCtxt(Context); }
+  };
+  std::unique_ptr<htmlParserCtxt, TFree> Context;
+};
 
 // The feed could not be read, though it was served as one.
 QString NoFeedProblem(const QString& Why);

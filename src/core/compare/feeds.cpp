@@ -1,7 +1,5 @@
 #include "compare/feeds.h"
 
-#include <libxml/HTMLparser.h>
-
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLocale>
@@ -77,6 +75,7 @@ TFeed ReadJsonFeed(QByteArrayView Body, bool Served) {
     return feed;
   }
   feed.Kind = TFeedKind::JsonFeed;
+  THtmlText htmlText;
   for (const QJsonValue& value : top.value("items").toArray()) {
     const QJsonObject item = value.toObject();
     if (item.isEmpty()) continue;
@@ -86,7 +85,7 @@ TFeed ReadJsonFeed(QByteArrayView Body, bool Served) {
     if (entry.Id.isEmpty()) entry.Id = entry.Link;
     entry.Title = item.value("title").toString().simplified();
     if (item.contains("content_html"))
-      entry.Text = HtmlText(item.value("content_html").toString());
+      entry.Text = htmlText(item.value("content_html").toString());
     else if (item.contains("content_text"))
       entry.Text = item.value("content_text").toString().simplified();
     else
@@ -110,13 +109,15 @@ QString NoFeedProblem(const QString& Why) {
   return "The response is served as a feed but " + Why + '.';
 }
 
-QString HtmlText(const QString& Html) {
+THtmlText::THtmlText() : Context(htmlNewParserCtxt()) {}
+
+QString THtmlText::operator()(const QString& Html) {
   // Most titles and many summaries hold no markup at all.
-  if (!Html.contains('<') && !Html.contains('&')) return Html.simplified();
+  if (!Context || (!Html.contains('<') && !Html.contains('&'))) return Html.simplified();
   const QByteArray utf8 = Html.toUtf8();
   const std::unique_ptr<xmlDoc, TDocDeleter> doc(
-      htmlReadMemory(utf8.constData(), static_cast<int>(utf8.size()), nullptr, "UTF-8",
-                     HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET));
+      htmlCtxtReadMemory(Context.get(), utf8.constData(), static_cast<int>(utf8.size()), nullptr, "UTF-8",
+                         HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET));
   if (!doc) return Html.simplified();
   std::string text;
   const xmlNode* root = reinterpret_cast<const xmlNode*>(doc.get());

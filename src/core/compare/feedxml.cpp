@@ -78,7 +78,7 @@ QString AttributeText(const xmlNode* Element, const char* Name) {
 }
 
 // Atom's text constructs: plain text, escaped HTML, or XHTML as elements.
-QString AtomText(const xmlNode* Element) {
+QString AtomText(const xmlNode* Element, THtmlText& HtmlText) {
   if (!Element) return {};
   const QString raw = RawText(Element);
   return AttributeText(Element, "type") == "html" ? HtmlText(raw) : raw.simplified();
@@ -114,7 +114,7 @@ class TLineStarts {
   qsizetype Scanned = 0;
 };
 
-TFeedEntry RssEntry(const xmlNode* Item) {
+TFeedEntry RssEntry(const xmlNode* Item, THtmlText& HtmlText) {
   TFeedEntry entry;
   entry.Link = RawText(Child(Item, "link")).trimmed();
   entry.Id = RawText(Child(Item, "guid")).trimmed();
@@ -125,14 +125,14 @@ TFeedEntry RssEntry(const xmlNode* Item) {
   return entry;
 }
 
-TFeedEntry AtomEntry(const xmlNode* Entry) {
+TFeedEntry AtomEntry(const xmlNode* Entry, THtmlText& HtmlText) {
   TFeedEntry entry;
   entry.Link = AtomLink(Entry);
   entry.Id = RawText(Child(Entry, "id", AtomNamespace)).trimmed();
   if (entry.Id.isEmpty()) entry.Id = entry.Link;
-  entry.Title = AtomText(Child(Entry, "title", AtomNamespace));
+  entry.Title = AtomText(Child(Entry, "title", AtomNamespace), HtmlText);
   const xmlNode* content = Child(Entry, "content", AtomNamespace);
-  entry.Text = AtomText(content ? content : Child(Entry, "summary", AtomNamespace));
+  entry.Text = AtomText(content ? content : Child(Entry, "summary", AtomNamespace), HtmlText);
   return entry;
 }
 
@@ -155,9 +155,10 @@ TFeed ReadXmlFeed(QByteArrayView Body, bool Served) {
   }
   feed.Kind = atom ? TFeedKind::Atom : TFeedKind::Rss;
   TLineStarts lines(Body);
+  THtmlText htmlText;
   for (const xmlNode* node = (atom ? root : channel)->children; node; node = node->next) {
     if (atom ? !Is(node, "entry", AtomNamespace) : !Is(node, "item")) continue;
-    TFeedEntry entry = atom ? AtomEntry(node) : RssEntry(node);
+    TFeedEntry entry = atom ? AtomEntry(node, htmlText) : RssEntry(node, htmlText);
     entry.Origin = lines.Of(node);
     feed.Entries.push_back(std::move(entry));
   }
