@@ -27,5 +27,10 @@ class THtmlText {
   std::unique_ptr<htmlParserCtxt, TFree> Context;
 };
 
+// The characters below Top, every element's edges a blank, scripts and styles left out; without
+// recursion, since a feed may nest as deep as it likes. A reference to a declared entity is a node of its
+// own, which the walk steps over without looking inside.
+QString TextBelow(const xmlNode* Top);
+
 // The feed could not be read, though it was served as one.
 QString NoFeedProblem(const QString& Why);

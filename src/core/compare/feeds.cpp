@@ -3,12 +3,12 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLocale>
-#include <memory>
 #include <string>
 
 #include "compare/feedread.h"
 #include "compare/jsontext.h"
 #include "compare/pagebody.h"
+#include "compare/pageparse.h"
 
 namespace {
 
@@ -16,10 +16,6 @@ namespace {
 constexpr qsizetype SniffLength = 64 * 1024;
 
 const QLatin1String JsonFeedVersion("https://jsonfeed.org/version/");
-
-bool IsJsonType(const QByteArray& Type) {
-  return Type == "application/json" || Type.endsWith("+json");
-}
 
 // Types a feed is served under by servers that do not name it: XML in general, or a guess.
 bool MayHoldFeed(const QByteArray& Type) {
@@ -95,15 +91,32 @@ TFeed ReadJsonFeed(QByteArrayView Body, bool Served) {
   return feed;
 }
 
-struct TDocDeleter {
-  void operator()(xmlDoc* Doc) const { xmlFreeDoc(Doc); }
-};
-
 bool IsNamed(const xmlNode* Node, const char* Name) {
   return xmlStrcasecmp(Node->name, reinterpret_cast<const xmlChar*>(Name)) == 0;
 }
 
 }  // namespace
+
+QString TextBelow(const xmlNode* Top) {
+  std::string text;
+  const xmlNode* node = Top->children;
+  while (node) {
+    if ((node->type == XML_TEXT_NODE || node->type == XML_CDATA_SECTION_NODE) && node->content)
+      text += reinterpret_cast<const char*>(node->content);
+    const bool element = node->type == XML_ELEMENT_NODE;
+    if (element) text += ' ';
+    if (element && node->children && !IsNamed(node, "script") && !IsNamed(node, "style")) {
+      node = node->children;
+      continue;
+    }
+    while (node != Top && !node->next) {
+      node = node->parent;
+      text += ' ';
+    }
+    node = node == Top ? nullptr : node->next;
+  }
+  return QString::fromUtf8(text);
+}
 
 QString NoFeedProblem(const QString& Why) {
   return "The response is served as a feed but " + Why + '.';
@@ -115,31 +128,11 @@ QString THtmlText::operator()(const QString& Html) {
   // Most titles and many summaries hold no markup at all.
   if (!Context || (!Html.contains('<') && !Html.contains('&'))) return Html.simplified();
   const QByteArray utf8 = Html.toUtf8();
-  const std::unique_ptr<xmlDoc, TDocDeleter> doc(
+  const TDoc doc(
       htmlCtxtReadMemory(Context.get(), utf8.constData(), static_cast<int>(utf8.size()), nullptr, "UTF-8",
                          HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET));
   if (!doc) return Html.simplified();
-  std::string text;
-  const xmlNode* root = reinterpret_cast<const xmlNode*>(doc.get());
-  const xmlNode* node = root->children;
-  while (node) {
-    const bool hidden = node->type == XML_ELEMENT_NODE && (IsNamed(node, "script") || IsNamed(node, "style"));
-    if ((node->type == XML_TEXT_NODE || node->type == XML_CDATA_SECTION_NODE) && node->content)
-      text += reinterpret_cast<const char*>(node->content);
-    else if (node->type == XML_ELEMENT_NODE)
-      text += ' ';
-    if (node->type == XML_ELEMENT_NODE && !hidden && node->children) {
-      node = node->children;
-      continue;
-    }
-    // An element's end parts words as its start does.
-    while (node != root && !node->next) {
-      node = node->parent;
-      if (node->type == XML_ELEMENT_NODE) text += ' ';
-    }
-    node = node == root ? nullptr : node->next;
-  }
-  return QString::fromUtf8(text).simplified();
+  return TextBelow(reinterpret_cast<const xmlNode*>(doc.get())).simplified();
 }
 
 TFeed ReadFeed(const QByteArray& Response, const QStringList& JsonPaths) {

@@ -1,18 +1,18 @@
 // RSS 2.0 and Atom 1.0 through libxml2's XML reader. A feed comes from anyone: the reader never goes to
 // the network, never loads a DTD and never substitutes entities (XML_PARSE_NOENT would read an external
-// file entity, XML_PARSE_HUGE would let an entity bomb grow to gigabytes). The tree keeps a reference to
-// a declared entity as a node of its own, which the walks below step over without looking inside.
+// file entity, XML_PARSE_HUGE would let an entity bomb grow to gigabytes), and never looks inside a
+// reference to a declared entity.
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
 #include <QByteArray>
 #include <algorithm>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "compare/feedread.h"
+#include "compare/pageparse.h"
 
 namespace {
 
@@ -21,10 +21,6 @@ constexpr int FeedParseOptions =
 
 const char* const AtomNamespace = "http://www.w3.org/2005/Atom";
 const char* const ContentNamespace = "http://purl.org/rss/1.0/modules/content/";
-
-struct TDocDeleter {
-  void operator()(xmlDoc* Doc) const { xmlFreeDoc(Doc); }
-};
 
 // An element of that name in that namespace; none for RSS's own elements.
 bool Is(const xmlNode* Node, const char* Name, const char* Namespace = nullptr) {
@@ -40,29 +36,9 @@ const xmlNode* Child(const xmlNode* Parent, const char* Name, const char* Namesp
   return nullptr;
 }
 
-// The characters of the element and of the elements inside it, each element's edges a blank; without
-// recursion, since a feed may nest as deep as it likes.
+// Of an element that may be missing.
 QString RawText(const xmlNode* Element) {
-  if (!Element) return {};
-  std::string text;
-  const xmlNode* node = Element->children;
-  while (node) {
-    if ((node->type == XML_TEXT_NODE || node->type == XML_CDATA_SECTION_NODE) && node->content)
-      text += reinterpret_cast<const char*>(node->content);
-    if (node->type == XML_ELEMENT_NODE) {
-      text += ' ';
-      if (node->children) {
-        node = node->children;
-        continue;
-      }
-    }
-    while (node != Element && !node->next) {
-      node = node->parent;
-      if (node != Element) text += ' ';
-    }
-    node = node == Element ? nullptr : node->next;
-  }
-  return QString::fromUtf8(text);
+  return Element ? TextBelow(Element) : QString();
 }
 
 // The attribute's text nodes only: xmlGetProp would expand an entity reference in it, bomb and all.
@@ -140,7 +116,7 @@ TFeedEntry AtomEntry(const xmlNode* Entry, THtmlText& HtmlText) {
 
 TFeed ReadXmlFeed(QByteArrayView Body, bool Served) {
   TFeed feed;
-  const std::unique_ptr<xmlDoc, TDocDeleter> doc(
+  const TDoc doc(
       xmlReadMemory(Body.data(), static_cast<int>(Body.size()), nullptr, nullptr, FeedParseOptions));
   const xmlNode* root = doc ? xmlDocGetRootElement(doc.get()) : nullptr;
   const xmlNode* channel = root && Is(root, "rss") ? Child(root, "channel") : nullptr;

@@ -244,10 +244,6 @@ bool IsHtmlType(const QByteArray& Type) {
   return Type == "text/html" || Type == "application/xhtml+xml";
 }
 
-bool IsJsonType(const QByteArray& Type) {
-  return Type == "application/json" || Type.endsWith("+json");
-}
-
 }  // namespace
 
 bool SameTextSource(const QByteArray& A, const QByteArray& B) {
