@@ -140,7 +140,9 @@ TFeed ReadFeed(const QByteArray& Response, const QStringList& JsonPaths) {
   const QByteArrayView body = QByteArrayView(Response).sliced(parts.BodyStart);
   const QByteArray type = parts.Type();
   TFeed feed;
-  if (type == "application/feed+json" || (IsJsonType(type) && body.contains("jsonfeed.org"))) {
+  // The version names the JSON Feed; "jsonfeed.org" is in it however its slashes are escaped.
+  const bool jsonLike = IsJsonType(type) || (MayHoldFeed(type) && body.trimmed().startsWith('{'));
+  if (type == "application/feed+json" || (jsonLike && body.contains("jsonfeed.org"))) {
     if (JsonPaths.isEmpty()) feed = ReadJsonFeed(body, type == "application/feed+json");
   } else if (type == "application/rss+xml" || type == "application/atom+xml") {
     feed = ReadXmlFeed(body, true);
