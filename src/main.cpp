@@ -28,6 +28,7 @@ int main(int argc, char* argv[]) {
     // The program ends with its main window, whatever other windows are still open.
     QObject::connect(form.get(), &TForm1::Finished, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
     form->show();
-    return std::unique_ptr<QObject>(std::move(form));
+    TForm1& window = *form;
+    return TMainWindow{std::move(form), &window.Owner, [&window] { window.BringToFront(); }};
   });
 }

@@ -23,7 +23,8 @@ void Phase(const char* Name, QElapsedTimer& Timer) {
 // The page items that found their cached copies again.
 int WithCopies(const TOutlineOwner& Owner) {
   int found = 0;
-  for (int i = 1; i <= Owner.Outline1.ItemCount(); ++i) found += Owner.Outline1.Data(i)->DataSize > 0;
+  for (int i = 1; i <= Owner.Document.Outline1.ItemCount(); ++i)
+    found += Owner.Document.Outline1.Data(i)->DataSize > 0;
   return found;
 }
 
@@ -44,19 +45,19 @@ int main(int argc, char** argv) {
 
   QElapsedTimer timer;
   timer.start();
-  if (!WriteDocument(&original, document)) return 1;
+  if (!WriteDocument(&original.Document, document)) return 1;
   Phase("write", timer);
   TOutlineOwner read;
-  if (!ReadDocument(&read, document)) return 1;
+  if (!ReadDocument(&read.Document, document)) return 1;
   Phase("read", timer);
-  if (!ExportBookmarks(&original, bookmarks)) return 1;
+  if (!ExportBookmarks(&original.Document, bookmarks)) return 1;
   Phase("export", timer);
   TOutlineOwner imported;
-  if (!ImportBookmarks(&imported, bookmarks)) return 1;
+  if (!ImportBookmarks(&imported.Document, bookmarks)) return 1;
   Phase("import", timer);
 
   const int pages = WithCopies(original);
-  const bool same = read.Outline1.ItemCount() == n && imported.Outline1.ItemCount() == n &&
+  const bool same = read.Document.Outline1.ItemCount() == n && imported.Document.Outline1.ItemCount() == n &&
                     WithCopies(read) == pages && WithCopies(imported) == pages;
   if (!same) std::fprintf(stderr, "the outline read back differs\n");
   return same ? 0 : 1;

@@ -21,15 +21,15 @@ void Build(TOutlineOwner& Owner, int Lines) {
   for (int k = 0; k < Lines; ++k) {
     std::unique_ptr<TmyOutlineItem> item;
     if (k % 20 == 0)
-      item = std::make_unique<TmyFolderItem>(&Owner);
+      item = std::make_unique<TmyFolderItem>(&Owner.Status);
     else
-      item = std::make_unique<TmyKestrineItem>(&Owner);
+      item = std::make_unique<TmyKestrineItem>(&Owner.Status);
     const QString title = QString("Entry number %1").arg(k);
     item->Title = title;
-    const int index = Owner.Outline1.Add(0, title, std::move(item));
-    if (k % 20 != 0) Owner.Outline1.LevelPlusOne(index);
+    const int index = Owner.Document.Outline1.Add(0, title, std::move(item));
+    if (k % 20 != 0) Owner.Document.Outline1.LevelPlusOne(index);
   }
-  for (int k = 1; k <= Owner.Outline1.ItemCount(); k += 20) Owner.Outline1.Expand(k);
+  for (int k = 1; k <= Owner.Document.Outline1.ItemCount(); k += 20) Owner.Document.Outline1.Expand(k);
 }
 
 template <typename TStep>

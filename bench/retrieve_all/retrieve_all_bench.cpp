@@ -26,21 +26,22 @@
 #include "documents/outlinefiles.h"
 #include "model/kestitem.h"
 #include "outline/outlineowner.h"
+#include "retrieval/schedulr.h"
 
 namespace {
 
 class TBenchOwner : public TOutlineOwner {
  public:
-  bool Done = false;
-
- protected:
-  // Stop All is switched off exactly when the last retrieval has ended with nothing queued.
-  void StopAllEnabledChanged(bool Enabled) override {
-    if (!Enabled && !Done) {
-      Done = true;
-      QCoreApplication::quit();
-    }
+  TBenchOwner() {
+    // Stop All is switched off exactly when the last retrieval has ended with nothing queued.
+    QObject::connect(&Status, &TOutlineStatus::StopAllEnabledChanged, [this](bool Enabled) {
+      if (!Enabled && !Done) {
+        Done = true;
+        QCoreApplication::quit();
+      }
+    });
   }
+  bool Done = false;
 };
 
 double CpuSeconds() {
@@ -52,10 +53,10 @@ double CpuSeconds() {
 
 void AddPages(TBenchOwner& Owner, const QString& Base, int N) {
   for (int i = 1; i <= N; ++i) {
-    auto item = std::make_unique<TmyKestrineItem>(&Owner);
+    auto item = std::make_unique<TmyKestrineItem>(&Owner.Status);
     item->Path = Base + "/p" + QString::number(i) + ".html";
     item->LastRetrieved = Clock().Now();
-    Owner.Outline1.Add(0, QStringLiteral("Page"), std::move(item));
+    Owner.Document.Outline1.Add(0, QStringLiteral("Page"), std::move(item));
   }
 }
 
@@ -72,14 +73,14 @@ int WriteBatchHome(const QString& Base, int N) {
   {
     TBenchOwner owner;
     for (int i = 1; i <= N; ++i) {
-      auto item = std::make_unique<TmyKestrineItem>(&owner);
+      auto item = std::make_unique<TmyKestrineItem>(&owner.Status);
       DrawCacheID(item.get());
       const QString title = "Page " + QString::number(i);
       item->Title = title;
       item->Path = Base + "/p" + QString::number(i) + ".html";
-      owner.Outline1.Add(0, title, std::move(item));
+      owner.Document.Outline1.Add(0, title, std::move(item));
     }
-    written = WriteDocument(&owner, document);
+    written = WriteDocument(&owner.Document, document);
   }
   delete Cache;
   Cache = nullptr;
@@ -112,11 +113,11 @@ int main(int argc, char** argv) {
   int result = 0;
   {
     TBenchOwner owner;
-    owner.CreateScheduler();
+    owner.Retrieval.CreateScheduler();
     if (args[1] == "retrieve" || args[1] == "again") {
       AddPages(owner, args[2], args[3].toInt());
       if (args[1] == "again") {
-        owner.UpdateBtnClick();
+        owner.Retrieval.RetrieveAll();
         app.exec();
         owner.Done = false;
         Settings.CompareMode = static_cast<qint16>(args.value(4).toInt());
@@ -124,25 +125,25 @@ int main(int argc, char** argv) {
       }
       QElapsedTimer wall;
       wall.start();
-      owner.UpdateBtnClick();
+      owner.Retrieval.RetrieveAll();
       app.exec();
       std::printf("%.3f\n", static_cast<double>(wall.nsecsElapsed()) / 1e9);
-      for (int line = 1; line <= owner.Outline1.ItemCount(); ++line)
-        if (owner.Outline1.Data(line)->Outcome() != TRetrievalOutcome::NoFailure ||
-            owner.Outline1.Data(line)->DataSize == 0)
+      for (int line = 1; line <= owner.Document.Outline1.ItemCount(); ++line)
+        if (owner.Document.Outline1.Data(line)->Outcome() != TRetrievalOutcome::NoFailure ||
+            owner.Document.Outline1.Data(line)->DataSize == 0)
           result = 1;
     } else {
       // Nothing falls due: a day's interval, every page retrieved just now.
       Settings.TimeScale = 3;
       Settings.TimeUnit = 1;
       AddPages(owner, "http://127.0.0.1:1", args[2].toInt());
-      owner.SetAutoRetrieval(true);
+      owner.Retrieval.SetAutoRetrieval(true);
       const double seconds = args[3].toDouble();
       QTimer::singleShot(static_cast<int>(seconds * 1000), &app, &QCoreApplication::quit);
       const double before = CpuSeconds();
       app.exec();
       std::printf("%.3f\n", (CpuSeconds() - before) / seconds * 100);
-      if (owner.Scheduler->QueueCount() != 0) result = 1;
+      if (owner.Retrieval.Scheduler->QueueCount() != 0) result = 1;
     }
   }
   delete Cache;

@@ -15,13 +15,13 @@ constexpr int PagesPerFolder = 49;
 void BuildCachedOutline(TOutlineOwner& Owner, int Count) {
   for (int i = 0; i < Count; ++i) {
     if (i % (PagesPerFolder + 1) == 0) {
-      auto folder = std::make_unique<TmyFolderItem>(&Owner);
+      auto folder = std::make_unique<TmyFolderItem>(&Owner.Status);
       const QString title = "Folder " + QString::number(i);
       folder->Title = title;
-      Owner.Outline1.Add(0, title, std::move(folder));
+      Owner.Document.Outline1.Add(0, title, std::move(folder));
       continue;
     }
-    auto page = std::make_unique<TmyKestrineItem>(&Owner);
+    auto page = std::make_unique<TmyKestrineItem>(&Owner.Status);
     DrawCacheID(page.get());
     const QString title = "Page " + QString::number(i);
     page->Title = title;
@@ -34,7 +34,7 @@ void BuildCachedOutline(TOutlineOwner& Owner, int Count) {
     QFile copy(CacheFileName(page.get()));
     if (!copy.open(QIODevice::WriteOnly) || copy.write(page->Data) != page->Data.size()) std::abort();
     Cache->UpdateCacheIndexItem(page.get());
-    const int index = Owner.Outline1.Add(0, title, std::move(page));
-    Owner.Outline1.LevelPlusOne(index);
+    const int index = Owner.Document.Outline1.Add(0, title, std::move(page));
+    Owner.Document.Outline1.LevelPlusOne(index);
   }
 }

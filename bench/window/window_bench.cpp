@@ -23,15 +23,6 @@
 
 namespace {
 
-class TBenchForm : public TForm1 {
- protected:
-  // Stop All is switched off exactly when the last retrieval has ended with nothing queued.
-  void StopAllEnabledChanged(bool Enabled) override {
-    TForm1::StopAllEnabledChanged(Enabled);
-    if (!Enabled) QCoreApplication::quit();
-  }
-};
-
 size_t HeapInUse() {
   const struct mallinfo2 info = mallinfo2();
   return info.uordblks + info.hblkhd;
@@ -64,13 +55,17 @@ void Settle() {
 }
 
 double Retrieve(const QString& Base, int N, bool Shown) {
-  TBenchForm form;
+  TForm1 form;
+  // Stop All is switched off exactly when the last retrieval has ended with nothing queued.
+  QObject::connect(&form.Owner.Status, &TOutlineStatus::StopAllEnabledChanged, [](bool Enabled) {
+    if (!Enabled) QCoreApplication::quit();
+  });
   for (int i = 1; i <= N; ++i) {
-    auto item = std::make_unique<TmyKestrineItem>(&form);
+    auto item = std::make_unique<TmyKestrineItem>(&form.Owner.Status);
     item->Path = Base + "/p" + QString::number(i) + ".html";
     const QString title = "Page " + QString::number(i);
     item->Title = title;
-    form.Outline1.Add(0, title, std::move(item));
+    form.Owner.Document.Outline1.Add(0, title, std::move(item));
   }
   if (Shown)
     form.show();
@@ -93,7 +88,7 @@ TOpened Open(int N, const QString& Document) {
   {
     TOutlineOwner owner;
     BuildCachedOutline(owner, N);
-    if (!WriteDocument(&owner, Document)) return {};
+    if (!WriteDocument(&owner.Document, Document)) return {};
   }
   TForm1 form;
   form.show();
@@ -103,13 +98,13 @@ TOpened Open(int N, const QString& Document) {
   form.OutlineControl->viewport()->installEventFilter(&watch);
   const size_t heapBefore = HeapInUse();
   wall.start();
-  if (!ReadDocument(&form, Document)) return {};
+  if (!ReadDocument(&form.Owner.Document, Document)) return {};
   QApplication::exec();
   TOpened opened;
   opened.Milliseconds = static_cast<double>(watch.PaintedAt) / 1e6;
   double copies = 0;
-  for (int line = 1; line <= form.Outline1.ItemCount(); ++line)
-    copies += static_cast<double>(form.Outline1.Data(line)->Data.capacity());
+  for (int line = 1; line <= form.Owner.Document.Outline1.ItemCount(); ++line)
+    copies += static_cast<double>(form.Owner.Document.Outline1.Data(line)->Data.capacity());
   opened.BytesPerItem = (static_cast<double>(watch.HeapThen - heapBefore) - copies) / N;
   return opened;
 }

@@ -28,23 +28,23 @@ TEST(BatchMode, UpdateallRetrievesEveryPageStoresItAndQuits) {
   qint32 idA = 0, idB = 0;
   {
     TFakeOwner owner;
-    auto a = std::make_unique<TmyKestrineItem>(&owner);
+    auto a = std::make_unique<TmyKestrineItem>(&owner.Status);
     DrawCacheID(a.get());
     a->Title = "Page A";
     a->Path = server.Url("a.html");
     idA = a->CacheID;
-    owner.Outline1.Add(0, "Page A", std::move(a));
-    auto folder = std::make_unique<TmyFolderItem>(&owner);
+    owner.Document.Outline1.Add(0, "Page A", std::move(a));
+    auto folder = std::make_unique<TmyFolderItem>(&owner.Status);
     DrawCacheID(folder.get());
     folder->Title = "Folder";
-    const int folderLine = owner.Outline1.Add(0, "Folder", std::move(folder));
-    auto b = std::make_unique<TmyKestrineItem>(&owner);
+    const int folderLine = owner.Document.Outline1.Add(0, "Folder", std::move(folder));
+    auto b = std::make_unique<TmyKestrineItem>(&owner.Status);
     DrawCacheID(b.get());
     b->Title = "Page B";
     b->Path = server.Url("b.html");
     idB = b->CacheID;
-    owner.Outline1.LevelPlusOne(owner.Outline1.Add(folderLine, "Page B", std::move(b)));
-    ASSERT_TRUE(WriteDocument(&owner, home.Path("start.pmo")));
+    owner.Document.Outline1.LevelPlusOne(owner.Document.Outline1.Add(folderLine, "Page B", std::move(b)));
+    ASSERT_TRUE(WriteDocument(&owner.Document, home.Path("start.pmo")));
   }
   delete Cache;  // writes the index the program starts from
   Cache = nullptr;

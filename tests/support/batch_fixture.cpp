@@ -38,15 +38,15 @@ QList<qint32> WriteBatchStart(TTestHome& Home, const QStringList& Paths, const Q
   {
     TFakeOwner owner;
     for (const QString& path : Paths) {
-      auto page = std::make_unique<TmyKestrineItem>(&owner);
+      auto page = std::make_unique<TmyKestrineItem>(&owner.Status);
       DrawCacheID(page.get());
       page->Title = "Page " + QString::number(ids.size() + 1);
       page->Path = path;
       ids << page->CacheID;
       const QString title = page->Title;
-      owner.Outline1.Add(0, title, std::move(page));
+      owner.Document.Outline1.Add(0, title, std::move(page));
     }
-    WriteDocument(&owner, Home.Path("start.pmo"));
+    WriteDocument(&owner.Document, Home.Path("start.pmo"));
   }
   delete Cache;  // writes the index the program starts from
   Cache = nullptr;

@@ -8,21 +8,21 @@ namespace {
 TmyOutlineItem& Append(TOutlineOwner& Owner, int Level, std::unique_ptr<TmyOutlineItem> Item) {
   TmyOutlineItem& added = *Item;
   const QString title = Item->Title;
-  AppendLine(Owner.Outline1, title, std::move(Item), Level);
+  AppendLine(Owner.Document.Outline1, title, std::move(Item), Level);
   return added;
 }
 }  // namespace
 
 TmyOutlineItem& AddFolder(TOutlineOwner& Owner, int Level, const QString& Title, bool Expanded) {
-  auto folder = std::make_unique<TmyFolderItem>(&Owner);
+  auto folder = std::make_unique<TmyFolderItem>(&Owner.Status);
   folder->Title = Title;
   TmyOutlineItem& added = Append(Owner, Level, std::move(folder));
-  if (Expanded) Owner.Outline1.Expand(Owner.Outline1.ItemCount());
+  if (Expanded) Owner.Document.Outline1.Expand(Owner.Document.Outline1.ItemCount());
   return added;
 }
 
 TmyOutlineItem& AddPage(TOutlineOwner& Owner, int Level, const QString& Title, const QString& Path) {
-  auto page = std::make_unique<TmyKestrineItem>(&Owner);
+  auto page = std::make_unique<TmyKestrineItem>(&Owner.Status);
   DrawCacheID(page.get());
   page->Title = Title;
   page->Path = Path;
@@ -41,7 +41,7 @@ qint32 StoreCachedCopy(qint32 ID, const QString& Path) {
 
 QStringList Describe(const TOutlineOwner& Owner) {
   QStringList lines;
-  const TOutlineTree& outline = Owner.Outline1;
+  const TOutlineTree& outline = Owner.Document.Outline1;
   for (int i = 1; i <= outline.ItemCount(); ++i) {
     const TmyOutlineItem& item = *outline.Data(i);
     QStringList fields{QString::number(outline.Level(i)),

@@ -1,17 +1,18 @@
 #pragma once
-// What the document and bookmark tests share: an owner that keeps every status text, an outline
+// What the document and bookmark tests share: parts that keep every status text, an outline
 // builder, a one-line-per-item picture of an outline, and a device that fills up.
 #include <QIODevice>
 #include <QStringList>
 
 #include "testsupport.h"
 
-class TRecordingOwner : public TFakeOwner {
+class TStatusTextOwner : public TFakeOwner {
  public:
+  TStatusTextOwner() {
+    QObject::connect(&Status, &TOutlineStatus::StatusTextChanged,
+                     [this] { StatusTexts << Status.StatusText(); });
+  }
   QStringList StatusTexts;
-
- protected:
-  void StatusTextChanged() override { StatusTexts << StatusText(); }
 };
 
 // Appends a folder or a page item at Level and returns it.

@@ -1,5 +1,5 @@
 #pragma once
-// An owner that records what the outline commands ask of the window, and a way to build outlines of
+// Parts that record what the outline commands ask of the window, and a way to build outlines of
 // folders and page items from a compact description.
 #include <QStringList>
 #include <memory>
@@ -16,12 +16,7 @@ inline void PrintTo(const QString& Text, std::ostream* Out) {
 
 class TCommandsOwner : public TFakeOwner {
  public:
-  void EditItem(TmyOutlineItem* Item) override { Requests << "edit " + Item->Title; }
-  void ShowItemWindow(TmyOutlineItem* Item) override { Requests << "show " + Item->Title; }
-  void SendItemToBrowser(TmyOutlineItem* Item) override { Requests << "browser " + Item->Title; }
-  void BringEditDialogToFront(TmyOutlineItem* Item) override { Requests << "front " + Item->Title; }
-  void RetrieveItemNow(TmyOutlineItem* Item) override { Requests << "retrieve " + Item->Title; }
-  void RemoveFromRetrievalQueue(TmyOutlineItem* Item) override { Requests << "unqueue " + Item->Title; }
+  TCommandsOwner();
   QStringList Requests;
 };
 

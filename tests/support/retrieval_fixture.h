@@ -4,6 +4,7 @@
 
 #include "app/settings.h"
 #include "model/kestitem.h"
+#include "retrieval/clientsocket.h"
 #include "retrieval/retrieve.h"
 #include "retrieval/schedulr.h"
 #include "server_fixture.h"
@@ -11,12 +12,7 @@
 
 class TRecordingOwner : public TFakeOwner {
  public:
-  void ReallyClose() override {
-    ++ReallyCloses;
-    DestroyScheduler();
-  }
-  void RefreshDataWindows(TmyOutlineItem* Item) override { Refreshed.push_back(Item); }
-  void UpdateBtnEnabledChanged(bool Enabled) override { UpdateBtnStates.push_back(Enabled); }
+  TRecordingOwner();
   int ReallyCloses = 0;
   std::vector<TmyOutlineItem*> Refreshed;
   std::vector<bool> UpdateBtnStates;
@@ -26,8 +22,10 @@ class RetrievalTest : public ::testing::Test {
  protected:
   RetrievalTest() {
     Settings.MaxRetrievalLevel = 10;
-    Owner.CreateScheduler();
+    Owner.Retrieval.CreateScheduler();
   }
+  // A test that answers lookups itself leaves the next one to the system's resolver.
+  ~RetrievalTest() override { TClientSocket::OverrideLookup(nullptr); }
   // A page item or folder on a new line: the last at the top level, or the last child of line Parent.
   TmyOutlineItem* AddItem(const QString& Path, int Parent = 0);
   TmyOutlineItem* AddFolder(int Parent = 0);

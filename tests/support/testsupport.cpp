@@ -94,6 +94,14 @@ QStringList TScriptedDialogs::Texts(const QString& Kind) const {
   return texts;
 }
 
+TFakeOwner::TFakeOwner() {
+  QObject::connect(&Status, &TOutlineStatus::OutlineRepaintRequested, [this] { ++OutlineRepaints; });
+  QObject::connect(&Status, &TOutlineStatus::CaptionChanged, [this] { Captions << CaptionShown(); });
+  QObject::connect(&Status, &TOutlineStatus::StatusPanelRepaintRequested, [this] { ++StatusRepaints; });
+  QObject::connect(&Status, &TOutlineStatus::StopAllEnabledChanged,
+                   [this](bool Enabled) { StopAllStates.push_back(Enabled); });
+}
+
 TTestHome::TTestHome(bool WithCache) : OldHome(qgetenv("PAGEMOLE_HOME")) {
   qputenv("PAGEMOLE_HOME", Dir.path().toLocal8Bit());
   auto dialogs = std::make_unique<TScriptedDialogs>();

@@ -61,19 +61,14 @@ class TFakeClock : public TClock {
   uint32_t Ticks = 1000;
 };
 
-// Records what items report; the state itself lives in TOutlineOwner.
+// The outline's parts with a record of what they tell the window; the state itself lives in the parts.
 class TFakeOwner : public TOutlineOwner {
  public:
-  void RepaintOutline() override { ++OutlineRepaints; }
+  TFakeOwner();
   int OutlineRepaints = 0;
   int StatusRepaints = 0;
-  QStringList Captions;
+  QStringList Captions;  // as the window shows them
   std::vector<bool> StopAllStates;
-
- protected:
-  void CaptionChanged() override { Captions << CaptionShown(); }  // as the window shows it
-  void StatusPanelRepaintNow() override { ++StatusRepaints; }
-  void StopAllEnabledChanged(bool Enabled) override { StopAllStates.push_back(Enabled); }
 };
 
 // Gives a test its own PAGEMOLE_HOME, scripted dialogs, a fake clock and fresh program-wide state, and

@@ -11,7 +11,8 @@
 #include "documents/cacheids.h"
 #include "documents/docfile.h"
 #include "documents/fileio.h"
-#include "outline/outlineowner.h"
+#include "outline/outlinedocument.h"
+#include "outline/outlinestatus.h"
 
 namespace {
 
@@ -27,12 +28,12 @@ constexpr int DocumentBytesPerItem = 48;
 
 // After every 20th of Count: Verb, the count and " items" in the status panel, repainted at once.
 // With a Box the user may also stop the read there.
-TProgress StatusProgress(TOutlineOwner& Form, const QString& Verb,
+TProgress StatusProgress(TOutlineDocument& Document, const QString& Verb,
                          const std::shared_ptr<TProgressBox>& Box = nullptr) {
-  return [&Form, Verb, Box](int Count) {
+  return [&Document, Verb, Box](int Count) {
     if (Count % 20 != 0) return true;
-    Form.SetStatusText(Verb + QString::number(Count) + QStringLiteral(" items"));
-    Form.RepaintStatusPanel();
+    Document.Status.SetStatusText(Verb + QString::number(Count) + QStringLiteral(" items"));
+    Document.Status.RepaintStatusPanel();
     return !Box || Box->Step(Count);
   };
 }
@@ -55,39 +56,39 @@ struct TReadBox {
 
 }  // namespace
 
-bool ReadDocument(TOutlineOwner* Form, const QString& FileName) {
-  if (!Form) return false;
+bool ReadDocument(TOutlineDocument* Document, const QString& FileName) {
+  if (!Document) return false;
   const std::optional<QByteArray> bytes = ReadWholeFile(FileName);
   if (!bytes) {
     ReportMessage("Error in opening file.");
     return false;
   }
-  return ReadDocumentFrom(*Form, *bytes);
+  return ReadDocumentFrom(*Document, *bytes);
 }
 
-bool ReadDocumentFrom(TOutlineOwner& Form, QByteArrayView Bytes) {
-  const int firstNew = Form.Outline1.ItemCount() + 1;
+bool ReadDocumentFrom(TOutlineDocument& Document, QByteArrayView Bytes) {
+  const int firstNew = Document.Outline1.ItemCount() + 1;
   const TReadBox box(QStringLiteral("Loading..."), Bytes.size() / DocumentBytesPerItem);
-  const TDocumentRead read = ReadDocumentInto(Bytes, Form.Outline1, &Form,
-                                              StatusProgress(Form, QStringLiteral("Loading: "), box.Box));
+  const TDocumentRead read = ReadDocumentInto(Bytes, Document.Outline1, &Document.Status,
+                                              StatusProgress(Document, QStringLiteral("Loading: "), box.Box));
   if (read.Origin == TDocumentOrigin::OtherInstallation && !LoadingStartupFile)
     Dialogs().Information(OtherInstallationNotice);
-  AssignCacheIDs(Form.Outline1, firstNew, read.Origin == TDocumentOrigin::ThisInstallation);
+  AssignCacheIDs(Document.Outline1, firstNew, read.Origin == TDocumentOrigin::ThisInstallation);
   if (!read.Success) {
     // Stopped by the user, the read keeps its items as a damaged one does, and stays untitled.
     if (!read.Stopped) ReportMessage(read.Reason);
     return false;
   }
-  Form.SetStatusText(QStringLiteral("Done reading file."));
+  Document.Status.SetStatusText(QStringLiteral("Done reading file."));
   return true;
 }
 
-bool WriteDocument(TOutlineOwner* Form, const QString& FileName) {
-  if (!Form) return false;
+bool WriteDocument(TOutlineDocument* Document, const QString& FileName) {
+  if (!Document) return false;
   std::optional<QString> refused;
   const bool ran = Guarded("Error in opening file.", [&] {
-    refused = ReplaceFile(FileName, [Form](QIODevice& Device) {
-      WriteDocumentTo(Form->Outline1, Device, StatusProgress(*Form, QStringLiteral("Writing: ")));
+    refused = ReplaceFile(FileName, [Document](QIODevice& Device) {
+      WriteDocumentTo(Document->Outline1, Device, StatusProgress(*Document, QStringLiteral("Writing: ")));
     });
   });
   if (!ran) return false;
@@ -95,45 +96,46 @@ bool WriteDocument(TOutlineOwner* Form, const QString& FileName) {
     ReportMessage("Error \"" + *refused + "\" in writing to file.");
     return false;
   }
-  Form->SetStatusText(QStringLiteral("Done writing file."));
+  Document->Status.SetStatusText(QStringLiteral("Done writing file."));
   return true;
 }
 
-bool ImportBookmarks(TOutlineOwner* Form, const QString& FileName) {
-  if (!Form) return false;
+bool ImportBookmarks(TOutlineDocument* Document, const QString& FileName) {
+  if (!Document) return false;
   const std::optional<QByteArray> bytes = ReadWholeFile(FileName);
   if (!bytes) return false;
-  const QString remembered = Form->StatusText();
-  Form->SetModified(true);
-  const int firstNew = Form->Outline1.ItemCount() + 1;
+  const QString remembered = Document->Status.StatusText();
+  Document->SetModified(true);
+  const int firstNew = Document->Outline1.ItemCount() + 1;
   const TReadBox box(QStringLiteral("Importing..."), bytes->count('\n'));
-  const TBookmarkRead read = ImportBookmarksInto(
-      *bytes, Form->Outline1, Form, StatusProgress(*Form, QStringLiteral("Importing: "), box.Box));
+  const TBookmarkRead read =
+      ImportBookmarksInto(*bytes, Document->Outline1, &Document->Status,
+                          StatusProgress(*Document, QStringLiteral("Importing: "), box.Box));
   for (const QString& problem : read.Problems) ReportMessage(problem);
-  AssignCacheIDs(Form->Outline1, firstNew, true);
+  AssignCacheIDs(Document->Outline1, firstNew, true);
   if (Cache) {
     std::vector<std::pair<qint32, TCompareRules>> rules;
     for (const auto& [item, itemRules] : read.Rules) rules.emplace_back(item->CacheID, itemRules);
     Cache->Rules.Set(rules);
   }
-  Form->SetStatusText(remembered);
+  Document->Status.SetStatusText(remembered);
   return true;
 }
 
-bool ExportBookmarks(TOutlineOwner* Form, const QString& FileName) {
-  if (!Form) {
+bool ExportBookmarks(TOutlineDocument* Document, const QString& FileName) {
+  if (!Document) {
     ReportMessage("Serious Error - Bad Window while Exporting to HTML.");
     return false;
   }
-  const QString remembered = Form->StatusText();
-  const std::optional<QString> refused = ReplaceFile(FileName, [Form](QIODevice& Device) {
-    ExportBookmarksTo(Form->Outline1, Device, Cache ? Cache->Rules.All() : TRulesTable(),
-                      StatusProgress(*Form, QStringLiteral("Exporting: ")));
+  const QString remembered = Document->Status.StatusText();
+  const std::optional<QString> refused = ReplaceFile(FileName, [Document](QIODevice& Device) {
+    ExportBookmarksTo(Document->Outline1, Device, Cache ? Cache->Rules.All() : TRulesTable(),
+                      StatusProgress(*Document, QStringLiteral("Exporting: ")));
   });
   if (refused) {
     ReportMessage("Error while trying to create or open file for export.");
     return false;
   }
-  Form->SetStatusText(remembered);
+  Document->Status.SetStatusText(remembered);
   return true;
 }

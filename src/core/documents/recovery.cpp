@@ -9,7 +9,7 @@
 #include "app/settings.h"
 #include "documents/docfile.h"
 #include "documents/outlinefiles.h"
-#include "outline/outlineowner.h"
+#include "outline/outlinedocument.h"
 
 namespace {
 
@@ -24,9 +24,9 @@ QString RecoveryFileName() {
   return DataFolder() + QStringLiteral("/pagemole-recovery.pmo");
 }
 
-bool WriteRecoveryFile(TOutlineOwner& Form) {
-  const std::optional<QString> refused =
-      ReplaceFile(RecoveryFileName(), [&Form](QIODevice& Device) { WriteDocumentTo(Form.Outline1, Device); });
+bool WriteRecoveryFile(const TOutlineDocument& Document) {
+  const std::optional<QString> refused = ReplaceFile(
+      RecoveryFileName(), [&Document](QIODevice& Device) { WriteDocumentTo(Document.Outline1, Device); });
   if (!refused) return true;
   std::fprintf(stderr, "%s\n",
                ("The unsaved outline could not be written to " + RecoveryFileName() + ": " + *refused + ".")
@@ -52,10 +52,10 @@ TRecoveryChoice AskAboutRecovery() {
   }
 }
 
-bool OpenRecoveryFile(TOutlineOwner& Form) {
-  const bool read = ReadDocument(&Form, RecoveryFileName());
-  Form.CurrentFileName.clear();
-  Form.SetModified(true);
+bool OpenRecoveryFile(TOutlineDocument& Document) {
+  const bool read = ReadDocument(&Document, RecoveryFileName());
+  Document.CurrentFileName.clear();
+  Document.SetModified(true);
   // A file read only in part is kept, so what could not be read is not lost with it.
   if (read) QFile::remove(RecoveryFileName());
   return read;

@@ -3,12 +3,12 @@
 // data home (never over the document), and offered at the next start.
 #include <QString>
 
-class TOutlineOwner;
+class TOutlineDocument;
 
 QString RecoveryFileName();
-// Writes Form's outline; false (and a line on standard error, as nobody may be left to answer a box)
+// Writes the document's outline; false (and a line on standard error, as nobody may be left to answer a box)
 // when it could not be written.
-bool WriteRecoveryFile(TOutlineOwner& Form);
+bool WriteRecoveryFile(const TOutlineDocument& Document);
 
 enum class TRecoveryChoice {
   None,      // there is no recovery file
@@ -18,7 +18,7 @@ enum class TRecoveryChoice {
 };
 // Tells of a recovery file and asks whether to open it; in batch mode a line on standard error only.
 TRecoveryChoice AskAboutRecovery();
-// Reads the recovery file into Form as an untitled outline with unsaved changes, so Save asks for a
+// Reads the recovery file into the document as an untitled outline with unsaved changes, so Save asks for a
 // name, and removes the file. False when it could not be read whole: what was read stays, and so does
 // the file.
-bool OpenRecoveryFile(TOutlineOwner& Form);
+bool OpenRecoveryFile(TOutlineDocument& Document);

@@ -1,8 +1,8 @@
 #pragma once
 // What an outline item, the retrieval code and the scheduler ask of the item's owner: the status
 // services, the retrieval level, the repaints and the eyes, the refresh of open data windows, the
-// scheduler, the idle pass, the end of batch mode and the item's own end. The outline folder implements
-// it over the tree, the main window on screen; tests derive small fakes.
+// scheduler, the idle pass, the end of batch mode and the item's own end. The outline folder's status
+// implements it, and tells the window through its signals.
 #include <QString>
 
 class TmyOutlineItem;

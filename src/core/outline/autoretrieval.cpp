@@ -3,8 +3,11 @@
 #include "app/clock.h"
 #include "app/dialogs.h"
 #include "app/messages.h"
+#include "app/notifications.h"
+#include "app/outcome.h"
 #include "app/settings.h"
-#include "outline/outlineowner.h"
+#include "outline/outlinestatus.h"
+#include "outline/outlinetree.h"
 #include "retrieval/interval.h"
 #include "retrieval/schedulr.h"
 
@@ -20,31 +23,42 @@ TInterval ResolveInterval(const TOutlineTree& Outline, int Line, bool AutoRetrie
   }
 }
 
-void TOutlineOwner::CreateScheduler() {
-  Scheduler = std::make_unique<TmyScheduler>(this);
+TAutoRetrieval::TAutoRetrieval(TOutlineTree& AOutline, TOutlineStatus& AStatus)
+    : Outline(AOutline), Status(AStatus) {}
+
+TAutoRetrieval::~TAutoRetrieval() = default;
+
+void TAutoRetrieval::CreateScheduler() {
+  Scheduler = std::make_unique<TmyScheduler>(&Status);
 }
 
-void TOutlineOwner::DestroyScheduler() {
-  for (int line = 1; line <= Outline1.ItemCount(); ++line)
-    if (TmyOutlineItem* item = Outline1.Data(line)) item->StopRetrieving();
+void TAutoRetrieval::DestroyScheduler() {
+  for (int line = 1; line <= Outline.ItemCount(); ++line)
+    if (TmyOutlineItem* item = Outline.Data(line)) item->StopRetrieving();
   Scheduler.reset();
 }
 
-void TOutlineOwner::HandleIdle() {
+void TAutoRetrieval::SetAutoRetrieval(bool On) {
+  FAutoRetrieval = On;
+  DueTimesStale = true;
+  emit AutoRetrievalChanged(On);
+}
+
+void TAutoRetrieval::HandleIdle() {
   PassNotices();
-  if (GetFormRetrievalLevel() > 0)
-    RotateImage();
+  if (Status.GetFormRetrievalLevel() > 0)
+    Status.RotateImage();
   else
-    SetRotateImage(0);
-  const int lines = Outline1.ItemCount();
+    RestEyes();
+  const int lines = Outline.ItemCount();
   if (lines == 0 || !AutoRetrieval() || !Scheduler) return;
   QueueDueItems();
   if (IdleScanPos <= 0 || IdleScanPos > lines) IdleScanPos = 1;
   const int line = IdleScanPos++;
-  TmyOutlineItem* item = Outline1.Data(line);
+  TmyOutlineItem* item = Outline.Data(line);
   if (!item || item->IsFolder || !(item->RetrieveMode & 1)) return;
   const TInterval interval = (item->RetrieveMode & 2)
-                                 ? ResolveInterval(Outline1, line, AutoRetrieval())
+                                 ? ResolveInterval(Outline, line, AutoRetrieval())
                                  : TInterval{true, item->RetrieveScale, item->RetrieveCount};
   if (!interval.Enabled) return;
   if (Scheduler->TellClockSetBack(item, Clock().Now() < item->LastRetrieved)) {
@@ -59,16 +73,20 @@ void TOutlineOwner::HandleIdle() {
   ShowRetrievalStatus("Soon to be retrieved: " + item->Path, item);
 }
 
-void TOutlineOwner::LastRetrievedChanged(TmyOutlineItem* Item) {
+void TAutoRetrieval::RestEyes() {
+  Status.SetRotateImage(AutoRetrieval() ? 0 : -1);
+}
+
+void TAutoRetrieval::LastRetrievedChanged(TmyOutlineItem* Item) {
   if (!DueTimesStale) DueTimes.Retrieved(Item);
 }
 
-void TOutlineOwner::QueueDueItems() {
-  if (DueTimesStale || DueTimesRevision != Outline1.Revision() || DueTimesScale != Settings.TimeScale ||
+void TAutoRetrieval::QueueDueItems() {
+  if (DueTimesStale || DueTimesRevision != Outline.Revision() || DueTimesScale != Settings.TimeScale ||
       DueTimesUnit != Settings.TimeUnit) {
-    DueTimes.Rebuild(Outline1, AutoRetrieval());
+    DueTimes.Rebuild(Outline, AutoRetrieval());
     DueTimesStale = false;
-    DueTimesRevision = Outline1.Revision();
+    DueTimesRevision = Outline.Revision();
     DueTimesScale = Settings.TimeScale;
     DueTimesUnit = Settings.TimeUnit;
   }
@@ -88,106 +106,28 @@ void TOutlineOwner::QueueDueItems() {
   }
 }
 
-void TOutlineOwner::UpdateBtnClick() {
-  if (RetrievingAll || !Scheduler) return;
-  RetrievingAll = true;
-  StopRequested = false;
-  {
-    const THourGlass hourGlass;
-    UpdateBtnEnabledChanged(false);
-    for (int line = 1; line <= Outline1.ItemCount() && !StopRequested; ++line) {
-      TmyOutlineItem* item = Outline1.Data(line);
-      if (item && !item->Retrieving) Scheduler->AddToQueue(item);
-    }
-    std::vector<const TmyOutlineItem*> pages;
-    for (const TmyOutlineItem* item : Scheduler->QueuedItems())
-      if (!item->IsFolder && !item->Path.isEmpty()) pages.push_back(item);
-    if (!StopRequested) Notices.StartRun(pages);
-    CaptionChanged();
-    UpdateBtnEnabledChanged(true);
+void TAutoRetrieval::ItemDestroyed(const TmyOutlineItem* Item) {
+  DueTimes.Remove(Item);
+  if (Scheduler) Scheduler->Forget(Item);
+  Notices.Forget(Item);
+}
+
+void TAutoRetrieval::RetrievalEnded(TmyOutlineItem* Item) {
+  Notices.Ended(*Item, Clock().TickCount());
+  // The progress beside the caption has moved on.
+  emit Status.CaptionChanged();
+  PassNotices();
+}
+
+void TAutoRetrieval::PassNotices(bool Closing) {
+  if (Status.GetFormRetrievalLevel() > 0 || (Scheduler && Scheduler->QueueCount() > 0)) return;
+  const std::optional<QString> summary = Notices.FinishRun();
+  if (summary) {
+    Status.SetCaption(QLatin1Char(' ') + *summary);
+    TellBatchLog(*summary);
   }
-  RetrievingAll = false;
-}
-
-void TOutlineOwner::StopAllBtnClick() {
-  SetAutoRetrieval(false);
-  StopRequested = true;
-  Notices.StopRun();
-  {
-    const THourGlass hourGlass;
-    StopAllEnabledChanged(false);
-    if (Scheduler) Scheduler->ClearQueue();
-    for (int line = 1; line <= Outline1.ItemCount(); ++line)
-      if (TmyOutlineItem* item = Outline1.Data(line)) item->StopRetrieving();
-    SetCaption(QStringLiteral("Stopped all retrieving. Automatic Retrieval turned off."));
-  }
-  StopRequested = false;
-}
-
-void TOutlineOwner::RetrieveAllChildren(int Index) {
-  if (!Scheduler || Index <= 0 || Index > Outline1.ItemCount() || StopRequested) return;
-  // The last child's own subtree comes after it, so it is walked in turn; a loop, not a recursion.
-  for (;;) {
-    const int first = Outline1.GetFirstChild(Index);
-    const int last = Outline1.GetLastChild(Index);
-    if (first == 0) return;
-    for (int line = first; line <= last; ++line) {
-      TmyOutlineItem* item = Outline1.Data(line);
-      if (item && !item->Retrieving) Scheduler->AddToQueue(item);
-    }
-    const TmyOutlineItem* lastItem = Outline1.Data(last);
-    if (!lastItem || !lastItem->IsFolder) return;
-    Index = last;
-  }
-}
-
-namespace {
-
-TmyOutlineItem* PopupItem(const TOutlineOwner& Owner) {
-  if (Owner.PopupItemIndex <= 0 || Owner.PopupItemIndex > Owner.Outline1.ItemCount() || !Owner.Scheduler)
-    return nullptr;
-  return Owner.Outline1.Data(Owner.PopupItemIndex);
-}
-
-}  // namespace
-
-void TOutlineOwner::PopupRetrieve1Click() {
-  TmyOutlineItem* item = PopupItem(*this);
-  if (!item) return;
-  if (item->IsFolder) {
-    RetrieveAllChildren(PopupItemIndex);
-    return;
-  }
-  const THourGlass hourGlass;
-  if (!item->Retrieving) Scheduler->AddToQueue(item);
-  Scheduler->MoveToFront(item);
-  ShowRetrievalStatus("Next to be retrieved: " + item->Path, item);
-}
-
-void TOutlineOwner::PopupStopRetrieving1Click() {
-  TmyOutlineItem* item = PopupItem(*this);
-  if (!item) return;
-  const THourGlass hourGlass;
-  item->StopRetrieving();
-}
-
-void TOutlineOwner::MnuAutoRetrievalClick() {
-  SetAutoRetrieval(!AutoRetrieval());
-  if (AutoRetrieval())
-    SetCaption(QStringLiteral("Automatic Retrieval turned on."));
-  else
-    StopAllBtnClick();
-}
-
-void TOutlineOwner::RetrieveUntilChanged1Click() {
-  TmyOutlineItem* item = PopupItem(*this);
-  if (!item) return;
-  if (item->IsFolder) {
-    RetrieveAllChildren(PopupItemIndex);
-    return;
-  }
-  const THourGlass hourGlass;
-  Scheduler->AddUntilChanged(item);
-  Scheduler->MoveToFront(item);
-  ShowRetrievalStatus("Retrieve until changed: " + item->Path, item);
+  // The end of a retrieve all is the end of its batch of changes.
+  const std::optional<QString> notice =
+      Notices.TakeChangeNotice(Clock().TickCount(), summary.has_value() || Closing);
+  if (notice && Settings.OnChange) DesktopNotifier().Notify(*notice);
 }

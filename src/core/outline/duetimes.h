@@ -8,10 +8,16 @@
 #include <vector>
 
 #include "app/datetime.h"
-#include "outline/autoretrieval.h"
 
 class TmyOutlineItem;
 class TOutlineTree;
+
+// How often an item is retrieved automatically.
+struct TInterval {
+  bool Enabled = false;
+  int Unit = 0;  // 1 seconds, 2 minutes, 3 hours, 4 days
+  int Count = 0;
+};
 
 class TDueTimes {
  public:

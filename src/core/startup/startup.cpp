@@ -64,8 +64,7 @@ QString TInstanceLock::Problem() const {
   return Impl->Problem;
 }
 
-int RunPagemole(const QStringList& Arguments,
-                const std::function<std::unique_ptr<QObject>()>& CreateMainForm) {
+int RunPagemole(const QStringList& Arguments, const std::function<TMainWindow()>& CreateMainForm) {
   // Step 1, seeding the random numbers, is QRandomGenerator's own; the Base64 tables are constants.
   CommandLine = Arguments;
   BatchStarted = false;
@@ -98,32 +97,30 @@ int RunPagemole(const QStringList& Arguments,
     Dialogs().SetCursor(TCursorShape::Default);
     return Exit(TExitCode::StartupFailed);
   }
-  std::unique_ptr<QObject> mainForm;
+  TMainWindow mainForm;
   Guarded(
       {}, [&] { mainForm = CreateMainForm(); },
       [] { Dialogs().MessageBox("Could not create the main form.", "Error in starting up"); });
   Dialogs().SetCursor(TCursorShape::Default);
-  if (!mainForm) {
+  if (!mainForm.Window) {
     delete Cache;
     Cache = nullptr;
     return Exit(TExitCode::StartupFailed);
   }
-  const TInstanceServer instanceServer([window = mainForm.get()] {
-    if (auto* owner = dynamic_cast<TOutlineOwner*>(window)) owner->BringToFront();
-  });
+  const TInstanceServer instanceServer(mainForm.BringToFront);
 
   TTerminationSignals terminations;
-  QObject::connect(&terminations, &TTerminationSignals::Received, mainForm.get(), [&mainForm] {
-    if (auto* form = dynamic_cast<TOutlineOwner*>(mainForm.get())) EndForSignal(*form);
+  QObject::connect(&terminations, &TTerminationSignals::Received, mainForm.Window.get(), [&mainForm] {
+    if (mainForm.Owner) EndForSignal(*mainForm.Owner);
     QCoreApplication::quit();
   });
   QCoreApplication::exec();
   return static_cast<int>(ExitCode());
 }
 
-void EndForSignal(TOutlineOwner& Form) {
-  if (Form.Modified()) WriteRecoveryFile(Form);
-  Form.ReallyClose();
+void EndForSignal(TOutlineOwner& Owner) {
+  if (Owner.Document.Modified()) WriteRecoveryFile(Owner.Document);
+  Owner.Status.ReallyClose();
 }
 
 void ShowFirstRunMessage() {
@@ -148,20 +145,20 @@ void StartSettings() {
   if (Settings.BrowserPath.isEmpty()) AskBrowserPath();
 }
 
-void LoadStartupFile(TOutlineOwner* Form) {
+void LoadStartupFile(TOutlineDocument* Document) {
   LoadingStartupFile = true;
-  if (Form && !Settings.LoadPath.isEmpty()) {
+  if (Document && !Settings.LoadPath.isEmpty()) {
     const QString name = Settings.LoadPath;
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     const QString extension = dot < 0 ? QString() : name.mid(dot).left(4).toUpper();
     if (extension == QLatin1String(".PMO") && QFileInfo::exists(name)) {
       // A document read only in part stays untitled, so Save cannot write the part over the whole.
-      if (ReadDocument(Form, name))
-        Form->CurrentFileName = name;
+      if (ReadDocument(Document, name))
+        Document->CurrentFileName = name;
       else
         NoteStartupFileUnread(name);
     } else if (extension == QLatin1String(".HTM") && QFileInfo::exists(name)) {
-      if (!ImportBookmarks(Form, name)) NoteStartupFileUnread(name);
+      if (!ImportBookmarks(Document, name)) NoteStartupFileUnread(name);
     } else {
       NoteStartupFileUnread(name);
     }

@@ -5,13 +5,21 @@
 #include <functional>
 #include <memory>
 
+class TOutlineDocument;
 class TOutlineOwner;
+
+// The main window as start-up knows it: the window itself, kept until the event loop ends; the parts it
+// holds, which a signal's end saves and closes; and how it comes to the front when a second start asks.
+struct TMainWindow {
+  std::unique_ptr<QObject> Window;
+  TOutlineOwner* Owner = nullptr;
+  std::function<void()> BringToFront;
+};
 
 // Runs the start-up sequence: one instance per home folder, settings (and the question for the browser
 // while they name none), stale temporary files, cache index, the main window made by CreateMainForm,
 // then the event loop. Returns the program's exit code (app/outcome.h).
-int RunPagemole(const QStringList& Arguments,
-                const std::function<std::unique_ptr<QObject>()>& CreateMainForm);
+int RunPagemole(const QStringList& Arguments, const std::function<TMainWindow()>& CreateMainForm);
 
 // Holds the single-instance lock of the home folder for as long as it lives. A lock left by a process
 // that has died is taken over.
@@ -31,7 +39,7 @@ class TInstanceLock {
 
 // Ends the program for a signal: no question; an outline with unsaved changes goes to the recovery
 // file, then the closing steps write the cache index and the settings.
-void EndForSignal(TOutlineOwner& Form);
+void EndForSignal(TOutlineOwner& Owner);
 
 // Reads the settings and tells the user what they call for: the latest changes of a new release, the
 // first-run welcome, a damaged stamp, and the question for the browser while the settings know none.
@@ -40,4 +48,4 @@ void ShowFirstRunMessage();
 void ShowLatestChanges();
 
 // Opens the file named by the LoadPath setting: a document or a bookmark file.
-void LoadStartupFile(TOutlineOwner* Form);
+void LoadStartupFile(TOutlineDocument* Document);

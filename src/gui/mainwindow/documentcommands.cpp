@@ -13,7 +13,7 @@ const QString DocumentExt = QStringLiteral(".PMO");
 }  // namespace
 
 bool TForm1::SaveChangesFirst(const QString& Question) {
-  if (!Modified()) return true;
+  if (!Owner.Document.Modified()) return true;
   switch (Dialogs().ConfirmYesNoCancel(Question)) {
     case TAnswer::Yes:
       return Save1Click() != TSaveResult::Failed;
@@ -32,8 +32,8 @@ void TForm1::New1Click() {
 void TForm1::StartNewFile() {
   THourGlass hourGlass;
   EraseCurrentItems();
-  SetModified(false);
-  CurrentFileName.clear();
+  Owner.Document.SetModified(false);
+  Owner.Document.CurrentFileName.clear();
 }
 
 void TForm1::Open1Click() {
@@ -50,14 +50,14 @@ void TForm1::OpenDocumentFile(const QString& FileName) {
   }
   THourGlass hourGlass;
   EraseCurrentItems();
-  const bool read = ReadDocument(this, FileName);
-  SetModified(false);
+  const bool read = ReadDocument(&Owner.Document, FileName);
+  Owner.Document.SetModified(false);
   // What could be read of a damaged file stays untitled, so Save cannot write it over the original.
-  CurrentFileName = read ? FileName : QString();
+  Owner.Document.CurrentFileName = read ? FileName : QString();
 }
 
 TSaveResult TForm1::Save1Click() {
-  if (CurrentFileName.isEmpty()) return SaveAs1Click();
+  if (Owner.Document.CurrentFileName.isEmpty()) return SaveAs1Click();
   return WriteCurrentFile();
 }
 
@@ -69,14 +69,14 @@ TSaveResult TForm1::SaveAs1Click() {
     // Nothing was written although the user asked for it: closing, New and Open must not go on.
     return TSaveResult::Failed;
   }
-  CurrentFileName = name;
+  Owner.Document.CurrentFileName = name;
   return WriteCurrentFile();
 }
 
 TSaveResult TForm1::WriteCurrentFile() {
   THourGlass hourGlass;
-  if (!WriteDocument(this, CurrentFileName)) return TSaveResult::Failed;
-  SetModified(false);
+  if (!WriteDocument(&Owner.Document, Owner.Document.CurrentFileName)) return TSaveResult::Failed;
+  Owner.Document.SetModified(false);
   return TSaveResult::Written;
 }
 
@@ -84,7 +84,7 @@ void TForm1::Import1Click() {
   const QString name = Dialogs().OpenFileName(ImportOpenDialog());
   if (name.isEmpty()) return;
   THourGlass hourGlass;
-  ImportBookmarks(this, name);
+  ImportBookmarks(&Owner.Document, name);
 }
 
 void TForm1::Export1Click() {
@@ -92,17 +92,19 @@ void TForm1::Export1Click() {
       WithDefaultExtension(Dialogs().SaveFileName(ExportSaveDialog()), QStringLiteral("htm"));
   if (name.isEmpty()) return;
   THourGlass hourGlass;
-  ExportBookmarks(this, name);
+  ExportBookmarks(&Owner.Document, name);
 }
 
 void TForm1::EraseCurrentItems() {
   Guarded("Error while erasing current items.", [&] {
-    StopAllBtnClick();
+    Owner.Retrieval.StopAll();
+    TOutlineTree& outline = Owner.Document.Outline1;
+    TmyScheduler* scheduler = Owner.Retrieval.Scheduler.get();
     // The items own their data windows, so freeing them below closes those too.
-    for (int line = 1; line <= Outline1.ItemCount(); ++line)
-      if (TmyOutlineItem* item = Outline1.Data(line); item && Scheduler) Scheduler->RemoveFromQueue(item);
-    StatusItem = nullptr;
-    PopupItemIndex = 0;
-    Outline1.Clear();
+    for (int line = 1; line <= outline.ItemCount(); ++line)
+      if (TmyOutlineItem* item = outline.Data(line); item && scheduler) scheduler->RemoveFromQueue(item);
+    Owner.Status.StatusItem = nullptr;
+    Owner.Commands.PopupItemIndex = 0;
+    outline.Clear();
   });
 }

@@ -60,17 +60,18 @@ TForm1::TForm1(QWidget* Parent) : QMainWindow(Parent) {
   CreateLayout();
   CreateMenus();
   CreatePopupMenu();
+  ConnectParts();
   FormCreate();
 }
 
 TForm1::~TForm1() {
   // The items may outlive this part of the window, and then their windows would never hear of it.
-  FreeDataWindows(this);
+  FreeDataWindows(&Owner);
   FreeSplash();
   if (!ClosedForGood) {
-    DestroyScheduler();
+    Owner.Retrieval.DestroyScheduler();
     // The outline's items go before the cache they draw ids from.
-    Outline1.Clear();
+    Owner.Document.Outline1.Clear();
     delete Cache;
     Cache = nullptr;
   }
@@ -87,19 +88,19 @@ void TForm1::FormCreate() {
   SplashShownAt = Clock().Now();
   setWindowTitle(ApplicationTitle);
   setWindowIcon(QIcon(ProgramIconPicture(32)));
-  DropLinePos = -1;
-  CurrentFileName.clear();
-  SetModified(false);
-  RetrievingAll = false;
-  StopRequested = false;
-  CreateScheduler();
+  Owner.Commands.DropLinePos = -1;
+  Owner.Document.CurrentFileName.clear();
+  Owner.Document.SetModified(false);
+  Owner.Retrieval.RetrievingAll = false;
+  Owner.Retrieval.StopRequested = false;
+  Owner.Retrieval.CreateScheduler();
   RotatingImage->setPixmap(RotateImages[0]->pixmap());
-  PopupItemIndex = 0;
+  Owner.Commands.PopupItemIndex = 0;
   OutlineToolPanel->setVisible(Settings.ShowTools);
   MnuOutlineTools->setChecked(Settings.ShowTools);
-  SetAutoRetrieval(Settings.AutoOn);
+  Owner.Retrieval.SetAutoRetrieval(Settings.AutoOn);
   SetMyOutlineOptions(Settings.ItemSize);
-  LoadStartupFile(this);
+  LoadStartupFile(&Owner.Document);
   OfferRecovery();
   resize(DesignWidth, DesignHeight);
   move(DesignLeft, DesignTop);
@@ -109,7 +110,7 @@ void TForm1::FormCreate() {
 void TForm1::OfferRecovery() {
   if (AskAboutRecovery() != TRecoveryChoice::Open) return;
   EraseCurrentItems();
-  OpenRecoveryFile(*this);
+  OpenRecoveryFile(Owner.Document);
 }
 
 void TForm1::showEvent(QShowEvent* Event) {
@@ -170,7 +171,7 @@ void TForm1::closeEvent(QCloseEvent* Event) {
 bool TForm1::FormClose() {
   bool closed = false;
   Guarded("Error while trying to close main window.", [&] {
-    if (Modified()) {
+    if (Owner.Document.Modified()) {
       switch (Dialogs().ConfirmYesNoCancel("Do you want to save your changes before you quit?")) {
         case TAnswer::Yes:
           if (Save1Click() == TSaveResult::Failed) return;
@@ -188,9 +189,9 @@ bool TForm1::FormClose() {
 }
 
 void TForm1::CommitSessionData(QSessionManager& Manager) {
-  if (!Modified()) return;
+  if (!Owner.Document.Modified()) return;
   if (!Manager.allowsInteraction()) {
-    WriteRecoveryFile(*this);
+    WriteRecoveryFile(Owner.Document);
     return;
   }
   switch (Dialogs().ConfirmYesNoCancel("Do you want to save your changes before you quit?")) {
@@ -208,12 +209,12 @@ void TForm1::CommitSessionData(QSessionManager& Manager) {
 void TForm1::ReallyClose() {
   if (ClosedForGood) return;
   Guarded("Error while executing \"ReallyClose\".", [&] {
-    PassNotices(true);
+    Owner.Retrieval.PassNotices(true);
     SaveWindowSizePos();
-    StopRequested = true;
+    Owner.Retrieval.StopRequested = true;
     Guarded("Error destroying cache in \"ReallyClose\".", [&] { delete Cache; });
     Cache = nullptr;
-    Guarded("Error destroying scheduler in \"ReallyClose\".", [&] { DestroyScheduler(); });
+    Guarded("Error destroying scheduler in \"ReallyClose\".", [&] { Owner.Retrieval.DestroyScheduler(); });
   });
   ClosedForGood = true;
   if (!InCloseEvent) close();
@@ -290,35 +291,22 @@ void TForm1::BringToFront() {
   activateWindow();
 }
 
-void TForm1::RepaintOutline() {
-  OutlineControl->Repaint();
-}
-
-void TForm1::ItemDestroyed(const TmyOutlineItem* Item) {
-  TOutlineOwner::ItemDestroyed(Item);
-  BrowserLink.ItemDestroyed(Item);
-  FreeDataWindows(Item);
-}
-
 void TForm1::SendItemToBrowser(TmyOutlineItem* Item) {
   BrowserLink.SendItemToBrowser(Item);
 }
 
 void TForm1::GetFromBrowserBtnClick() {
-  BrowserLink.GetFromBrowser(*this,
-                             [this](const TGrabbedPage& Page) { AddGrabbedItem(Page.Title, Page.Address); });
+  BrowserLink.GetFromBrowser(Owner.Status, [this](const TGrabbedPage& Page) {
+    Owner.Commands.AddGrabbedItem(Page.Title, Page.Address);
+  });
 }
 
 void TForm1::EditItem(TmyOutlineItem* Item) {
-  ::EditItem(Item, this, this);
+  ::EditItem(Item, &Owner, this);
 }
 
 void TForm1::ShowItemWindow(TmyOutlineItem* Item) {
-  ::ShowItemWindow(Item, this, SendToBrowserBtn->icon());
-}
-
-void TForm1::RefreshDataWindows(TmyOutlineItem* Item) {
-  ::RefreshDataWindows(Item);
+  ::ShowItemWindow(Item, &Owner, SendToBrowserBtn->icon());
 }
 
 void TForm1::BringEditDialogToFront(TmyOutlineItem* Item) {
@@ -326,37 +314,4 @@ void TForm1::BringEditDialogToFront(TmyOutlineItem* Item) {
     dialog->raise();
     dialog->activateWindow();
   }
-}
-
-void TForm1::CaptionChanged() {
-  CaptionPanel->TextChanged();
-}
-
-void TForm1::StatusTextChanged() {
-  StatusPanel->TextChanged();
-}
-
-void TForm1::StatusPanelRepaintNow() {
-  StatusPanel->RepaintNow();
-}
-
-void TForm1::StopAllEnabledChanged(bool Enabled) {
-  StopAllBtn->setEnabled(Enabled);
-}
-
-void TForm1::UpdateBtnEnabledChanged(bool Enabled) {
-  UpdateBtn->setEnabled(Enabled);
-}
-
-void TForm1::RotatingImageChanged(int Frame) {
-  const QLabel* source = Frame == -1 ? SleepyImage : RotateImages[Frame];
-  RotatingImage->setPixmap(source->pixmap());
-}
-
-void TForm1::AutoRetrievalChanged() {
-  MnuAutoRetrieval->setChecked(AutoRetrieval());
-}
-
-void TForm1::ModifiedChanged() {
-  Save1->setEnabled(Modified());
 }

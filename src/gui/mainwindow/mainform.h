@@ -1,6 +1,7 @@
 #pragma once
 // The main window: the outline with its tool buttons, the menus, the retrieval status caption with the
-// eyes, and the status line. It is the owner of every item and shows the owner's state in its controls.
+// eyes, and the status line. It holds the outline's parts (the owner of every item among them), shows
+// their state in its controls and runs their commands from its handlers.
 #include <QMainWindow>
 
 #include "app/datetime.h"
@@ -23,7 +24,7 @@ enum class TSaveResult { Written, Cancelled, Failed };
 
 class QSessionManager;
 
-class TForm1 : public QMainWindow, public TOutlineOwner {
+class TForm1 : public QMainWindow {
   Q_OBJECT
  public:
   explicit TForm1(QWidget* Parent = nullptr);
@@ -34,7 +35,7 @@ class TForm1 : public QMainWindow, public TOutlineOwner {
   void LoadWindowSizePos();
   void SaveWindowSizePos();
   // Closing for good: window position, cache index, scheduler; then the window goes.
-  void ReallyClose() override;
+  void ReallyClose();
   void OutlinePopupMenuPopup();
   // Frees the splash once it has been up long enough; until then it asks to be called again.
   void FreeSplashWhenDue();
@@ -55,16 +56,37 @@ class TForm1 : public QMainWindow, public TOutlineOwner {
   void About1Click();
   void ShowChangeHistory1Click();
 
-  void BringToFront() override;
-  void RepaintOutline() override;
-  // The item leaves the browser link, and its data windows go with it.
-  void ItemDestroyed(const TmyOutlineItem* Item) override;
-  void EditItem(TmyOutlineItem* Item) override;
-  void ShowItemWindow(TmyOutlineItem* Item) override;
-  void RefreshDataWindows(TmyOutlineItem* Item) override;
-  void SendItemToBrowser(TmyOutlineItem* Item) override;
+  // A second start asks the running copy for its window.
+  void BringToFront();
+  // What the outline commands ask of the window.
+  void EditItem(TmyOutlineItem* Item);
+  void ShowItemWindow(TmyOutlineItem* Item);
+  void SendItemToBrowser(TmyOutlineItem* Item);
+  void BringEditDialogToFront(TmyOutlineItem* Item);
   void GetFromBrowserBtnClick();
-  void BringEditDialogToFront(TmyOutlineItem* Item) override;
+
+  // The handlers of the buttons, the menus and the outline, each running its command of the parts.
+  void UpdateBtnClick();
+  void StopAllBtnClick();
+  void MnuAutoRetrievalClick();
+  void PopupRetrieve1Click();
+  void PopupStopRetrieving1Click();
+  void RetrieveUntilChanged1Click();
+  void Outline1Click();
+  void Outline1DblClick();
+  void Outline1DragOver(QPoint Point);
+  void Outline1DragDrop(QPoint Point);
+  void NewFolderBtnClick();
+  void NewItemBtnClick();
+  void OutPromoteBtnClick();
+  void OutDemoteBtnClick();
+  void OutUpBtnClick();
+  void OutDnBtnClick();
+  void MnuDeleteClick();
+  void NextUnreadItemClick();
+  void MarkAllReadClick();
+  void SendToBrowserBtnClick();
+  void PopupSendToBrowser1Click();
 
   // The controls, each with its name as objectName.
   QFrame* StretchyPanel;
@@ -126,6 +148,8 @@ class TForm1 : public QMainWindow, public TOutlineOwner {
 
   // The conversation with the browser and its busy marker.
   TBrowserLink BrowserLink;
+  // The outline's parts.
+  TOutlineOwner Owner;
 
  signals:
   // The window has closed for good; the program ends.
@@ -136,15 +160,6 @@ class TForm1 : public QMainWindow, public TOutlineOwner {
   void showEvent(QShowEvent* Event) override;
   void changeEvent(QEvent* Event) override;
 
-  void CaptionChanged() override;
-  void StatusTextChanged() override;
-  void StatusPanelRepaintNow() override;
-  void StopAllEnabledChanged(bool Enabled) override;
-  void RotatingImageChanged(int Frame) override;
-  void AutoRetrievalChanged() override;
-  void ModifiedChanged() override;
-  void UpdateBtnEnabledChanged(bool Enabled) override;
-
  private:
   void FormCreate();
   void FormShow();
@@ -153,6 +168,8 @@ class TForm1 : public QMainWindow, public TOutlineOwner {
   void CreateLayout();
   void CreateMenus();
   void CreatePopupMenu();
+  // The controls follow the parts' signals.
+  void ConnectParts();
   void FreeSplash();
   // Runs Save when the user wants the changes kept; false when the command that asked is to stop.
   bool SaveChangesFirst(const QString& Question);

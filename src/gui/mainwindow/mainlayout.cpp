@@ -79,8 +79,8 @@ void TForm1::CreateLayout() {
   RotatingImage = Named(new TPacedPicture(Panel1), QStringLiteral("RotatingImage"));
   RotatingImage->setGeometry(3, 4, 16, 16);
   RotatingImage->setToolTip(QStringLiteral("The eyes spin while Pagemole accesses the Internet"));
-  CaptionPanel =
-      Named(new TCaptionPanel([this] { return CaptionShown(); }, Panel2), QStringLiteral("CaptionPanel"));
+  CaptionPanel = Named(new TCaptionPanel([this] { return Owner.CaptionShown(); }, Panel2),
+                       QStringLiteral("CaptionPanel"));
   CaptionPanel->setFont(ArialPixels(11));
   CaptionPanel->setToolTip(QStringLiteral("Retrieval Status"));
   captionRow->addWidget(Panel1);
@@ -121,14 +121,14 @@ void TForm1::CreateLayout() {
   workArea = Panel(central, "workArea");
   auto* work = new QVBoxLayout(workArea);
   work->setContentsMargins(7, 7, 7, 7);
-  OutlineControl = new TOutlineControl(this, workArea);
+  OutlineControl = new TOutlineControl(&Owner, workArea);
   OutlineControl->setFont(ArialPixels(12));
   work->addWidget(OutlineControl);
   middle->addWidget(OutlineToolPanel);
   middle->addWidget(workArea, 1);
 
-  StatusPanel =
-      Named(new TCaptionPanel([this] { return StatusText(); }, central), QStringLiteral("StatusPanel"));
+  StatusPanel = Named(new TCaptionPanel([this] { return Owner.Status.StatusText(); }, central),
+                      QStringLiteral("StatusPanel"));
   StatusPanel->setFixedHeight(18);
   StatusPanel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
   StatusPanel->setFont(ArialPixels(11));

@@ -53,7 +53,7 @@ void TForm1::CreateMenus() {
   // The Delete key deletes too, wherever the focus is in the window.
   MnuDelete->setShortcuts({QKeySequence("Ctrl+D"), QKeySequence(Qt::Key_Delete)});
   EditThisItem1 = Entry(Edit1, "&Edit this Item", "EditThisItem1", QKeySequence(Qt::Key_F2),
-                        [this] { EditSelectedItem(); });
+                        [this] { Owner.Commands.EditSelectedItem(); });
   Edit1->addSeparator();
   CreateNewFolder1 = Entry(Edit1, "Create New &Folder", "CreateNewFolder1", QKeySequence("Ctrl+F"),
                            [this] { NewFolderBtnClick(); });
@@ -68,8 +68,8 @@ void TForm1::CreateMenus() {
   MnuOutlineTools =
       Entry(Options1, "&Outline Tools", "MnuOutlineTools", {}, [this] { OutlineTools1Click(); });
   MnuAutoRetrieval = Entry(Options1, "&Automatic Retrieval", "MnuAutoRetrieval", {}, [this] {
-    // The check mark mirrors the owner's state; the command decides what it becomes.
-    MnuAutoRetrieval->setChecked(AutoRetrieval());
+    // The check mark mirrors the retrieval's state; the command decides what it becomes.
+    MnuAutoRetrieval->setChecked(Owner.Retrieval.AutoRetrieval());
     MnuAutoRetrievalClick();
   });
   MnuStayOnTop = Entry(Options1, "Stay On &Top", "MnuStayOnTop", {}, [this] { StayOnTop1Click(); });
@@ -94,9 +94,9 @@ void TForm1::CreatePopupMenu() {
   PopupStopRetrieving1 =
       Entry(menu, "Stop Retrieving", "PopupStopRetrieving1", {}, [this] { PopupStopRetrieving1Click(); });
   PopupEditThisItem1 =
-      Entry(menu, "Edit this Item", "PopupEditThisItem1", {}, [this] { EditSelectedItem(); });
+      Entry(menu, "Edit this Item", "PopupEditThisItem1", {}, [this] { Owner.Commands.EditSelectedItem(); });
   PopupShowThisItem1 =
-      Entry(menu, "Show this Item", "PopupShowThisItem1", {}, [this] { ShowSelectedItem(); });
+      Entry(menu, "Show this Item", "PopupShowThisItem1", {}, [this] { Owner.Commands.ShowSelectedItem(); });
   menu->addSeparator();
   RetrieveUntilChanged1 = Entry(menu, "Retrieve Until Changed", "RetrieveUntilChanged1", {},
                                 [this] { RetrieveUntilChanged1Click(); });
@@ -110,13 +110,16 @@ void TForm1::CreatePopupMenu() {
 void TForm1::OutlinePopupMenuPopup() {
   for (QAction* action : {PopupRetrieve1, RetrieveUntilChanged1, PopupStopRetrieving1})
     action->setEnabled(false);
-  if (PopupItemIndex <= 0 || PopupItemIndex > Outline1.ItemCount()) return;
-  const TmyOutlineItem* item = Outline1.Data(PopupItemIndex);
+  const int line = Owner.Commands.PopupItemIndex;
+  const TOutlineTree& outline = Owner.Document.Outline1;
+  if (line <= 0 || line > outline.ItemCount()) return;
+  const TmyOutlineItem* item = outline.Data(line);
   if (!item) return;
   if (item->IsFolder) {
-    PopupRetrieve1->setEnabled(Outline1.HasChildren(PopupItemIndex));
+    PopupRetrieve1->setEnabled(outline.HasChildren(line));
   } else {
-    RetrieveUntilChanged1->setEnabled(!Scheduler || !Scheduler->IsUntilChanged(item));
+    const TmyScheduler* scheduler = Owner.Retrieval.Scheduler.get();
+    RetrieveUntilChanged1->setEnabled(!scheduler || !scheduler->IsUntilChanged(item));
     if (item->Retrieving)
       PopupStopRetrieving1->setEnabled(true);
     else

@@ -21,7 +21,7 @@ constexpr int DragScrollMilliseconds = 60;
 }  // namespace
 
 TOutlineControl::TOutlineControl(TOutlineOwner* Owner, QWidget* Parent)
-    : QAbstractScrollArea(Parent), Owner(Owner), Rows(Owner->Outline1), Pacer(viewport()) {
+    : QAbstractScrollArea(Parent), Owner(Owner), Rows(Owner->Document.Outline1), Pacer(viewport()) {
   setObjectName(QStringLiteral("Outline1"));
   setFocusPolicy(Qt::StrongFocus);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -30,8 +30,8 @@ TOutlineControl::TOutlineControl(TOutlineOwner* Owner, QWidget* Parent)
   viewport()->setAutoFillBackground(false);
   // The rows fill every pixel they are asked for, so nothing behind the viewport is drawn first.
   viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
-  Owner->OutlineView = this;
-  Owner->Outline1.OnChange = [this] { TreeChanged(); };
+  Owner->Commands.OutlineView = this;
+  Owner->Document.Outline1.OnChange = [this] { TreeChanged(); };
   DragScrollTimer.setInterval(DragScrollMilliseconds);
   connect(&DragScrollTimer, &QTimer::timeout, this, &TOutlineControl::DragScrollStep);
   LayOut();
@@ -39,13 +39,13 @@ TOutlineControl::TOutlineControl(TOutlineOwner* Owner, QWidget* Parent)
 
 TOutlineControl::~TOutlineControl() {
   if (!Owner) return;
-  Owner->Outline1.OnChange = nullptr;
-  Owner->OutlineView = nullptr;
+  Owner->Document.Outline1.OnChange = nullptr;
+  Owner->Commands.OutlineView = nullptr;
 }
 
 void TOutlineControl::DetachOwner() {
   if (!Owner) return;
-  Owner->Outline1.OnChange = nullptr;
+  Owner->Document.Outline1.OnChange = nullptr;
   Owner = nullptr;
   CancelDrag();
 }
@@ -105,14 +105,14 @@ void TOutlineControl::paintEvent(QPaintEvent* Event) {
   painter.fillRect(area, colours.color(QPalette::Base));
   if (!Owner) return;
   painter.setFont(font());
-  if (Owner->Outline1.ItemCount() == 0) {
+  if (Owner->Document.Outline1.ItemCount() == 0) {
     DrawEmptyOutlineHint(painter, viewport()->rect(), colours);
     return;
   }
   painter.setPen(QPen(colours.color(QPalette::Text), 1));
   painter.setBrush(colours.color(QPalette::Base));
   TOutlineCanvas canvas{painter, colours, CharacterHeight(font(), logicalDpiY()), &TitleWidths};
-  const int selected = Owner->Outline1.SelectedItem();
+  const int selected = Owner->Document.Outline1.SelectedItem();
   const int width = viewport()->width();
   const int first = std::max(Rows.RowAtY(area.top()), Rows.TopRow());
   const int last = std::min(Rows.RowAtY(area.bottom()), Rows.RowCount() - 1);
@@ -121,7 +121,7 @@ void TOutlineControl::paintEvent(QPaintEvent* Event) {
     const bool isSelected = Rows.LineAtRow(row) == selected;
     painter.save();
     painter.setClipRect(rect);
-    Outline1DrawItem(*Owner, Rows, canvas, rect, isSelected);
+    Outline1DrawItem(Owner->Status, Rows, canvas, rect, isSelected);
     painter.restore();
     if (isSelected && hasFocus()) {
       QStyleOptionFocusRect option;
@@ -143,7 +143,7 @@ void TOutlineControl::PaintDropLines(QPainter& Painter) {
 
 void TOutlineControl::DrawHilighting(bool Show) {
   if (!Owner) return;
-  const int y = Owner->DropLinePos;
+  const int y = Owner->Commands.DropLinePos;
   if (Show) {
     ErasedLines.erase(y);
     ShownDropLine = y;
@@ -156,19 +156,20 @@ void TOutlineControl::DrawHilighting(bool Show) {
 
 void TOutlineControl::SelectByUser(int Index) {
   if (!Owner || Index <= 0) return;
-  Owner->Outline1.SetSelectedItem(Index);
+  Owner->Document.Outline1.SetSelectedItem(Index);
   ShowLine(Index);
-  Owner->Outline1Click();
+  emit Clicked();
 }
 
 void TOutlineControl::SelectionMayHaveMoved(int Before) {
-  if (Owner && Owner->Outline1.SelectedItem() != Before) SelectByUser(Owner->Outline1.SelectedItem());
+  if (Owner && Owner->Document.Outline1.SelectedItem() != Before)
+    SelectByUser(Owner->Document.Outline1.SelectedItem());
 }
 
 void TOutlineControl::MoveSelectionByRows(int Delta) {
   const int count = Rows.RowCount();
   if (count == 0) return;
-  const int row = Rows.RowOfLine(Owner->Outline1.SelectedItem());
+  const int row = Rows.RowOfLine(Owner->Document.Outline1.SelectedItem());
   // A selection hidden inside a collapsed folder moves from the top row.
   const int from = row < 0 ? Rows.TopRow() : row;
   SelectByUser(Rows.LineAtRow(std::clamp(from + Delta, 0, count - 1)));
@@ -183,9 +184,9 @@ void TOutlineControl::mousePressEvent(QMouseEvent* Event) {
     PressPoint = point;
     SelectByUser(index);
   }
-  const int before = Owner->Outline1.SelectedItem();
-  Owner->Outline1MouseDown(Event->button(), index);
+  const int before = Owner->Document.Outline1.SelectedItem();
   if (Event->button() == Qt::RightButton) {
+    Owner->Commands.PopupAt(index);
     SelectionMayHaveMoved(before);
     emit PopupRequested(viewport()->mapToGlobal(point));
   }
@@ -200,30 +201,30 @@ void TOutlineControl::mouseMoveEvent(QMouseEvent* Event) {
 
 void TOutlineControl::mouseReleaseEvent(QMouseEvent* /*Event*/) {
   LeftPressed = false;
-  if (Owner) Owner->Outline1MouseUp();
+  if (Owner) Owner->Commands.EndDrag();
 }
 
 void TOutlineControl::mouseDoubleClickEvent(QMouseEvent* Event) {
   if (!Owner || Event->button() != Qt::LeftButton) return;
   const int index = Rows.LineUnderPoint(Event->position().toPoint());
   // The double click stands in for the second press, which selects like the first.
-  if (index > 0 && index != Owner->Outline1.SelectedItem()) SelectByUser(index);
-  const TmyOutlineItem* item = index > 0 ? Owner->Outline1.Data(index) : nullptr;
-  // Opening and closing folders is the control's own answer to a double click; the owner's handler
+  if (index > 0 && index != Owner->Document.Outline1.SelectedItem()) SelectByUser(index);
+  const TmyOutlineItem* item = index > 0 ? Owner->Document.Outline1.Data(index) : nullptr;
+  // Opening and closing folders is the control's own answer to a double click; the window's handler
   // leaves folders alone.
-  if (item && item->IsFolder && Owner->Outline1.HasChildren(index)) {
-    if (Owner->Outline1.Expanded(index))
-      Owner->Outline1.Collapse(index);
+  if (item && item->IsFolder && Owner->Document.Outline1.HasChildren(index)) {
+    if (Owner->Document.Outline1.Expanded(index))
+      Owner->Document.Outline1.Collapse(index);
     else
-      Owner->Outline1.Expand(index);
+      Owner->Document.Outline1.Expand(index);
   }
-  Owner->Outline1DblClick();
+  emit DoubleClicked();
 }
 
 void TOutlineControl::keyPressEvent(QKeyEvent* Event) {
   if (!Owner) return;
-  const int before = Owner->Outline1.SelectedItem();
-  if (Owner->Outline1KeyDown(Event->key())) {
+  const int before = Owner->Document.Outline1.SelectedItem();
+  if (Owner->Commands.HandleKey(Event->key())) {
     SelectionMayHaveMoved(before);
     return;
   }
@@ -248,10 +249,10 @@ void TOutlineControl::keyPressEvent(QKeyEvent* Event) {
       SelectByUser(Rows.LineAtRow(Rows.RowCount() - 1));
       break;
     case Qt::Key_Plus:
-      if (before > 0) Owner->Outline1.Expand(before);
+      if (before > 0) Owner->Document.Outline1.Expand(before);
       break;
     case Qt::Key_Minus:
-      if (before > 0) Owner->Outline1.Collapse(before);
+      if (before > 0) Owner->Document.Outline1.Collapse(before);
       break;
     default:
       // The window's own keys, Delete among them, are left to the window.
@@ -278,7 +279,7 @@ void TOutlineControl::StartDrag() {
   // The release that ended the drag went to the drag, not to this control.
   ActiveDrag = nullptr;
   LeftPressed = false;
-  if (Owner) Owner->Outline1MouseUp();
+  if (Owner) Owner->Commands.EndDrag();
 }
 
 void TOutlineControl::CancelDrag() {
@@ -298,7 +299,7 @@ void TOutlineControl::dragMoveEvent(QDragMoveEvent* Event) {
     return;
   }
   DragPoint = Event->position().toPoint();
-  Owner->Outline1DragOver(Rows, DragPoint);
+  emit DraggedOver(DragPoint);
   Event->acceptProposedAction();
   DragScroll = DragScrollDirection(DragPoint.y(), viewport()->height(), Rows.ItemHeight());
   if (DragScroll == 0)
@@ -316,7 +317,7 @@ void TOutlineControl::DragScrollStep() {
   const int before = bar->value();
   bar->setValue(before + DragScroll);
   // The drop line follows the rows that moved under the resting pointer.
-  if (bar->value() != before) Owner->Outline1DragOver(Rows, DragPoint);
+  if (bar->value() != before) emit DraggedOver(DragPoint);
 }
 
 void TOutlineControl::dragLeaveEvent(QDragLeaveEvent* Event) {
@@ -328,7 +329,7 @@ bool TOutlineControl::viewportEvent(QEvent* Event) {
   if (Event->type() != QEvent::ToolTip || !Owner) return QAbstractScrollArea::viewportEvent(Event);
   const auto* help = static_cast<QHelpEvent*>(Event);
   const int line = Rows.LineUnderPoint(help->pos());
-  const TmyOutlineItem* item = line > 0 ? Owner->Outline1.Data(line) : nullptr;
+  const TmyOutlineItem* item = line > 0 ? Owner->Document.Outline1.Data(line) : nullptr;
   if (item)
     QToolTip::showText(help->globalPos(), LineToolTip(*item), viewport(),
                        Rows.RowRect(Rows.RowOfLine(line), viewport()->width()));
@@ -345,7 +346,7 @@ void TOutlineControl::dropEvent(QDropEvent* Event) {
   }
   Event->setDropAction(Qt::MoveAction);
   Event->accept();
-  Owner->Outline1DragDrop(Rows, Event->position().toPoint());
+  emit Dropped(Event->position().toPoint());
 }
 
 void TOutlineControl::focusInEvent(QFocusEvent* Event) {

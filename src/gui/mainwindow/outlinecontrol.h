@@ -1,8 +1,9 @@
 #pragma once
-// The outline control: a scroll area over the owner's outline tree that draws only the visible rows
+// The outline control: a scroll area over the document's outline tree that draws only the visible rows
 // through the owner-draw routine, keeps the selection and the focus rectangle, expands and collapses,
-// handles keys and the mouse and drags lines within itself. The tree stays the owner's; the control
-// keeps no copy of it, so a repaint request only repaints.
+// handles keys and the mouse and drags lines within itself. The tree stays the document's; the control
+// keeps no copy of it, so a repaint request only repaints. A click, a double click, a drag over it and a
+// drop are told through signals for the window's handlers.
 #include <QAbstractScrollArea>
 #include <QPoint>
 #include <QTimer>
@@ -45,6 +46,13 @@ class TOutlineControl : public QAbstractScrollArea, public TOutlineView {
  signals:
   // A right click, after the popup index and the selection are set.
   void PopupRequested(QPoint GlobalPos);
+  // The user selected a line.
+  void Clicked();
+  // After a folder opened or closed by the double click.
+  void DoubleClicked();
+  // Points of the viewport, while a line of this control is dragged over it and where it is dropped.
+  void DraggedOver(QPoint Point);
+  void Dropped(QPoint Point);
 
  protected:
   void paintEvent(QPaintEvent* Event) override;

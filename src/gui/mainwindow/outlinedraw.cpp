@@ -8,8 +8,8 @@
 #include "app/messages.h"
 #include "cache/cachefile.h"
 #include "mainwindow/statepictures.h"
-#include "outline/outlineowner.h"
 #include "outline/outlinerows.h"
+#include "outline/outlinestatus.h"
 #include "outline/unread.h"
 
 qint16 IconHeight = 12;
@@ -68,7 +68,7 @@ int CharacterHeight(const QFont& Font, int DotsPerInch) {
   return qRound(Font.pointSizeF() * DotsPerInch / 72.0);
 }
 
-void Outline1DrawItem(TOutlineOwner& Owner, const TOutlineRows& Rows, TOutlineCanvas& Canvas,
+void Outline1DrawItem(TOutlineStatus& Status, const TOutlineRows& Rows, TOutlineCanvas& Canvas,
                       const QRect& Rect, bool Selected) {
   try {
     const TOutlineTree& tree = Rows.Outline();
@@ -94,7 +94,7 @@ void Outline1DrawItem(TOutlineOwner& Owner, const TOutlineRows& Rows, TOutlineCa
       ReportMiddleError();
     }
   } catch (const std::exception&) {
-    Owner.SetCaption(QStringLiteral("Error in drawing outline item"));
+    Status.SetCaption(QStringLiteral("Error in drawing outline item"));
     QApplication::beep();
   }
 }

@@ -9,8 +9,8 @@
 
 class QFontMetrics;
 class QPainter;
-class TOutlineOwner;
 class TOutlineRows;
+class TOutlineStatus;
 class TOutlineTree;
 class TmyOutlineItem;
 
@@ -39,7 +39,7 @@ struct TOutlineCanvas {
 int CharacterHeight(const QFont& Font, int DotsPerInch);
 
 // Draws the row whose rectangle this is; the line is found from the row's top left point.
-void Outline1DrawItem(TOutlineOwner& Owner, const TOutlineRows& Rows, TOutlineCanvas& Canvas,
+void Outline1DrawItem(TOutlineStatus& Status, const TOutlineRows& Rows, TOutlineCanvas& Canvas,
                       const QRect& Rect, bool Selected);
 void DrawOutline1Tree(TOutlineCanvas& Canvas, const QRect& Rect, const TOutlineTree& Tree, int Index);
 void DrawOutline1Image(TOutlineCanvas& Canvas, QRect R, const TOutlineTree& Tree, int Index,

@@ -134,7 +134,6 @@ bool TMyEditDialog::SetupItem(TmyOutlineItem* AItem) {
     ReportMessage("ERROR - should not get nil object in creating edit window.");
     return false;
   }
-  if (!Owner) Owner = dynamic_cast<TOutlineOwner*>(Item->Owner());
   IgnoreTimeCheck->setChecked(Item->IgnoreTimeText == 1);
   Item->EditWindowOpen = true;
   Guarded("ERROR while creating edit window.", [&] {
@@ -189,7 +188,7 @@ void TMyEditDialog::OKBtnClick() {
     return;
   }
   if (Cache && Item->CacheID != 0 && !Item->IsFolder) Cache->Rules.Set(Item->CacheID, *rules);
-  if (Owner) Owner->SetModified(true);
+  if (Owner) Owner->Document.SetModified(true);
   const QString oldPath = Item->Path;
   Item->Title = TitleEdit->text();
   Item->SetAccess(AccessName->text(), Accesspassword->text());
@@ -198,10 +197,10 @@ void TMyEditDialog::OKBtnClick() {
   Item->RetrieveCount = static_cast<qint16>(SettledValue(retrieveQuantSpin));
   Item->IgnoreTimeText = IgnoreTimeCheck->isChecked() ? 1 : 0;
   if (Owner) {
-    Owner->IntervalsChanged();
-    if (const int line = Owner->Outline1.IndexOf(Item); line > 0)
-      Owner->Outline1.SetText(line, TitleEdit->text());
-    Owner->RepaintOutline();
+    Owner->Retrieval.IntervalsChanged();
+    if (const int line = Owner->Document.Outline1.IndexOf(Item); line > 0)
+      Owner->Document.Outline1.SetText(line, TitleEdit->text());
+    Owner->Status.RepaintOutline();
   }
   if (!Item->IsFolder && PathEdit->text() != oldPath) {
     Item->SetPath(PathEdit->text());

@@ -30,7 +30,7 @@ class TMyEditDialog : public QDialog {
   void done(int Result) override;
 
   TmyOutlineItem* Item = nullptr;  // not owned
-  TOutlineOwner* Owner = nullptr;  // the window whose outline shows the item
+  TOutlineOwner* Owner = nullptr;  // the parts of the outline that shows the item
 
   QTabWidget* TabbedNotebook1;
   QLineEdit* TitleEdit;

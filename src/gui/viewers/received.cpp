@@ -1,76 +1,34 @@
+// The received data window itself: its layout, its life beside its item, and the windows of an item.
 #include "viewers/received.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QCheckBox>
-#include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QImageReader>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
-#include <QTextEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <algorithm>
-#include <array>
 #include <stdexcept>
 
-#include "app/dialogs.h"
 #include "app/messages.h"
-#include "app/settings.h"
-#include "cache/cachefile.h"
-#include "cache/cacheindex.h"
-#include "model/kestitem.h"
-#include "model/retrievaloutcome.h"
-#include "outline/outlineowner.h"
-#include "retrieval/retrieve.h"
-#include "retrieval/schedulr.h"
 #include "viewers/changesview.h"
 #include "viewers/finddialog.h"
 #include "viewers/gifpicture.h"
 #include "viewers/named.h"
-#include "views/gif.h"
-#include "views/gifzoom.h"
-#include "views/iteminfo.h"
-#include "views/pagecharset.h"
 
 namespace {
 
 constexpr int DesignWidth = 471;
 constexpr int DesignHeight = 377;
-constexpr int TopAreaHeight = 73;
 constexpr int RowHeight = 15;
 constexpr int BtnPanelWidth = 90;
-constexpr int TextPage = 0;
-constexpr int GifPage = 1;
-// Room for the bitmap of the largest picture the decoder makes, in megabytes, in any pixel format.
-constexpr int PictureAllocationLimit = 1024;
-
-// The views of ViewStyleCombo, in its order: each builds its text from the whole response, where its
-// header ends and the offset of the first change.
-struct TDataView {
-  const char* Name;
-  std::optional<TTextView> (*Build)(QByteArrayView Data, const THeaderEnd& Header, int ChangePos);
-};
-
-const std::array<TDataView, 2> DataViews{{
-    {"HTML Source",
-     [](QByteArrayView Data, const THeaderEnd&, int ChangePos) { return HtmlSourceText(Data, ChangePos); }},
-    {"Plain Text",
-     [](QByteArrayView Data, const THeaderEnd& Header, int ChangePos) {
-       return PlainText(Data.sliced(Header.HeaderLen), ChangePos - Header.HeaderLen);
-     }},
-}};
-constexpr int PlainTextView = 1;
-// After the text views: the words that changed since the user last looked.
-constexpr int ChangesViewIndex = 2;
 
 QFont ArialPoints(int Points, bool Bold = false) {
   QFont font(QStringLiteral("Arial"));
@@ -115,14 +73,6 @@ QHBoxLayout* ToolRow() {
   return row;
 }
 
-void SelectInMemo(QPlainTextEdit* Memo, int Start, int Length) {
-  const int last = Memo->document()->characterCount() - 1;
-  QTextCursor cursor(Memo->document());
-  cursor.setPosition(std::clamp(Start, 0, last));
-  cursor.setPosition(std::clamp(Start + Length, 0, last), QTextCursor::KeepAnchor);
-  Memo->setTextCursor(cursor);
-}
-
 QList<QPointer<TReceivedDataForm>> OpenDataWindows() {
   QList<QPointer<TReceivedDataForm>> windows;
   for (QWidget* top : QApplication::topLevelWidgets())
@@ -131,21 +81,6 @@ QList<QPointer<TReceivedDataForm>> OpenDataWindows() {
 }
 
 }  // namespace
-
-// Held by every handler that may let events through (a conversion, a box, a modal dialog): the window
-// must outlive it, so closing and showing the item again wait for the last one to end.
-class TReceivedDataForm::TBusy {
- public:
-  explicit TBusy(TReceivedDataForm& AForm) : Form(AForm) { ++Form.Busy; }
-  ~TBusy() {
-    if (--Form.Busy == 0) Form.RunDeferred();
-  }
-  TBusy(const TBusy&) = delete;
-  TBusy& operator=(const TBusy&) = delete;
-
- private:
-  TReceivedDataForm& Form;
-};
 
 TReceivedDataForm::TReceivedDataForm(TOutlineOwner* AOwner, const QIcon& BrowserGlyph)
     : QWidget(nullptr, Qt::Window), Owner(AOwner), Glyph(BrowserGlyph) {
@@ -227,8 +162,7 @@ QWidget* TReceivedDataForm::CreateTextPage() {
   DataFindBtn = Named(new QPushButton("&Find", page), "DataFindBtn");
   GotoChangeBtn = Named(new QPushButton("&Goto Change", page), "GotoChangeBtn");
   ViewStyleCombo = Named(new QComboBox(page), "ViewStyleCombo");
-  for (const TDataView& view : DataViews) ViewStyleCombo->addItem(QLatin1String(view.Name));
-  ViewStyleCombo->addItem(QStringLiteral("Changes"));
+  ViewStyleCombo->addItems(ViewNames());
   toBrowser1 = BrowserButton(page, "toBrowser1");
   tools->addWidget(DataFindBtn);
   tools->addWidget(GotoChangeBtn);
@@ -268,164 +202,6 @@ QWidget* TReceivedDataForm::CreateGifPage() {
   GifScrollBox->setWidget(GifImage);
   layout->addWidget(GifScrollBox, 1);
   return page;
-}
-
-QString TReceivedDataForm::WindowCaption() const {
-  QString caption = Item && !Item->Title.isEmpty() ? Item->Title : QStringLiteral("Untitled Item");
-  if (RetrievingShown) caption += " -- Retrieving...";
-  return caption;
-}
-
-void TReceivedDataForm::ShowItem(TmyOutlineItem* AItem) {
-  if (Busy > 0) {
-    // A refresh while a conversion lets events through: the window is rebuilt once it has finished.
-    ShowAgain = true;
-    return;
-  }
-  TBusy busy(*this);
-  Item = AItem;
-  Guarded("Error in setting up item for display.", [&] { ShowItemSteps(); });
-}
-
-void TReceivedDataForm::ShowItemSteps() {
-  if (!Item) throw std::invalid_argument("no item to show");
-  toBrowser1->setIcon(Glyph);
-  ToBrowserBtn->setIcon(Glyph);
-  // What the user saw before this window marks the item read: the changes view compares with it.
-  if (FirstShow || Item->LastSeen != Item->LastChanged) ChangesSince = Item->LastSeen;
-  if (Item->LastSeen != Item->LastChanged) {
-    Item->LastSeen = Item->LastChanged;
-    if (Cache) Cache->UpdateCacheIndexItem(Item);
-    if (Owner) Owner->RepaintOutline();
-  }
-  if (FirstShow) {
-    ++Item->ViewerCount;
-    GifZoomComboBox->setCurrentIndex(GifZoom100);
-  }
-  FirstShow = false;
-  Guarded("ERROR while creating data window.", [&] {
-    if (Item->Retrieving) RetrievingShown = true;
-    setWindowTitle(WindowCaption());
-    TitleLabel->setText(Item->Title);
-    // A folder keeps the path row hidden and the data area as it was.
-    if (!Item->IsFolder) {
-      GotoChangeBtn->setEnabled(Item->ChangePos != 0);
-      Notebook1->setVisible(Item->DataSize != 0);
-      PathPanel->show();
-      PathLabel->setText(Item->Path);
-      ShowInfo();
-      if (Item->DataSize > 0)
-        Guarded("Error in inner setup while creating data window.", [&] { ShowData(); });
-    }
-    if (Item && Item->DataSize < 0) ReportMessage("Error in memory. Item had negative size!");
-  });
-  FitHeight();
-}
-
-void TReceivedDataForm::ShowData() {
-  EnsureCacheLoaded(Item);
-  // A message about the cache file lets events through, and the item may have gone meanwhile.
-  if (!Item) return;
-  // A copy: a retrieval that ends during a conversion replaces the item's data.
-  const QByteArray data = Item->Data.left(Item->DataSize);
-  const int changePos = Item->ChangePos;
-  THourGlass hourGlass;
-  const THeaderEnd header = FindHeaderEnd(data);
-  Guarded("Error in core of setting up data window.", [&] {
-    if (IsGifResponse(data, header))
-      ShowGif(data, header);
-    else
-      ShowText(data, header, changePos);
-  });
-}
-
-void TReceivedDataForm::ShowGif(const QByteArray& Data, const THeaderEnd& Header) {
-  Guarded("Error while trying to copy or decode GIF image.", [&] {
-    QByteArray body = Data.sliced(Header.HeaderLen);
-    QBuffer stream(&body);
-    stream.open(QIODevice::ReadOnly);
-    const QString fileName = CacheDir + QStringLiteral("/tempgif.bmp");
-    TGif gif;
-    gif.ProcessMessages = [] { QCoreApplication::processEvents(); };
-    if (gif.GifToBmp(stream, fileName) != GifConverted) {
-      ReportMessage("Error trying to convert gif image");
-    } else {
-      Guarded("Error reading temporary gif file from disk", [&] {
-        QImageReader::setAllocationLimit(std::max(QImageReader::allocationLimit(), PictureAllocationLimit));
-        QImageReader reader(fileName, "bmp");
-        const QImage picture = reader.read();
-        if (picture.isNull()) throw std::runtime_error(reader.errorString().toStdString());
-        GifImage->SetPicture(picture);
-        // The zoom chosen applies to every picture shown, so a refresh keeps the picture's proportions.
-        GifImage->resize(GifZoomSize(picture.size(), GifZoomComboBox->currentIndex()));
-      });
-    }
-    Notebook1->setCurrentIndex(GifPage);
-  });
-}
-
-void TReceivedDataForm::ShowText(const QByteArray& Data, const THeaderEnd& Header, int ChangePos) {
-  Guarded("Error while setting up text.", [&] {
-    Guarded("ERROR while setting text buffer", [&] {
-      const int index = ViewStyleCombo->currentIndex();
-      const bool changes = index == ChangesViewIndex;
-      Memo1->setVisible(!changes);
-      ChangesView->setVisible(changes);
-      if (changes) {
-        ChangesView->ShowChanges(Item, ChangesSince);
-        return;
-      }
-      const TDataView& view = DataViews[index >= 0 && index < int(DataViews.size()) ? index : 0];
-      const std::optional<TTextView> text = view.Build(Data, Header, ChangePos);
-      if (!text) {
-        Memo1->clear();
-        return;
-      }
-      const TShownText shown = DecodeTextView(*text, PageCharset(Data, Header));
-      if (shown.ChangePos) MemoChangePos = *shown.ChangePos;
-      Memo1->setPlainText(shown.Text);
-    });
-    Notebook1->setCurrentIndex(TextPage);
-  });
-}
-
-void TReceivedDataForm::FitHeight() {
-  const bool withData = !Notebook1->isHidden();
-  const int wanted = withData ? TopAreaHeight + NotebookHeight : TopAreaHeight;
-  if (height() != wanted) resize(width(), wanted);
-  if (withData && Notebook1->currentIndex() == TextPage) {
-    // The changes view's keys reach it where the focus is.
-    if (ChangesView->isHidden())
-      Memo1->setFocus();
-    else
-      ChangesView->ChangesMemo->setFocus();
-  }
-}
-
-void TReceivedDataForm::ShowInfo() {
-  if (!Item) return;
-  // The error line carries the reason the code alone does not give (a certificate's fault).
-  const QString error =
-      IsFailure(Item->Outcome()) ? RetrievalErrorText(Item->Outcome(), Item->ResultReason) : QString();
-  QString text = ItemInfoText({Item->LastRetrieved, Item->Retrieving, error, Item->DataSize});
-  if (!Item->RetrievedFrom.isEmpty()) text += "\r\nFinal address: " + Item->RetrievedFrom;
-  // Why the last retrieval counted, or why it did not; the top area has room for two lines only, so
-  // the whole text is also the panel's tip.
-  if (!Item->CompareNote.isEmpty()) text += "\r\n" + Item->CompareNote;
-  InfoPanel->setText(text.replace(QLatin1String("\r\n"), QLatin1String("\n")));
-  InfoPanel->setToolTip(InfoPanel->text());
-}
-
-void TReceivedDataForm::ItemRetrieved() {
-  if (!Item) return;
-  RetrievingShown = false;
-  setWindowTitle(WindowCaption());
-  if (Item->Changed) {
-    ShowItem(Item);
-  } else {
-    GotoChangeBtn->setEnabled(false);
-    ShowInfo();
-  }
 }
 
 void TReceivedDataForm::ItemGone() {
@@ -468,84 +244,11 @@ bool TReceivedDataForm::eventFilter(QObject* Watched, QEvent* Event) {
   return QWidget::eventFilter(Watched, Event);
 }
 
-bool TReceivedDataForm::FormKeyDown(const QKeyEvent& Key) {
-  if (Key.key() != Qt::Key_C || Notebook1->isHidden() || Notebook1->currentIndex() != GifPage) return false;
-  THourGlass hourGlass;
-  QApplication::clipboard()->setImage(GifImage->Picture());
-  return true;
-}
-
-void TReceivedDataForm::RetrieveBtnClick() {
-  if (!Item || Item->Retrieving) return;
-  RetrievingShown = true;
-  if (TmyScheduler* scheduler = Item->Scheduler()) {
-    scheduler->AddToQueue(Item);
-    scheduler->MoveToFront(Item);
-  }
-  ShowRetrievalStatus("Next to be retrieved: " + Item->Path, Item);
-  setWindowTitle(WindowCaption());
-}
-
-void TReceivedDataForm::EditBtnClick() {
-  if (!Item || !Owner) return;
-  TBusy busy(*this);
-  Owner->EditItem(Item);
-  if (Item) ShowItem(Item);
-}
-
-void TReceivedDataForm::ViewStyleComboChange() {
-  if (Item) ShowItem(Item);
-}
-
-void TReceivedDataForm::DataFindBtnClick() {
-  FindDialog1->show();
-  FindDialog1->raise();
-  FindDialog1->activateWindow();
-}
-
-void TReceivedDataForm::FindDialog1Find() {
-  const QString text = Memo1->toPlainText();
-  const QString wanted = FindDialog1->FindText();
-  FindDialog1->close();
-  // From the start every time: a repeated Find finds the same occurrence.
-  const qsizetype at = wanted.isEmpty() ? -1 : text.indexOf(wanted, 0, Qt::CaseSensitive);
-  if (at < 0) {
-    TBusy busy(*this);
-    Dialogs().Information("Text not found");
-    return;
-  }
-  Memo1->raise();
-  activateWindow();
-  Memo1->setFocus();
-  SelectInMemo(Memo1, int(at), int(wanted.size()));
-}
-
-void TReceivedDataForm::GotoChangeBtnClick() {
-  SelectInMemo(Memo1, MemoChangePos, 1);
-  Memo1->setFocus();
-}
-
-void TReceivedDataForm::GifZoomComboBoxChange() {
-  GifImage->resize(GifZoomSize(GifImage->Picture().size(), GifZoomComboBox->currentIndex()));
-}
-
-void TReceivedDataForm::ToBrowserBtnClick() {
-  if (!Item || !Owner) return;
-  TBusy busy(*this);
-  THourGlass hourGlass;
-  Owner->SendItemToBrowser(Item);
-}
-
-void TReceivedDataForm::CloseBtnClick() {
-  if (Item) --Item->ViewerCount;
-  close();
-}
-
 void ShowItemWindow(TmyOutlineItem* Item, TOutlineOwner* Owner, const QIcon& BrowserGlyph) {
   Guarded("Error while trying to create a view window for an item. Code W277", [&] {
     if (!Item) throw std::invalid_argument("no item to show");
     auto* form = new TReceivedDataForm(Owner, BrowserGlyph);
-    form->ViewStyleCombo->setCurrentIndex(PlainTextView);
+    form->ViewStyleCombo->setCurrentIndex(TReceivedDataForm::PlainTextView);
     form->ShowItem(Item);
     // An item that went while its picture was converted took the window with it.
     if (form->Item) form->show();

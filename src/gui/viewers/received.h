@@ -3,6 +3,7 @@
 // retrieved for it as text (in one of the views of ViewStyleCombo) or, for a GIF response, as a picture.
 // Any number may be open, several on one item; each belongs to its item and goes when the item goes.
 #include <QIcon>
+#include <QStringList>
 #include <QWidget>
 
 #include "app/datetime.h"
@@ -30,6 +31,9 @@ class TReceivedDataForm : public QWidget {
   // BrowserGlyph is the picture of the main window's button that loads an item into the browser.
   TReceivedDataForm(TOutlineOwner* AOwner, const QIcon& BrowserGlyph);
 
+  // The view of ViewStyleCombo a new window opens in.
+  static constexpr int PlainTextView = 1;
+
   // Loads the window from the item, and marks the item as read. Asked for again while the window is
   // busy with it (a conversion lets events through), it runs once more when that ends.
   void ShowItem(TmyOutlineItem* AItem);
@@ -52,7 +56,7 @@ class TReceivedDataForm : public QWidget {
   void CloseBtnClick();
 
   TmyOutlineItem* Item = nullptr;  // not owned; none once the item has gone
-  TOutlineOwner* Owner;            // not owned; used only while the item is there
+  TOutlineOwner* Owner;            // the outline's parts, not owned; used only while the item is there
   bool FirstShow = true;
   bool RetrievingShown = false;
   int MemoChangePos = 0;  // the character of Memo1 the first change lies in
@@ -90,7 +94,27 @@ class TReceivedDataForm : public QWidget {
   bool eventFilter(QObject* Watched, QEvent* Event) override;
 
  private:
-  class TBusy;
+  // Held by every handler that may let events through (a conversion, a box, a modal dialog): the window
+  // must outlive it, so closing and showing the item again wait for the last one to end.
+  class TBusy {
+   public:
+    explicit TBusy(TReceivedDataForm& AForm) : Form(AForm) { ++Form.Busy; }
+    ~TBusy() {
+      if (--Form.Busy == 0) Form.RunDeferred();
+    }
+    TBusy(const TBusy&) = delete;
+    TBusy& operator=(const TBusy&) = delete;
+
+   private:
+    TReceivedDataForm& Form;
+  };
+
+  // The pages of Notebook1, and the height of the top area above it.
+  static constexpr int TextPage = 0;
+  static constexpr int GifPage = 1;
+  static constexpr int TopAreaHeight = 73;
+  // The names of the views of ViewStyleCombo, in its order.
+  static QStringList ViewNames();
 
   QWidget* CreateTextPage();
   QWidget* CreateGifPage();
@@ -116,5 +140,5 @@ void ShowItemWindow(TmyOutlineItem* Item, TOutlineOwner* Owner, const QIcon& Bro
 void RefreshDataWindows(const TmyOutlineItem* Item);
 // The item's windows go with it.
 void FreeDataWindows(const TmyOutlineItem* Item);
-// The windows of every item of the owner go; a window shown before its owner goes is gone afterwards.
+// The windows of every item of these parts go; a window shown before the parts go is gone afterwards.
 void FreeDataWindows(const TOutlineOwner* Owner);

@@ -99,11 +99,12 @@ class BrowserLinkTest : public testing::Test {
     Page()->Path = "http://127.0.0.1/page?a=1&b=2#top";
     Page()->LastChanged = 45000.25;
   }
-  TmyOutlineItem* Page() { return Owner.Outline1.Data(LineOf(Owner, "First")); }
+  TmyOutlineItem* Page() { return Owner.Document.Outline1.Data(LineOf(Owner, "First")); }
   void UseEndpoint(const TScriptedServer& Server) { Settings.DebugPort = Server.Port(); }
   void Grab() {
-    Link.GetFromBrowser(Owner,
-                        [&](const TGrabbedPage& Page) { Owner.AddGrabbedItem(Page.Title, Page.Address); });
+    Link.GetFromBrowser(Owner.Status, [&](const TGrabbedPage& Page) {
+      Owner.Commands.AddGrabbedItem(Page.Title, Page.Address);
+    });
   }
 
   TTestHome Home;
@@ -116,7 +117,7 @@ TEST_F(BrowserLinkTest, LoadOpensATabAtTheEncodedAddressAndTakesTheRedFrameAway)
   UseEndpoint(endpoint);
   const int repaints = Owner.OutlineRepaints;
   Link.SendItemToBrowser(Page());
-  EXPECT_EQ(Owner.Caption(), " Sent to browser: First");
+  EXPECT_EQ(Owner.Status.Caption(), " Sent to browser: First");
   EXPECT_EQ(Page()->LastSeen, Page()->LastChanged);
   EXPECT_GT(Owner.OutlineRepaints, repaints);
   EXPECT_TRUE(Home.Dialogs().Shown.empty());
@@ -142,7 +143,7 @@ TEST_F(BrowserLinkTest, ARefusalGarbageOrSilenceCountsAsFailedAndKeepsTheFrame) 
     UseEndpoint(endpoint);
     Page()->LastSeen = Never;
     Link.SendItemToBrowser(Page());
-    EXPECT_EQ(Owner.Caption(), " Error sending this to browser: First") << c.Name;
+    EXPECT_EQ(Owner.Status.Caption(), " Error sending this to browser: First") << c.Name;
     EXPECT_EQ(Page()->LastSeen, Never) << c.Name;
     EXPECT_TRUE(Home.Dialogs().Shown.empty()) << c.Name;
     EXPECT_FALSE(Link.DdeClientItem.Busy()) << c.Name;
@@ -160,7 +161,7 @@ TEST_F(BrowserLinkTest, WhileAnExchangeRunsBothCommandsAreRefused) {
   Link.SendItemToBrowser(Page());
   const QString busy = "Busy talking to the browser now. Please wait a few seconds and try again.";
   EXPECT_EQ(Home.Dialogs().Texts(), QStringList({busy, busy}));
-  EXPECT_EQ(Owner.Caption(), " Error sending this to browser: First");
+  EXPECT_EQ(Owner.Status.Caption(), " Error sending this to browser: First");
   EXPECT_FALSE(Link.DdeClientItem.Busy());
 }
 
@@ -187,7 +188,7 @@ TEST_F(BrowserLinkTest, AnItemDeletedDuringTheExchangeIsLeftAlone) {
   UseEndpoint(endpoint);
   QTimer::singleShot(100, [&] { Link.ItemDestroyed(Page()); });
   Link.SendItemToBrowser(Page());
-  EXPECT_EQ(Owner.Caption(), " Ready");
+  EXPECT_EQ(Owner.Status.Caption(), " Ready");
   EXPECT_EQ(Page()->LastSeen, Never);
 }
 
@@ -196,14 +197,14 @@ TEST_F(BrowserLinkTest, GrabAddsThePageAfterTheSelectedLine) {
       TServerScript::Answer,
       HttpResponse(R"([{"type":"page","url":"http://127.0.0.1/n","title":"Netscape - [News]"}])"));
   UseEndpoint(endpoint);
-  Owner.Outline1.SetSelectedItem(LineOf(Owner, "First"));
+  Owner.Document.Outline1.SetSelectedItem(LineOf(Owner, "First"));
   Grab();
   EXPECT_EQ(DumpOutline(Owner), "First:1 News:1 Second:1");
   const int added = LineOf(Owner, "News");
-  EXPECT_EQ(Owner.Outline1.SelectedItem(), added);
-  EXPECT_EQ(Owner.Outline1.Data(added)->Path, "http://127.0.0.1/n");
-  EXPECT_TRUE(Owner.Modified());
-  EXPECT_EQ(Owner.Caption(), "Added item for \"News\".");
+  EXPECT_EQ(Owner.Document.Outline1.SelectedItem(), added);
+  EXPECT_EQ(Owner.Document.Outline1.Data(added)->Path, "http://127.0.0.1/n");
+  EXPECT_TRUE(Owner.Document.Modified());
+  EXPECT_EQ(Owner.Status.Caption(), "Added item for \"News\".");
   EXPECT_EQ(Home.Dialogs().Cursor(), TCursorShape::Default);
   EXPECT_TRUE(Asked(endpoint, "GET /json/list HTTP/1.1\r\n"));
 }
@@ -227,7 +228,7 @@ TEST_F(BrowserLinkTest, GrabAddsNothingWhereTheEndpointHasNoPage) {
     Grab();
     EXPECT_EQ(DumpOutline(Owner), "First:1 Second:1") << c.Name;
     EXPECT_TRUE(Home.Dialogs().Shown.empty()) << c.Name;
-    EXPECT_FALSE(Owner.Modified()) << c.Name;
+    EXPECT_FALSE(Owner.Document.Modified()) << c.Name;
     EXPECT_FALSE(Link.DdeClientItem.Busy()) << c.Name;
   }
 }
@@ -237,7 +238,7 @@ TEST_F(BrowserLinkTest, WithoutAnyBrowserTheConnectionFails) {
   Settings.BrowserPath = Home.Path("vanished");
   Link.SendItemToBrowser(Page());
   EXPECT_EQ(Home.Dialogs().Texts(), QStringList{"Could not open link to browser."});
-  EXPECT_EQ(Owner.Caption(), " Ready");
+  EXPECT_EQ(Owner.Status.Caption(), " Ready");
   EXPECT_FALSE(Link.DdeClientItem.Busy());
 
   // Grabbing says nothing of a failed connection.

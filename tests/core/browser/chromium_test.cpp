@@ -62,26 +62,27 @@ class ChromiumTest : public testing::Test {
 
 TEST_F(ChromiumTest, LoadOpensATabAndGrabAddsItsPageAfterTheSelectedLine) {
   const QString address = Site.Url("/page?a=1&b=2");
-  TmyOutlineItem* first = Owner.Outline1.Data(1);
+  TmyOutlineItem* first = Owner.Document.Outline1.Data(1);
   first->Path = address;
   first->LastChanged = 45000.25;
   Link.SendItemToBrowser(first);
-  EXPECT_EQ(Owner.Caption(), " Sent to browser: First");
+  EXPECT_EQ(Owner.Status.Caption(), " Sent to browser: First");
   EXPECT_EQ(first->LastSeen, first->LastChanged);
   EXPECT_TRUE(Home.Dialogs().Shown.empty());
   ASSERT_TRUE(WaitFor([&] { return TabList().contains(R"("title": "Say &quot;hi&quot; &amp; more")"); }))
       << TabList().constData();
   EXPECT_TRUE(TabList().contains(("\"url\": \"" + address + "\"").toUtf8()));
 
-  Owner.Outline1.SetSelectedItem(1);
-  Link.GetFromBrowser(Owner,
-                      [&](const TGrabbedPage& Page) { Owner.AddGrabbedItem(Page.Title, Page.Address); });
-  ASSERT_EQ(Owner.Outline1.ItemCount(), 3);
-  const TmyOutlineItem* grabbed = Owner.Outline1.Data(2);
+  Owner.Document.Outline1.SetSelectedItem(1);
+  Link.GetFromBrowser(Owner.Status, [&](const TGrabbedPage& Page) {
+    Owner.Commands.AddGrabbedItem(Page.Title, Page.Address);
+  });
+  ASSERT_EQ(Owner.Document.Outline1.ItemCount(), 3);
+  const TmyOutlineItem* grabbed = Owner.Document.Outline1.Data(2);
   EXPECT_EQ(grabbed->Title, R"(Say "hi" & more)");
   EXPECT_EQ(grabbed->Path, address);
-  EXPECT_EQ(Owner.Outline1.SelectedItem(), 2);
-  EXPECT_EQ(Owner.Caption(), R"(Added item for "Say "hi" & more".)");
+  EXPECT_EQ(Owner.Document.Outline1.SelectedItem(), 2);
+  EXPECT_EQ(Owner.Status.Caption(), R"(Added item for "Say "hi" & more".)");
 }
 
 }  // namespace

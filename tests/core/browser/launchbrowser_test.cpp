@@ -112,12 +112,13 @@ TEST(LaunchBrowser, LeavesARunningBrowserAloneAndGrabbingExplainsItself) {
   TCommandsOwner owner;
   BuildOutline(owner, {"Only:1"});
   TBrowserLink link;
-  link.GetFromBrowser(owner, [&](const TGrabbedPage&) { ADD_FAILURE() << "nothing to grab"; });
-  EXPECT_EQ(owner.Caption(), QString(" Grabbing needs a browser that Pagemole started, or one started with "
-                                     "--remote-debugging-port=%1")
-                                 .arg(Settings.DebugPort));
-  link.SendItemToBrowser(owner.Outline1.Data(1));
-  EXPECT_EQ(owner.Caption(), " Sent to browser: Only");
+  link.GetFromBrowser(owner.Status, [&](const TGrabbedPage&) { ADD_FAILURE() << "nothing to grab"; });
+  EXPECT_EQ(owner.Status.Caption(),
+            QString(" Grabbing needs a browser that Pagemole started, or one started with "
+                    "--remote-debugging-port=%1")
+                .arg(Settings.DebugPort));
+  link.SendItemToBrowser(owner.Document.Outline1.Data(1));
+  EXPECT_EQ(owner.Status.Caption(), " Sent to browser: Only");
   EXPECT_TRUE(home.Dialogs().Shown.empty());
 }
 

@@ -18,12 +18,12 @@ namespace {
 // One line per outline line: level, kind, title and, for page items, the URL.
 QStringList Entries(const TOutlineOwner& Owner) {
   QStringList lines;
-  for (int i = 1; i <= Owner.Outline1.ItemCount(); ++i) {
-    const TmyOutlineItem& item = *Owner.Outline1.Data(i);
-    QString line =
-        QString::number(Owner.Outline1.Level(i)) + (item.IsFolder ? " folder " : " page ") + item.Title;
+  for (int i = 1; i <= Owner.Document.Outline1.ItemCount(); ++i) {
+    const TmyOutlineItem& item = *Owner.Document.Outline1.Data(i);
+    QString line = QString::number(Owner.Document.Outline1.Level(i)) +
+                   (item.IsFolder ? " folder " : " page ") + item.Title;
     if (!item.IsFolder) line += " <" + item.Path + ">";
-    EXPECT_EQ(Owner.Outline1.Text(i), item.Title);
+    EXPECT_EQ(Owner.Document.Outline1.Text(i), item.Title);
     lines << line;
   }
   return lines;
@@ -32,7 +32,7 @@ QStringList Entries(const TOutlineOwner& Owner) {
 QStringList Import(TTestHome& Home, const QByteArray& File) {
   WriteFileBytes(Home.Path("bookmarks.htm"), File);
   TFakeOwner owner;
-  EXPECT_TRUE(ImportBookmarks(&owner, Home.Path("bookmarks.htm")));
+  EXPECT_TRUE(ImportBookmarks(&owner.Document, Home.Path("bookmarks.htm")));
   return Entries(owner);
 }
 
@@ -114,11 +114,11 @@ TEST(BookmarkImport, LongTitlesAndURLsAreCutWhereTheItemStoresThem) {
   WriteFileBytes(home.Path("b.htm"),
                  ("<DL><p>\n<DT><A HREF=\"" + url + "\">" + title + "</A>\n</DL><p>\n").toUtf8());
   TFakeOwner owner;
-  ASSERT_TRUE(ImportBookmarks(&owner, home.Path("b.htm")));
-  ASSERT_EQ(owner.Outline1.ItemCount(), 1);
-  EXPECT_EQ(owner.Outline1.Data(1)->Title, title.left(255));
-  EXPECT_EQ(owner.Outline1.Text(1), title.left(255));
-  EXPECT_EQ(owner.Outline1.Data(1)->Path, url.left(255));
+  ASSERT_TRUE(ImportBookmarks(&owner.Document, home.Path("b.htm")));
+  ASSERT_EQ(owner.Document.Outline1.ItemCount(), 1);
+  EXPECT_EQ(owner.Document.Outline1.Data(1)->Title, title.left(255));
+  EXPECT_EQ(owner.Document.Outline1.Text(1), title.left(255));
+  EXPECT_EQ(owner.Document.Outline1.Data(1)->Path, url.left(255));
 }
 
 TEST(BookmarkImport, CacheIDsFollowTheIndex) {
@@ -135,14 +135,14 @@ TEST(BookmarkImport, CacheIDsFollowTheIndex) {
                  "<DT><H3 ISUNIQUE_ID=1600000 >folder</H3>\n"
                  "</DL><p>\n");
   TFakeOwner owner;
-  ASSERT_TRUE(ImportBookmarks(&owner, home.Path("b.htm")));
-  ASSERT_EQ(owner.Outline1.ItemCount(), 5);
-  EXPECT_EQ(owner.Outline1.Data(1)->CacheID, 1400000);
-  EXPECT_EQ(owner.Outline1.Data(1)->DataSize, cachedSize);
-  EXPECT_EQ(owner.Outline1.Data(2)->CacheID, 1400001);
-  EXPECT_EQ(owner.Outline1.Data(3)->CacheID, 1400002);
-  EXPECT_EQ(owner.Outline1.Data(4)->CacheID, 1400003);
-  EXPECT_EQ(owner.Outline1.Data(5)->CacheID, 0);
+  ASSERT_TRUE(ImportBookmarks(&owner.Document, home.Path("b.htm")));
+  ASSERT_EQ(owner.Document.Outline1.ItemCount(), 5);
+  EXPECT_EQ(owner.Document.Outline1.Data(1)->CacheID, 1400000);
+  EXPECT_EQ(owner.Document.Outline1.Data(1)->DataSize, cachedSize);
+  EXPECT_EQ(owner.Document.Outline1.Data(2)->CacheID, 1400001);
+  EXPECT_EQ(owner.Document.Outline1.Data(3)->CacheID, 1400002);
+  EXPECT_EQ(owner.Document.Outline1.Data(4)->CacheID, 1400003);
+  EXPECT_EQ(owner.Document.Outline1.Data(5)->CacheID, 0);
   EXPECT_EQ(Cache->LastID, 1400003);
   EXPECT_EQ(home.Dialogs().Texts("message"),
             (QStringList{MessageWithRequest("Error reading in cache ID for http://bad/"),
@@ -189,16 +189,16 @@ TEST(BookmarkImport, AppendsMarksModifiedAndPutsTheStatusBack) {
   for (int i = 0; i < 44; ++i)
     file += "<DT><A HREF=\"http://h/" + QByteArray::number(i) + "\">" + QByteArray::number(i) + "</A>\r\n";
   WriteFileBytes(home.Path("b.htm"), file);
-  TRecordingOwner owner;
+  TStatusTextOwner owner;
   AddPage(owner, 1, "already there", "http://first/");
-  owner.SetStatusText("before");
+  owner.Status.SetStatusText("before");
   owner.StatusTexts.clear();
-  ASSERT_TRUE(ImportBookmarks(&owner, home.Path("b.htm")));
-  EXPECT_TRUE(owner.Modified());
+  ASSERT_TRUE(ImportBookmarks(&owner.Document, home.Path("b.htm")));
+  EXPECT_TRUE(owner.Document.Modified());
   EXPECT_EQ(owner.StatusTexts, (QStringList{"Importing: 20 items", "Importing: 40 items", "before"}));
-  EXPECT_EQ(owner.Outline1.ItemCount(), 45);
-  EXPECT_EQ(owner.Outline1.Text(1), "already there");
-  EXPECT_EQ(owner.Outline1.Text(45), "43");
+  EXPECT_EQ(owner.Document.Outline1.ItemCount(), 45);
+  EXPECT_EQ(owner.Document.Outline1.Text(1), "already there");
+  EXPECT_EQ(owner.Document.Outline1.Text(45), "43");
 }
 
 TEST(BookmarkImport, AFileThatCannotBeReadImportsNothingQuietly) {
@@ -206,10 +206,10 @@ TEST(BookmarkImport, AFileThatCannotBeReadImportsNothingQuietly) {
   QDir().mkdir(home.Path("folder.htm"));
   for (const QString& name : {home.Path("missing.htm"), home.Path("folder.htm")}) {
     TFakeOwner owner;
-    owner.SetStatusText("before");
-    EXPECT_FALSE(ImportBookmarks(&owner, name));
-    EXPECT_FALSE(owner.Modified());
-    EXPECT_EQ(owner.Outline1.ItemCount(), 0);
+    owner.Status.SetStatusText("before");
+    EXPECT_FALSE(ImportBookmarks(&owner.Document, name));
+    EXPECT_FALSE(owner.Document.Modified());
+    EXPECT_EQ(owner.Document.Outline1.ItemCount(), 0);
   }
   EXPECT_FALSE(ImportBookmarks(nullptr, home.Path("missing.htm")));
   EXPECT_TRUE(home.Dialogs().Shown.empty());
@@ -217,7 +217,7 @@ TEST(BookmarkImport, AFileThatCannotBeReadImportsNothingQuietly) {
 
 TEST(BookmarkExport, WritesExactlyTheseLines) {
   TTestHome home;
-  TRecordingOwner owner;
+  TStatusTextOwner owner;
   AddFolder(owner, 1, "F", true);
   AddPage(owner, 2, "P", "http://p/");
   AddFolder(owner, 2, "G");
@@ -226,8 +226,8 @@ TEST(BookmarkExport, WritesExactlyTheseLines) {
   AddFolder(owner, 1, "S");
   AddPage(owner, 2, "T", "http://t/");
   AddFolder(owner, 3, "U");
-  owner.SetStatusText("kept");
-  ASSERT_TRUE(ExportBookmarks(&owner, home.Path("out.htm")));
+  owner.Status.SetStatusText("kept");
+  ASSERT_TRUE(ExportBookmarks(&owner.Document, home.Path("out.htm")));
   EXPECT_EQ(ReadFileBytes(home.Path("out.htm")),
             "<!DOCTYPE NETSCAPE-Bookmark-file-1>\r\n"
             "<!-- This is an automatically generated file.\r\n"
@@ -253,13 +253,13 @@ TEST(BookmarkExport, WritesExactlyTheseLines) {
             "</DL><p>\r\n"
             "</DL><p>\r\n"
             "</DL><p>\r\n");
-  EXPECT_EQ(owner.StatusText(), "kept");
+  EXPECT_EQ(owner.Status.StatusText(), "kept");
 }
 
 TEST(BookmarkExport, AnEmptyOutlineClosesTheHeadersList) {
   TTestHome home;
   TFakeOwner owner;
-  ASSERT_TRUE(ExportBookmarks(&owner, home.Path("out.htm")));
+  ASSERT_TRUE(ExportBookmarks(&owner.Document, home.Path("out.htm")));
   EXPECT_TRUE(ReadFileBytes(home.Path("out.htm")).endsWith("<H1>Bookmarks</H1>\r\n<DL><p>\r\n</DL><p>\r\n"));
 }
 
@@ -272,18 +272,18 @@ TEST(Bookmarks, ExportThenImportFindsTheCachedCopiesAgain) {
   AddPage(owner, 3, "Old", "http://news.example/old");
   AddPage(owner, 1, "Top", "http://top.example/");
   for (int i : {2, 4, 5}) {
-    TmyOutlineItem* item = owner.Outline1.Data(i);
+    TmyOutlineItem* item = owner.Document.Outline1.Data(i);
     item->Data = "HTTP/1.0 200 OK\r\n\r\n" + item->Path.toUtf8();
     item->DataSize = static_cast<qint32>(item->Data.size());
     WriteCacheFile(item);
   }
-  ASSERT_TRUE(ExportBookmarks(&owner, home.Path("out.htm")));
+  ASSERT_TRUE(ExportBookmarks(&owner.Document, home.Path("out.htm")));
   TFakeOwner imported;
-  ASSERT_TRUE(ImportBookmarks(&imported, home.Path("out.htm")));
+  ASSERT_TRUE(ImportBookmarks(&imported.Document, home.Path("out.htm")));
   EXPECT_EQ(Entries(imported), Entries(owner));
   for (int i : {2, 4, 5}) {
-    EXPECT_EQ(imported.Outline1.Data(i)->CacheID, owner.Outline1.Data(i)->CacheID) << i;
-    EXPECT_EQ(imported.Outline1.Data(i)->DataSize, owner.Outline1.Data(i)->DataSize) << i;
+    EXPECT_EQ(imported.Document.Outline1.Data(i)->CacheID, owner.Document.Outline1.Data(i)->CacheID) << i;
+    EXPECT_EQ(imported.Document.Outline1.Data(i)->DataSize, owner.Document.Outline1.Data(i)->DataSize) << i;
   }
   EXPECT_TRUE(home.Dialogs().Shown.empty());
 }
@@ -300,8 +300,8 @@ TEST(Bookmarks, TheItemsRulesTravelInOneAttributeAndComeBack) {
     TFakeOwner owner;
     AddPage(owner, 1, "Daily", "http://news.example/daily");
     AddPage(owner, 1, "Plain", "http://news.example/plain");
-    Cache->Rules.Set(owner.Outline1.Data(1)->CacheID, rules);
-    ASSERT_TRUE(ExportBookmarks(&owner, home.Path("out.htm")));
+    Cache->Rules.Set(owner.Document.Outline1.Data(1)->CacheID, rules);
+    ASSERT_TRUE(ExportBookmarks(&owner.Document, home.Path("out.htm")));
     exported = ReadFileBytes(home.Path("out.htm"));
   }
   const QList<QByteArray> lines = exported.split('\n');
@@ -321,26 +321,26 @@ TEST(Bookmarks, TheItemsRulesTravelInOneAttributeAndComeBack) {
   TTestHome home;
   TFakeOwner other;
   AddPage(other, 1, "Someone else", "http://elsewhere.example/");
-  Cache->UpdateCacheIndexItem(other.Outline1.Data(1));
+  Cache->UpdateCacheIndexItem(other.Document.Outline1.Data(1));
   Cache->RaiseLastID(1000010);
-  WriteFileBytes(
-      home.Path("in.htm"),
-      QByteArray(exported).replace("ISUNIQUE_ID=" + QByteArray::number(1000001),
-                                   "ISUNIQUE_ID=" + QByteArray::number(other.Outline1.Data(1)->CacheID)));
+  WriteFileBytes(home.Path("in.htm"),
+                 QByteArray(exported).replace(
+                     "ISUNIQUE_ID=" + QByteArray::number(1000001),
+                     "ISUNIQUE_ID=" + QByteArray::number(other.Document.Outline1.Data(1)->CacheID)));
   TFakeOwner imported;
-  ASSERT_TRUE(ImportBookmarks(&imported, home.Path("in.htm")));
-  ASSERT_EQ(imported.Outline1.ItemCount(), 2);
-  const TmyOutlineItem* item = imported.Outline1.Data(1);
+  ASSERT_TRUE(ImportBookmarks(&imported.Document, home.Path("in.htm")));
+  ASSERT_EQ(imported.Document.Outline1.ItemCount(), 2);
+  const TmyOutlineItem* item = imported.Document.Outline1.Data(1);
   EXPECT_EQ(item->Title, "Daily");
-  EXPECT_NE(item->CacheID, other.Outline1.Data(1)->CacheID);
+  EXPECT_NE(item->CacheID, other.Document.Outline1.Data(1)->CacheID);
   EXPECT_EQ(Cache->Rules.Get(item->CacheID), rules);
-  EXPECT_TRUE(Cache->Rules.Get(imported.Outline1.Data(2)->CacheID).IsDefault());
+  EXPECT_TRUE(Cache->Rules.Get(imported.Document.Outline1.Data(2)->CacheID).IsDefault());
   EXPECT_TRUE(home.Dialogs().Shown.empty());
 
   WriteFileBytes(home.Path("bad.htm"), "<DT><A HREF=\"http://x/\" ISUNIQUE_ID=5 PAGEMOLE_RULES=m=7 >X</A>\n");
   TFakeOwner damaged;
-  ASSERT_TRUE(ImportBookmarks(&damaged, home.Path("bad.htm")));
-  EXPECT_EQ(damaged.Outline1.Data(1)->Title, "X");
+  ASSERT_TRUE(ImportBookmarks(&damaged.Document, home.Path("bad.htm")));
+  EXPECT_EQ(damaged.Document.Outline1.Data(1)->Title, "X");
   EXPECT_TRUE(home.Dialogs().Texts("message").last().contains("comparison rules for http://x/"));
 }
 
@@ -349,13 +349,13 @@ TEST(BookmarkExport, FailuresAreReportedAndKeepTheOldFile) {
   const QString failure = MessageWithRequest("Error while trying to create or open file for export.");
   TFakeOwner owner;
   for (int i = 0; i < 300; ++i) AddPage(owner, 1, "page " + QString::number(i), "http://host.example/page");
-  EXPECT_FALSE(ExportBookmarks(&owner, home.Path("missing/out.htm")));
+  EXPECT_FALSE(ExportBookmarks(&owner.Document, home.Path("missing/out.htm")));
   EXPECT_EQ(home.Dialogs().Texts("message"), QStringList{failure});
 
   WriteFileBytes(home.Path("out.htm"), "old bookmarks");
   {
     TFileSizeLimit limit(4096);
-    EXPECT_FALSE(ExportBookmarks(&owner, home.Path("out.htm")));
+    EXPECT_FALSE(ExportBookmarks(&owner.Document, home.Path("out.htm")));
   }
   EXPECT_EQ(ReadFileBytes(home.Path("out.htm")), "old bookmarks");
   EXPECT_EQ(QDir(home.Path()).entryList({"out*"}, QDir::Files), QStringList{"out.htm"});

@@ -49,13 +49,13 @@ const QByteArray End = Record(1);
 
 QStringList Titles(const TOutlineOwner& Owner) {
   QStringList titles;
-  for (int i = 1; i <= Owner.Outline1.ItemCount(); ++i) titles << Owner.Outline1.Text(i);
+  for (int i = 1; i <= Owner.Document.Outline1.ItemCount(); ++i) titles << Owner.Document.Outline1.Text(i);
   return titles;
 }
 
 QByteArray Written(TOutlineOwner& Owner) {
   TFillingDevice device(1 << 30);
-  WriteDocumentTo(Owner.Outline1, device);
+  WriteDocumentTo(Owner.Document.Outline1, device);
   return device.Written;
 }
 
@@ -109,24 +109,24 @@ TEST(DocumentWriter, LongTextsAreCutBeforeACharacterNotThroughIt) {
   TFakeOwner owner;
   AddPage(owner, 1, QString(200, QChar(u'ü')), "http://h/" + QString(300, 'x'));
   TFakeOwner reader;
-  ASSERT_TRUE(ReadDocumentFrom(reader, Written(owner)));
-  EXPECT_EQ(reader.Outline1.Data(1)->Title, QString(127, QChar(u'ü')));
-  EXPECT_EQ(reader.Outline1.Data(1)->Path, ("http://h/" + QString(300, 'x')).left(255));
+  ASSERT_TRUE(ReadDocumentFrom(reader.Document, Written(owner)));
+  EXPECT_EQ(reader.Document.Outline1.Data(1)->Title, QString(127, QChar(u'ü')));
+  EXPECT_EQ(reader.Document.Outline1.Data(1)->Path, ("http://h/" + QString(300, 'x')).left(255));
 }
 
 TEST(DocumentWriter, EveryTwentiethItemIsShownThenDone) {
   TTestHome home;
-  TRecordingOwner owner;
+  TStatusTextOwner owner;
   for (int i = 0; i < 45; ++i) AddPage(owner, 1, "p", "http://h/");
-  ASSERT_TRUE(WriteDocument(&owner, home.Path("a.pmo")));
+  ASSERT_TRUE(WriteDocument(&owner.Document, home.Path("a.pmo")));
   EXPECT_EQ(owner.StatusTexts, (QStringList{"Writing: 20 items", "Writing: 40 items", "Done writing file."}));
   EXPECT_EQ(owner.StatusRepaints, 2);
 
-  TRecordingOwner reader;
-  ASSERT_TRUE(ReadDocument(&reader, home.Path("a.pmo")));
+  TStatusTextOwner reader;
+  ASSERT_TRUE(ReadDocument(&reader.Document, home.Path("a.pmo")));
   EXPECT_EQ(reader.StatusTexts,
             (QStringList{"Loading: 20 items", "Loading: 40 items", "Done reading file."}));
-  EXPECT_EQ(reader.Outline1.ItemCount(), 45);
+  EXPECT_EQ(reader.Document.Outline1.ItemCount(), 45);
 }
 
 TEST(DocumentWriter, AFullDeviceStopsTheWriter) {
@@ -137,7 +137,7 @@ TEST(DocumentWriter, AFullDeviceStopsTheWriter) {
   const QByteArray whole = Written(owner);
   for (qint64 limit = 0; limit < whole.size(); ++limit) {
     TFillingDevice device(limit);
-    EXPECT_THROW(WriteDocumentTo(owner.Outline1, device), TWriteFailure) << limit;
+    EXPECT_THROW(WriteDocumentTo(owner.Document.Outline1, device), TWriteFailure) << limit;
   }
 }
 
@@ -150,7 +150,7 @@ TEST(DocumentWriter, AWriteThatFailsKeepsTheOldFile) {
   bool written = true;
   {
     TFileSizeLimit limit(4096);
-    written = WriteDocument(&owner, name);
+    written = WriteDocument(&owner.Document, name);
   }
   EXPECT_FALSE(written);
   EXPECT_EQ(ReadFileBytes(name), "the old outline");
@@ -163,8 +163,8 @@ TEST(DocumentWriter, AWriteThatFailsKeepsTheOldFile) {
 
 TEST(DocumentWriter, AFolderThatDoesNotExistIsReported) {
   TTestHome home;
-  TRecordingOwner owner;
-  EXPECT_FALSE(WriteDocument(&owner, home.Path("missing/outline.pmo")));
+  TStatusTextOwner owner;
+  EXPECT_FALSE(WriteDocument(&owner.Document, home.Path("missing/outline.pmo")));
   ASSERT_EQ(home.Dialogs().Texts("message").size(), 1);
   EXPECT_TRUE(home.Dialogs().Texts("message")[0].endsWith("\" in writing to file."));
   EXPECT_FALSE(owner.StatusTexts.contains("Done writing file."));
@@ -187,8 +187,8 @@ TEST(DocumentFile, WhatIsWrittenReadsBackTheSame) {
   AddPage(owner, 4, "Bottom", "http://news.example/bottom");
   AddPage(owner, 1, "Ünïcode ✓", "http://example.org/ä");
   AddFolder(owner, 1, "Empty", false);
-  for (int i = 1; i <= owner.Outline1.ItemCount(); ++i) {
-    TmyOutlineItem* item = owner.Outline1.Data(i);
+  for (int i = 1; i <= owner.Document.Outline1.ItemCount(); ++i) {
+    TmyOutlineItem* item = owner.Document.Outline1.Data(i);
     if (item->IsFolder) continue;
     item->Data = "HTTP/1.0 200 OK\r\n\r\n" + item->Path.toUtf8();
     item->DataSize = static_cast<qint32>(item->Data.size());
@@ -196,16 +196,17 @@ TEST(DocumentFile, WhatIsWrittenReadsBackTheSame) {
     WriteCacheFile(item);
   }
   QList<qint32> ids;
-  for (int i = 1; i <= owner.Outline1.ItemCount(); ++i) ids << owner.Outline1.Data(i)->CacheID;
-  ASSERT_TRUE(WriteDocument(&owner, home.Path("news.pmo")));
+  for (int i = 1; i <= owner.Document.Outline1.ItemCount(); ++i)
+    ids << owner.Document.Outline1.Data(i)->CacheID;
+  ASSERT_TRUE(WriteDocument(&owner.Document, home.Path("news.pmo")));
 
   TFakeOwner reader;
-  ASSERT_TRUE(ReadDocument(&reader, home.Path("news.pmo")));
+  ASSERT_TRUE(ReadDocument(&reader.Document, home.Path("news.pmo")));
   EXPECT_EQ(Describe(reader), Describe(owner));
-  for (int i = 1; i <= reader.Outline1.ItemCount(); ++i) {
-    const TmyOutlineItem* item = reader.Outline1.Data(i);
+  for (int i = 1; i <= reader.Document.Outline1.ItemCount(); ++i) {
+    const TmyOutlineItem* item = reader.Document.Outline1.Data(i);
     EXPECT_EQ(item->CacheID, ids[i - 1]) << i;
-    EXPECT_EQ(item->DataSize, owner.Outline1.Data(i)->DataSize) << i;
+    EXPECT_EQ(item->DataSize, owner.Document.Outline1.Data(i)->DataSize) << i;
   }
   EXPECT_TRUE(home.Dialogs().Shown.empty());
 }
@@ -221,7 +222,7 @@ TEST(DocumentReader, ReadsAHandWrittenDocument) {
       Record(11, QByteArray::fromHex("010402 00")) + Record(12) + Record(5) +
       // credentials whose user name holds a colon: the text is split at its first one
       Record(4, Word(1)) + Text(10, "YTpiOmM=") + Record(5) + End;
-  ASSERT_TRUE(ReadDocumentFrom(owner, document));
+  ASSERT_TRUE(ReadDocumentFrom(owner.Document, document));
   EXPECT_EQ(Describe(owner), (QStringList{"1 / folder- / Shut / Shut /  /  / - / 3 / 2 / 5 / 0",
                                           "2 / page / Café / Café / http://h/ /  / - / 3 / 2 / 5 / 0",
                                           "1 / page / Untitled / Untitled / http://x/ /  / - / 1 / 4 / 2 / 1",
@@ -237,21 +238,21 @@ TEST(DocumentReader, TheCacheIDRuleOfThisInstallation) {
   TFakeOwner owner;
   const QByteArray folderWithID =
       Record(2, Word(1)) + '\0' + Text(6, "F") + Record(9, Long(1600000)) + Record(3);
-  ASSERT_TRUE(ReadDocumentFrom(owner, Header() + folderWithID + End));
-  EXPECT_EQ(owner.Outline1.Data(1)->CacheID, 0);
+  ASSERT_TRUE(ReadDocumentFrom(owner.Document, Header() + folderWithID + End));
+  EXPECT_EQ(owner.Document.Outline1.Data(1)->CacheID, 0);
   EXPECT_EQ(Cache->LastID, 1000000);
 
-  ASSERT_TRUE(ReadDocumentFrom(owner, Header() + Page(1, "same", "http://same/", 1400000) +
-                                          Page(1, "other", "http://other/", 1400000) +
-                                          Page(1, "unknown", "http://new/", 1300000) + End));
-  const TmyOutlineItem* same = owner.Outline1.Data(2);
+  ASSERT_TRUE(ReadDocumentFrom(owner.Document, Header() + Page(1, "same", "http://same/", 1400000) +
+                                                   Page(1, "other", "http://other/", 1400000) +
+                                                   Page(1, "unknown", "http://new/", 1300000) + End));
+  const TmyOutlineItem* same = owner.Document.Outline1.Data(2);
   EXPECT_EQ(same->CacheID, 1400000);
   EXPECT_EQ(same->DataSize, cachedSize);
   EXPECT_FALSE(same->CacheLoaded);
   // The other path keeps the id it drew, which the first page's id had raised the counter past.
-  EXPECT_EQ(owner.Outline1.Data(3)->CacheID, 1400001);
-  EXPECT_EQ(owner.Outline1.Data(3)->DataSize, 0);
-  EXPECT_EQ(owner.Outline1.Data(4)->CacheID, 1300000);
+  EXPECT_EQ(owner.Document.Outline1.Data(3)->CacheID, 1400001);
+  EXPECT_EQ(owner.Document.Outline1.Data(3)->DataSize, 0);
+  EXPECT_EQ(owner.Document.Outline1.Data(4)->CacheID, 1300000);
   EXPECT_EQ(Cache->LastID, 1400001);
 }
 
@@ -260,15 +261,15 @@ TEST(DocumentReader, AnotherInstallationGetsNoticeAndFreshIDs) {
   TFakeOwner owner;
   const QByteArray document =
       Header("QQQQQQQQ") + Page(1, "a", "http://a/", 1200000) + Page(1, "b", "http://b/", 1200001) + End;
-  ASSERT_TRUE(ReadDocumentFrom(owner, document));
+  ASSERT_TRUE(ReadDocumentFrom(owner.Document, document));
   EXPECT_EQ(home.Dialogs().Texts("information").size(), 1);
   EXPECT_TRUE(home.Dialogs().Texts("information")[0].startsWith("This file was written on another machine"));
-  EXPECT_EQ(owner.Outline1.Data(1)->CacheID, 1000001);
-  EXPECT_EQ(owner.Outline1.Data(2)->CacheID, 1000002);
+  EXPECT_EQ(owner.Document.Outline1.Data(1)->CacheID, 1000001);
+  EXPECT_EQ(owner.Document.Outline1.Data(2)->CacheID, 1000002);
   EXPECT_EQ(Cache->LastID, 1000002);
 
   LoadingStartupFile = true;
-  ASSERT_TRUE(ReadDocumentFrom(owner, document));
+  ASSERT_TRUE(ReadDocumentFrom(owner.Document, document));
   EXPECT_EQ(home.Dialogs().Texts("information").size(), 1);
 }
 
@@ -330,7 +331,7 @@ TEST(DocumentReader, DamageEndsTheReadAndKeepsWhatWasPlaced) {
   for (const TCase& c : cases) {
     TTestHome home;
     TFakeOwner owner;
-    EXPECT_FALSE(ReadDocumentFrom(owner, c.Document)) << c.Name;
+    EXPECT_FALSE(ReadDocumentFrom(owner.Document, c.Document)) << c.Name;
     EXPECT_EQ(Titles(owner), c.Kept) << c.Name;
     EXPECT_EQ(home.Dialogs().Texts("message"), QStringList{ReadError()}) << c.Name;
   }
@@ -339,7 +340,7 @@ TEST(DocumentReader, DamageEndsTheReadAndKeepsWhatWasPlaced) {
 TEST(DocumentReader, ANegativeLengthSkipsNothing) {
   TTestHome home;
   TFakeOwner owner;
-  ASSERT_TRUE(ReadDocumentFrom(owner, Header() + Word(13) + Word(0xfffb) + Page(1, "kept") + End));
+  ASSERT_TRUE(ReadDocumentFrom(owner.Document, Header() + Word(13) + Word(0xfffb) + Page(1, "kept") + End));
   EXPECT_EQ(Titles(owner), QStringList{"kept"});
 }
 
@@ -348,8 +349,8 @@ TEST(DocumentReader, EveryCutOfADocumentIsReportedNotCrashed) {
   const QByteArray whole = Header() + Folder(1, true, "one") + Page(2, "two") + Page(1, "three") + End;
   for (qsizetype size = 0; size < whole.size(); ++size) {
     TFakeOwner owner;
-    EXPECT_FALSE(ReadDocumentFrom(owner, whole.left(size))) << size;
-    EXPECT_LE(owner.Outline1.ItemCount(), 3);
+    EXPECT_FALSE(ReadDocumentFrom(owner.Document, whole.left(size))) << size;
+    EXPECT_LE(owner.Document.Outline1.ItemCount(), 3);
   }
   EXPECT_EQ(home.Dialogs().Texts("message").size(), whole.size());
 }
@@ -361,6 +362,6 @@ TEST(DocumentFile, NeedsAFormAndAFile) {
   EXPECT_FALSE(ReadDocument(nullptr, home.Path("a.pmo")));
   EXPECT_FALSE(QFile::exists(home.Path("a.pmo")));
   EXPECT_TRUE(home.Dialogs().Shown.empty());
-  EXPECT_FALSE(ReadDocument(&owner, home.Path("a.pmo")));
+  EXPECT_FALSE(ReadDocument(&owner.Document, home.Path("a.pmo")));
   EXPECT_EQ(home.Dialogs().Texts("message"), QStringList{MessageWithRequest("Error in opening file.")});
 }

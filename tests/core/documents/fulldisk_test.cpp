@@ -58,14 +58,14 @@ const std::vector<TWriter>& Writers() {
        [](const QString& Folder) {
          TFakeOwner owner;
          FillOutline(owner);
-         EXPECT_FALSE(WriteDocument(&owner, Folder + "/outline.pmo"));
-         EXPECT_NE(owner.StatusText(), "Done writing file.");
+         EXPECT_FALSE(WriteDocument(&owner.Document, Folder + "/outline.pmo"));
+         EXPECT_NE(owner.Status.StatusText(), "Done writing file.");
        }},
       {"bookmark export", "out.htm", "Error while trying to create or open file for export\\.$",
        [](const QString& Folder) {
          TFakeOwner owner;
          FillOutline(owner);
-         EXPECT_FALSE(ExportBookmarks(&owner, Folder + "/out.htm"));
+         EXPECT_FALSE(ExportBookmarks(&owner.Document, Folder + "/out.htm"));
        }},
       {"settings", "pagemole.ini", "",
        [](const QString& Folder) {

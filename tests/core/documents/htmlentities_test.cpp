@@ -36,15 +36,15 @@ TEST(HtmlEntities, BookmarkTitlesRoundTripExactly) {
     file += "        <DT><A HREF=\"http://x/\" ISUNIQUE_ID=1000001 >" + title + "</A>\r\n";
   file += "    </DL><p>\r\n</DL><p>\r\n";
   TFakeOwner owner;
-  ImportBookmarksInto(file, owner.Outline1, &owner);
-  ASSERT_EQ(owner.Outline1.ItemCount(), 5);
-  EXPECT_EQ(owner.Outline1.Data(1)->Title, "Bed & Breakfast");
-  EXPECT_EQ(owner.Outline1.Text(1), "Bed & Breakfast");
-  EXPECT_EQ(owner.Outline1.Data(3)->Title, "<html> & \"CSS\"");
+  ImportBookmarksInto(file, owner.Document.Outline1, &owner.Status);
+  ASSERT_EQ(owner.Document.Outline1.ItemCount(), 5);
+  EXPECT_EQ(owner.Document.Outline1.Data(1)->Title, "Bed & Breakfast");
+  EXPECT_EQ(owner.Document.Outline1.Text(1), "Bed & Breakfast");
+  EXPECT_EQ(owner.Document.Outline1.Data(3)->Title, "<html> & \"CSS\"");
 
   QBuffer exported;
   exported.open(QIODevice::WriteOnly);
-  ExportBookmarksTo(owner.Outline1, exported);
+  ExportBookmarksTo(owner.Document.Outline1, exported);
   for (const QByteArray& title : titles)
     EXPECT_TRUE(exported.data().contains(">" + title + "</")) << title.toStdString();
 }

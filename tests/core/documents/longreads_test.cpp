@@ -28,11 +28,11 @@ TEST(LongReads, AnImportOfThousandsOfLinesCanBeStoppedAndKeepsWhatItRead) {
     WriteFileBytes(home.Path("bookmarks.htm"), BookmarkFile(c.Entries));
     home.Dialogs().StopProgressAt = c.StopAt;
     TFakeOwner owner;
-    EXPECT_TRUE(ImportBookmarks(&owner, home.Path("bookmarks.htm")));
+    EXPECT_TRUE(ImportBookmarks(&owner.Document, home.Path("bookmarks.htm")));
     EXPECT_EQ(home.Dialogs().Texts("progress"), c.Box ? QStringList{"Importing..."} : QStringList{})
         << c.Entries;
     // Two lines of list marks come before the entries; a stop comes after every 20th line.
-    EXPECT_EQ(owner.Outline1.ItemCount(), c.Kept) << c.Entries << ' ' << c.StopAt;
+    EXPECT_EQ(owner.Document.Outline1.ItemCount(), c.Kept) << c.Entries << ' ' << c.StopAt;
     if (c.Box) {
       EXPECT_EQ(home.Dialogs().ModalCountWhileProgress, 1) << "retrievals wait while the box is open";
       EXPECT_GE(home.Dialogs().ProgressTotals.at(0), c.Entries);
@@ -48,18 +48,18 @@ TEST(LongReads, AStoppedDocumentKeepsItsFirstItemsWithoutAnErrorAndStaysUntitled
     TFakeOwner owner;
     for (int i = 0; i < 6000; ++i) {
       const QString title = QStringLiteral("Page %1").arg(i);
-      auto item = std::make_unique<TmyKestrineItem>(&owner);
+      auto item = std::make_unique<TmyKestrineItem>(&owner.Status);
       item->Title = title;
       item->Path = QStringLiteral("http://host/%1").arg(i);
-      owner.Outline1.Add(0, title, std::move(item));
+      owner.Document.Outline1.Add(0, title, std::move(item));
     }
-    ASSERT_TRUE(WriteDocument(&owner, home.Path("big.pmo")));
+    ASSERT_TRUE(WriteDocument(&owner.Document, home.Path("big.pmo")));
   }
   home.Dialogs().StopProgressAt = 5;
   TFakeOwner owner;
-  EXPECT_FALSE(ReadDocument(&owner, home.Path("big.pmo"))) << "a partial read is no whole document";
+  EXPECT_FALSE(ReadDocument(&owner.Document, home.Path("big.pmo"))) << "a partial read is no whole document";
   EXPECT_EQ(home.Dialogs().Texts("progress"), QStringList{"Loading..."});
-  EXPECT_EQ(owner.Outline1.ItemCount(), 5 * 20);
+  EXPECT_EQ(owner.Document.Outline1.ItemCount(), 5 * 20);
   EXPECT_TRUE(home.Dialogs().Texts("message").isEmpty()) << home.Dialogs().Texts().join('\n').toStdString();
   EXPECT_EQ(ModalMessageCount, 0);
 }

@@ -64,15 +64,15 @@ TEST(OutlineItem, ANewPathForgetsTheCopyButKeepsTheId) {
 TEST(OutlineItem, RetrievingFlagMovesTheOwnersLevel) {
   TTestHome home;
   TFakeOwner owner;
-  TmyKestrineItem page(&owner);
+  TmyKestrineItem page(&owner.Status);
   page.SetRetrieving(true);
-  EXPECT_EQ(owner.GetFormRetrievalLevel(), 1);
+  EXPECT_EQ(owner.Status.GetFormRetrievalLevel(), 1);
   EXPECT_EQ(owner.OutlineRepaints, 1);
   page.SetRetrieving(true);
-  EXPECT_EQ(owner.GetFormRetrievalLevel(), 1);
+  EXPECT_EQ(owner.Status.GetFormRetrievalLevel(), 1);
   page.SetRetrieving(false);
   page.SetRetrieving(false);
-  EXPECT_EQ(owner.GetFormRetrievalLevel(), 0);
+  EXPECT_EQ(owner.Status.GetFormRetrievalLevel(), 0);
   EXPECT_EQ(home.Dialogs().Texts("message"),
             (QStringList{MessageWithRequest("ERROR - Retrieving flag already true."),
                          MessageWithRequest("ERROR - Retrieving flag already false.")}));

@@ -10,10 +10,10 @@ namespace {
 // Automatic retrieval tests never run the event loop, so what is queued stays queued.
 class AutoRetrievalTest : public RetrievalTest {
  protected:
-  AutoRetrievalTest() { Owner.SetAutoRetrieval(true); }
+  AutoRetrievalTest() { Owner.Retrieval.SetAutoRetrieval(true); }
   // One full pass of the per-line scan over every line.
   void ScanAll() {
-    for (int i = 0; i < Owner.Outline1.ItemCount(); ++i) Owner.HandleIdle();
+    for (int i = 0; i < Owner.Document.Outline1.ItemCount(); ++i) Owner.Retrieval.HandleIdle();
   }
   TDateTime SecondsAgo(double Seconds) { return Home.Clock().NowValue - Seconds / 86400; }
 };
@@ -34,16 +34,16 @@ TEST_F(AutoRetrievalTest, IntervalsComeFromTheNearestFolderThatSetsOne) {
   off->RetrieveMode = 0;
   TmyOutlineItem* silenced = AddItem("silenced", LineOf(off));
 
-  const TInterval global = ResolveInterval(Owner.Outline1, LineOf(top), true);
+  const TInterval global = ResolveInterval(Owner.Document.Outline1, LineOf(top), true);
   EXPECT_TRUE(global.Enabled);
   EXPECT_EQ(global.Unit, 1);
   EXPECT_EQ(global.Count, 7);
-  EXPECT_FALSE(ResolveInterval(Owner.Outline1, LineOf(top), false).Enabled);
-  const TInterval inherited = ResolveInterval(Owner.Outline1, LineOf(deep), true);
+  EXPECT_FALSE(ResolveInterval(Owner.Document.Outline1, LineOf(top), false).Enabled);
+  const TInterval inherited = ResolveInterval(Owner.Document.Outline1, LineOf(deep), true);
   EXPECT_TRUE(inherited.Enabled);
   EXPECT_EQ(inherited.Unit, 1);
   EXPECT_EQ(inherited.Count, 10);
-  EXPECT_FALSE(ResolveInterval(Owner.Outline1, LineOf(silenced), true).Enabled);
+  EXPECT_FALSE(ResolveInterval(Owner.Document.Outline1, LineOf(silenced), true).Enabled);
 }
 
 TEST_F(AutoRetrievalTest, TheScanQueuesItemsWhoseIntervalHasRunOut) {
@@ -52,11 +52,11 @@ TEST_F(AutoRetrievalTest, TheScanQueuesItemsWhoseIntervalHasRunOut) {
   TmyOutlineItem* item = AddItem("http://server/a");
   item->LastRetrieved = SecondsAgo(30);
   ScanAll();
-  EXPECT_FALSE(Owner.Scheduler->IsQueued(item));
+  EXPECT_FALSE(Owner.Retrieval.Scheduler->IsQueued(item));
   Home.Clock().AdvanceSeconds(31);
   ScanAll();
-  EXPECT_TRUE(Owner.Scheduler->IsQueued(item));
-  EXPECT_EQ(Owner.Caption(), " Soon to be retrieved: http://server/a");
+  EXPECT_TRUE(Owner.Retrieval.Scheduler->IsQueued(item));
+  EXPECT_EQ(Owner.Status.Caption(), " Soon to be retrieved: http://server/a");
   EXPECT_EQ(Home.Dialogs().Cursor(), TCursorShape::Default);
 }
 
@@ -71,20 +71,20 @@ TEST_F(AutoRetrievalTest, OwnIntervalsAndSwitchedOffItems) {
   TmyOutlineItem* retrieving = AddItem("retrieving");
   retrieving->Retrieving = true;  // as though under way; the scan must leave it alone
   ScanAll();
-  EXPECT_TRUE(Owner.Scheduler->IsQueued(own));
-  EXPECT_FALSE(Owner.Scheduler->IsQueued(manual));
-  EXPECT_FALSE(Owner.Scheduler->IsQueued(retrieving));
+  EXPECT_TRUE(Owner.Retrieval.Scheduler->IsQueued(own));
+  EXPECT_FALSE(Owner.Retrieval.Scheduler->IsQueued(manual));
+  EXPECT_FALSE(Owner.Retrieval.Scheduler->IsQueued(retrieving));
   retrieving->Retrieving = false;
 }
 
 TEST_F(AutoRetrievalTest, WithAutomaticRetrievalOffTheScanStandsStill) {
   AddItem("a");
-  Owner.SetAutoRetrieval(false);
-  Owner.IdleScanPos = 1;
+  Owner.Retrieval.SetAutoRetrieval(false);
+  Owner.Retrieval.IdleScanPos = 1;
   ScanAll();
-  EXPECT_EQ(Owner.IdleScanPos, 1);
-  EXPECT_EQ(Owner.Scheduler->QueueCount(), 0);
-  EXPECT_EQ(Owner.RotateFrame(), -1);  // the sleepy face
+  EXPECT_EQ(Owner.Retrieval.IdleScanPos, 1);
+  EXPECT_EQ(Owner.Retrieval.Scheduler->QueueCount(), 0);
+  EXPECT_EQ(Owner.Status.RotateFrame(), -1);  // the sleepy face
 }
 
 TEST_F(AutoRetrievalTest, ASetBackClockIsToldOncePerItem) {
@@ -92,12 +92,12 @@ TEST_F(AutoRetrievalTest, ASetBackClockIsToldOncePerItem) {
   item->LastRetrieved = Home.Clock().NowValue + 1.0 / 24;  // an hour ahead of the clock
   for (int pass = 0; pass < 3; ++pass) ScanAll();
   EXPECT_EQ(Home.Dialogs().Texts("message"), QStringList("Note: Clock has been set back."));
-  EXPECT_FALSE(Owner.Scheduler->IsQueued(item));
+  EXPECT_FALSE(Owner.Retrieval.Scheduler->IsQueued(item));
   // The clock passes its time, and is set back once more.
   Home.Clock().AdvanceSeconds(2 * 3600);
   ScanAll();
-  EXPECT_TRUE(Owner.Scheduler->IsQueued(item));
-  Owner.Scheduler->ClearQueue();
+  EXPECT_TRUE(Owner.Retrieval.Scheduler->IsQueued(item));
+  Owner.Retrieval.Scheduler->ClearQueue();
   item->LastRetrieved = Home.Clock().NowValue + 1.0 / 24;
   ScanAll();
   EXPECT_EQ(Home.Dialogs().Texts("message").size(), 2);
@@ -108,11 +108,11 @@ TEST_F(AutoRetrievalTest, RetrieveAllQueuesEveryLineNotRetrieving) {
   TmyOutlineItem* inside = AddItem("inside", LineOf(folder));
   TmyOutlineItem* busy = AddItem("busy");
   busy->Retrieving = true;
-  Owner.UpdateBtnClick();
-  EXPECT_EQ(Owner.Scheduler->QueuedItems(), (std::deque<TmyOutlineItem*>{folder, inside}));
+  Owner.Retrieval.RetrieveAll();
+  EXPECT_EQ(Owner.Retrieval.Scheduler->QueuedItems(), (std::deque<TmyOutlineItem*>{folder, inside}));
   busy->Retrieving = false;
   EXPECT_EQ(Owner.UpdateBtnStates, (std::vector<bool>{false, true}));
-  EXPECT_FALSE(Owner.RetrievingAll);
+  EXPECT_FALSE(Owner.Retrieval.RetrievingAll);
 }
 
 TEST_F(AutoRetrievalTest, RetrievingAFolderQueuesEverythingBelowIt) {
@@ -123,55 +123,55 @@ TEST_F(AutoRetrievalTest, RetrievingAFolderQueuesEverythingBelowIt) {
   TmyOutlineItem* subsub = AddFolder(LineOf(sub));
   TmyOutlineItem* c = AddItem("c", LineOf(subsub));
   AddItem("outside");
-  Owner.PopupItemIndex = LineOf(top);
-  Owner.PopupRetrieve1Click();
-  EXPECT_EQ(Owner.Scheduler->QueuedItems(), (std::deque<TmyOutlineItem*>{a, sub, b, subsub, c}));
+  Owner.Commands.PopupItemIndex = LineOf(top);
+  Owner.Retrieval.Retrieve(Owner.Commands.PopupItemIndex);
+  EXPECT_EQ(Owner.Retrieval.Scheduler->QueuedItems(), (std::deque<TmyOutlineItem*>{a, sub, b, subsub, c}));
 }
 
 TEST_F(AutoRetrievalTest, PopupRetrievePutsAnItemFirst) {
   TmyOutlineItem* a = AddItem("a");
   TmyOutlineItem* b = AddItem("b");
-  Owner.Scheduler->AddToQueue(a);
-  Owner.PopupItemIndex = LineOf(b);
-  Owner.PopupRetrieve1Click();
-  EXPECT_EQ(Owner.Scheduler->QueuedItems(), (std::deque<TmyOutlineItem*>{b, a}));
-  EXPECT_EQ(Owner.Caption(), " Next to be retrieved: b");
-  Owner.PopupItemIndex = 0;
-  Owner.PopupRetrieve1Click();
-  Owner.RetrieveUntilChanged1Click();
-  Owner.PopupStopRetrieving1Click();
-  EXPECT_EQ(Owner.Scheduler->QueueCount(), 2);
+  Owner.Retrieval.Scheduler->AddToQueue(a);
+  Owner.Commands.PopupItemIndex = LineOf(b);
+  Owner.Retrieval.Retrieve(Owner.Commands.PopupItemIndex);
+  EXPECT_EQ(Owner.Retrieval.Scheduler->QueuedItems(), (std::deque<TmyOutlineItem*>{b, a}));
+  EXPECT_EQ(Owner.Status.Caption(), " Next to be retrieved: b");
+  Owner.Commands.PopupItemIndex = 0;
+  Owner.Retrieval.Retrieve(Owner.Commands.PopupItemIndex);
+  Owner.Retrieval.RetrieveUntilChanged(Owner.Commands.PopupItemIndex);
+  Owner.Retrieval.StopRetrieving(Owner.Commands.PopupItemIndex);
+  EXPECT_EQ(Owner.Retrieval.Scheduler->QueueCount(), 2);
 }
 
 TEST_F(AutoRetrievalTest, TheMenuEntrySwitchesAutomaticRetrieval) {
-  Owner.SetAutoRetrieval(false);
-  Owner.Scheduler->AddToQueue(AddItem("a"));
-  Owner.MnuAutoRetrievalClick();
-  EXPECT_TRUE(Owner.AutoRetrieval());
-  EXPECT_EQ(Owner.Caption(), "Automatic Retrieval turned on.");
-  Owner.MnuAutoRetrievalClick();
-  EXPECT_FALSE(Owner.AutoRetrieval());
-  EXPECT_EQ(Owner.Scheduler->QueueCount(), 0);
-  EXPECT_EQ(Owner.Caption(), "Stopped all retrieving. Automatic Retrieval turned off.");
+  Owner.Retrieval.SetAutoRetrieval(false);
+  Owner.Retrieval.Scheduler->AddToQueue(AddItem("a"));
+  Owner.Retrieval.SwitchAutoRetrieval();
+  EXPECT_TRUE(Owner.Retrieval.AutoRetrieval());
+  EXPECT_EQ(Owner.Status.Caption(), "Automatic Retrieval turned on.");
+  Owner.Retrieval.SwitchAutoRetrieval();
+  EXPECT_FALSE(Owner.Retrieval.AutoRetrieval());
+  EXPECT_EQ(Owner.Retrieval.Scheduler->QueueCount(), 0);
+  EXPECT_EQ(Owner.Status.Caption(), "Stopped all retrieving. Automatic Retrieval turned off.");
 }
 
 TEST_F(AutoRetrievalTest, ThePerLinePassRunsAtMostEvery100ms) {
   AddItem("a")->RetrieveMode = 0;
   AddItem("b")->RetrieveMode = 0;
-  TmyScheduler& scheduler = *Owner.Scheduler;
-  Owner.IdleScanPos = 1;
+  TmyScheduler& scheduler = *Owner.Retrieval.Scheduler;
+  Owner.Retrieval.IdleScanPos = 1;
   scheduler.Idle();
-  EXPECT_EQ(Owner.IdleScanPos, 1);
+  EXPECT_EQ(Owner.Retrieval.IdleScanPos, 1);
   Home.Clock().Ticks += 100;
   scheduler.Idle();
-  EXPECT_EQ(Owner.IdleScanPos, 1);
+  EXPECT_EQ(Owner.Retrieval.IdleScanPos, 1);
   Home.Clock().Ticks += 1;
   scheduler.Idle();
-  EXPECT_EQ(Owner.IdleScanPos, 2);
+  EXPECT_EQ(Owner.Retrieval.IdleScanPos, 2);
   ModalMessageCount = 1;
   Home.Clock().Ticks += 500;
   scheduler.Idle();
-  EXPECT_EQ(Owner.IdleScanPos, 2);
+  EXPECT_EQ(Owner.Retrieval.IdleScanPos, 2);
   ModalMessageCount = 0;
 }
 
@@ -180,18 +180,18 @@ TEST_F(AutoRetrievalTest, ADueItemIsQueuedWithinASecondWhereverThePassIs) {
   Settings.TimeUnit = 1;
   for (int i = 0; i < 2000; ++i)
     AddItem("http://server/" + QString::number(i))->LastRetrieved = SecondsAgo(1);
-  TmyOutlineItem* far = Owner.Outline1.Data(1500);
+  TmyOutlineItem* far = Owner.Document.Outline1.Data(1500);
   far->RetrieveMode = 1;  // its own ten seconds
   far->RetrieveScale = 1;
   far->RetrieveCount = 10;
   far->LastRetrieved = SecondsAgo(5);
-  Owner.HandleIdle();
-  EXPECT_FALSE(Owner.Scheduler->IsQueued(far));
+  Owner.Retrieval.HandleIdle();
+  EXPECT_FALSE(Owner.Retrieval.Scheduler->IsQueued(far));
   Home.Clock().AdvanceSeconds(5.2);
-  Owner.HandleIdle();
-  EXPECT_TRUE(Owner.Scheduler->IsQueued(far));
-  EXPECT_EQ(Owner.Scheduler->QueueCount(), 1);
-  EXPECT_LT(Owner.IdleScanPos, 10);  // the pass itself is nowhere near it
+  Owner.Retrieval.HandleIdle();
+  EXPECT_TRUE(Owner.Retrieval.Scheduler->IsQueued(far));
+  EXPECT_EQ(Owner.Retrieval.Scheduler->QueueCount(), 1);
+  EXPECT_LT(Owner.Retrieval.IdleScanPos, 10);  // the pass itself is nowhere near it
 }
 
 TEST_F(AutoRetrievalTest, AHundredThousandItemsWithAnHourEachAreRetrievedOnceAnHour) {
@@ -209,15 +209,15 @@ TEST_F(AutoRetrievalTest, AHundredThousandItemsWithAnHourEachAreRetrievedOnceAnH
   // Two hours in one-second steps; whatever is queued is retrieved at once.
   for (int second = 0; second < 7200; ++second) {
     Home.Clock().AdvanceSeconds(1);
-    for (int pass = 0; pass < 10; ++pass) Owner.HandleIdle();
-    const std::deque<TmyOutlineItem*> queued = Owner.Scheduler->QueuedItems();
-    Owner.Scheduler->ClearQueue();
+    for (int pass = 0; pass < 10; ++pass) Owner.Retrieval.HandleIdle();
+    const std::deque<TmyOutlineItem*> queued = Owner.Retrieval.Scheduler->QueuedItems();
+    Owner.Retrieval.Scheduler->ClearQueue();
     for (TmyOutlineItem* item : queued) {
       latest = std::max(latest, (Home.Clock().NowValue - due[item]) * 86400);
       ++retrievals[item];
       item->LastRetrieved = Home.Clock().NowValue;
       due[item] = item->LastRetrieved + 1.0 / 24;
-      Owner.LastRetrievedChanged(item);
+      Owner.Retrieval.LastRetrievedChanged(item);
     }
   }
   ASSERT_EQ(retrievals.size(), static_cast<size_t>(Items));
@@ -235,33 +235,33 @@ TEST_F(AutoRetrievalTest, TheIndexFollowsMovesFolderIntervalsDeletionAndTheSwitc
   TmyOutlineItem* item = AddItem("http://server/a");
   TmyOutlineItem* gone = AddItem("http://server/b");
   item->LastRetrieved = gone->LastRetrieved = SecondsAgo(120);
-  Owner.HandleIdle();
-  ASSERT_NE(Owner.DueTimeIndex().IntervalOf(item), nullptr);
-  EXPECT_EQ(Owner.DueTimeIndex().IntervalOf(item)->Unit, 3);
+  Owner.Retrieval.HandleIdle();
+  ASSERT_NE(Owner.Retrieval.DueTimeIndex().IntervalOf(item), nullptr);
+  EXPECT_EQ(Owner.Retrieval.DueTimeIndex().IntervalOf(item)->Unit, 3);
 
-  Owner.Outline1.MoveTo(LineOf(item), LineOf(folder), TMoveMode::AddChild);
-  Owner.Outline1.Delete(LineOf(gone));
-  EXPECT_EQ(Owner.DueTimeIndex().IntervalOf(gone), nullptr) << "never a dangling entry";
-  Owner.HandleIdle();
-  EXPECT_EQ(Owner.DueTimeIndex().IntervalOf(item)->Unit, 2);
-  EXPECT_TRUE(Owner.Scheduler->IsQueued(item));
-  Owner.Scheduler->ClearQueue();
+  Owner.Document.Outline1.MoveTo(LineOf(item), LineOf(folder), TMoveMode::AddChild);
+  Owner.Document.Outline1.Delete(LineOf(gone));
+  EXPECT_EQ(Owner.Retrieval.DueTimeIndex().IntervalOf(gone), nullptr) << "never a dangling entry";
+  Owner.Retrieval.HandleIdle();
+  EXPECT_EQ(Owner.Retrieval.DueTimeIndex().IntervalOf(item)->Unit, 2);
+  EXPECT_TRUE(Owner.Retrieval.Scheduler->IsQueued(item));
+  Owner.Retrieval.Scheduler->ClearQueue();
 
   item->LastRetrieved = Home.Clock().NowValue;
-  Owner.LastRetrievedChanged(item);
+  Owner.Retrieval.LastRetrievedChanged(item);
   folder->RetrieveMode = 0;
-  Owner.IntervalsChanged();
+  Owner.Retrieval.IntervalsChanged();
   Home.Clock().AdvanceSeconds(120);
-  Owner.HandleIdle();
-  EXPECT_EQ(Owner.DueTimeIndex().IntervalOf(item), nullptr);
-  EXPECT_FALSE(Owner.Scheduler->IsQueued(item));
+  Owner.Retrieval.HandleIdle();
+  EXPECT_EQ(Owner.Retrieval.DueTimeIndex().IntervalOf(item), nullptr);
+  EXPECT_FALSE(Owner.Retrieval.Scheduler->IsQueued(item));
 
   folder->RetrieveMode = 1;
-  Owner.IntervalsChanged();
-  Owner.SetAutoRetrieval(false);
-  Owner.HandleIdle();
-  EXPECT_FALSE(Owner.Scheduler->IsQueued(item));
-  Owner.SetAutoRetrieval(true);
-  Owner.HandleIdle();
-  EXPECT_TRUE(Owner.Scheduler->IsQueued(item));
+  Owner.Retrieval.IntervalsChanged();
+  Owner.Retrieval.SetAutoRetrieval(false);
+  Owner.Retrieval.HandleIdle();
+  EXPECT_FALSE(Owner.Retrieval.Scheduler->IsQueued(item));
+  Owner.Retrieval.SetAutoRetrieval(true);
+  Owner.Retrieval.HandleIdle();
+  EXPECT_TRUE(Owner.Retrieval.Scheduler->IsQueued(item));
 }

@@ -11,12 +11,12 @@ namespace {
 
 class OutlineEditTest : public testing::Test {
  protected:
-  void Select(const QString& Title) { Owner.Outline1.SetSelectedItem(LineOf(Owner, Title)); }
+  void Select(const QString& Title) { Owner.Document.Outline1.SetSelectedItem(LineOf(Owner, Title)); }
   QString Selected() const {
-    const int k = Owner.Outline1.SelectedItem();
-    return k > 0 ? Owner.Outline1.Data(k)->Title : QString();
+    const int k = Owner.Document.Outline1.SelectedItem();
+    return k > 0 ? Owner.Document.Outline1.Data(k)->Title : QString();
   }
-  TmyOutlineItem* Item(const QString& Title) { return Owner.Outline1.Data(LineOf(Owner, Title)); }
+  TmyOutlineItem* Item(const QString& Title) { return Owner.Document.Outline1.Data(LineOf(Owner, Title)); }
 
   TTestHome Home;
   TCommandsOwner Owner;
@@ -27,24 +27,25 @@ TEST_F(OutlineEditTest, ClickPutsTheSelectedLineIntoTheStatusLine) {
   Item("Page")->Path = "http://example.org/";
   Item("Noted")->Comment = "read on Mondays";
   Select("Page");
-  Owner.Outline1Click();
-  EXPECT_EQ(Owner.StatusText(), "(not retrieved)    http://example.org/");
-  EXPECT_EQ(Owner.StatusItem, Item("Page"));
+  Owner.Commands.DescribeSelection();
+  EXPECT_EQ(Owner.Status.StatusText(), "(not retrieved)    http://example.org/");
+  EXPECT_EQ(Owner.Status.StatusItem, Item("Page"));
 
   Item("Page")->LastChanged = 45000.25;
-  Owner.Outline1Click();
-  EXPECT_EQ(Owner.StatusText(), "Last Change: " + DateTimeToText(45000.25) + "    http://example.org/");
+  Owner.Commands.DescribeSelection();
+  EXPECT_EQ(Owner.Status.StatusText(),
+            "Last Change: " + DateTimeToText(45000.25) + "    http://example.org/");
 
   // A comment is shown without taking the status line away from the page it describes.
   Select("Noted");
-  Owner.Outline1Click();
-  EXPECT_EQ(Owner.StatusText(), "read on Mondays");
-  EXPECT_EQ(Owner.StatusItem, Item("Page"));
+  Owner.Commands.DescribeSelection();
+  EXPECT_EQ(Owner.Status.StatusText(), "read on Mondays");
+  EXPECT_EQ(Owner.Status.StatusItem, Item("Page"));
 
   Select("News");
-  Owner.Outline1Click();
-  EXPECT_EQ(Owner.StatusText(), "");
-  EXPECT_EQ(Owner.StatusItem, nullptr);
+  Owner.Commands.DescribeSelection();
+  EXPECT_EQ(Owner.Status.StatusText(), "");
+  EXPECT_EQ(Owner.Status.StatusItem, nullptr);
 }
 
 TEST_F(OutlineEditTest, DoubleClickFollowsTheSetting) {
@@ -57,10 +58,10 @@ TEST_F(OutlineEditTest, DoubleClickFollowsTheSetting) {
     Owner.Requests.clear();
     Settings.DoubleClick = static_cast<qint16>(c.Setting);
     Select("Page");
-    Owner.Outline1DblClick();
+    Owner.Commands.OpenSelected();
     EXPECT_EQ(Owner.Requests, c.Request ? QStringList{c.Request} : QStringList{}) << c.Setting;
     Select("Box");
-    Owner.Outline1DblClick();
+    Owner.Commands.OpenSelected();
     EXPECT_EQ(Owner.Requests.size(), c.Request ? 1 : 0) << "a folder asks for nothing";
   }
   EXPECT_TRUE(Home.Dialogs().Shown.empty());
@@ -72,48 +73,48 @@ TEST_F(OutlineEditTest, EnterDoesWhatADoubleClickDoes) {
   for (const int key : {Qt::Key_Return, Qt::Key_Enter}) {
     Owner.Requests.clear();
     Select("Page");
-    EXPECT_TRUE(Owner.Outline1KeyDown(key));
+    EXPECT_TRUE(Owner.Commands.HandleKey(key));
     EXPECT_EQ(Owner.Requests, QStringList{"edit Page"});
   }
   Select("Box");
-  EXPECT_TRUE(Owner.Outline1KeyDown(Qt::Key_Return));
-  EXPECT_TRUE(Owner.Outline1.Expanded(LineOf(Owner, "Box")));
-  EXPECT_TRUE(Owner.Outline1KeyDown(Qt::Key_Return));
-  EXPECT_FALSE(Owner.Outline1.Expanded(LineOf(Owner, "Box")));
+  EXPECT_TRUE(Owner.Commands.HandleKey(Qt::Key_Return));
+  EXPECT_TRUE(Owner.Document.Outline1.Expanded(LineOf(Owner, "Box")));
+  EXPECT_TRUE(Owner.Commands.HandleKey(Qt::Key_Return));
+  EXPECT_FALSE(Owner.Document.Outline1.Expanded(LineOf(Owner, "Box")));
   EXPECT_EQ(Owner.Requests, QStringList{"edit Page"}) << "a folder asks for nothing";
-  Owner.Outline1.SetSelectedItem(0);
-  EXPECT_TRUE(Owner.Outline1KeyDown(Qt::Key_Return));
+  Owner.Document.Outline1.SetSelectedItem(0);
+  EXPECT_TRUE(Owner.Commands.HandleKey(Qt::Key_Return));
   EXPECT_TRUE(Home.Dialogs().Shown.empty()) << "nothing selected is no error";
 }
 
 TEST_F(OutlineEditTest, LeftAndRightOpenCloseAndWalkFolders) {
   BuildOutline(Owner, {"Top/:1+", "Sub/:2", "Deep:3", "Page:2"});
   Select("Sub");
-  EXPECT_TRUE(Owner.Outline1KeyDown(Qt::Key_Right));
-  EXPECT_TRUE(Owner.Outline1.Expanded(LineOf(Owner, "Sub")));
-  EXPECT_TRUE(Owner.Outline1KeyDown(Qt::Key_Right));
+  EXPECT_TRUE(Owner.Commands.HandleKey(Qt::Key_Right));
+  EXPECT_TRUE(Owner.Document.Outline1.Expanded(LineOf(Owner, "Sub")));
+  EXPECT_TRUE(Owner.Commands.HandleKey(Qt::Key_Right));
   EXPECT_EQ(Selected(), "Deep");
   // On a page item both keys are swallowed and do nothing.
-  EXPECT_TRUE(Owner.Outline1KeyDown(Qt::Key_Left));
+  EXPECT_TRUE(Owner.Commands.HandleKey(Qt::Key_Left));
   EXPECT_EQ(Selected(), "Deep");
   Select("Sub");
-  EXPECT_TRUE(Owner.Outline1KeyDown(Qt::Key_Left));
-  EXPECT_FALSE(Owner.Outline1.Expanded(LineOf(Owner, "Sub")));
-  EXPECT_TRUE(Owner.Outline1KeyDown(Qt::Key_Left));
+  EXPECT_TRUE(Owner.Commands.HandleKey(Qt::Key_Left));
+  EXPECT_FALSE(Owner.Document.Outline1.Expanded(LineOf(Owner, "Sub")));
+  EXPECT_TRUE(Owner.Commands.HandleKey(Qt::Key_Left));
   EXPECT_EQ(Selected(), "Top");
-  EXPECT_TRUE(Owner.Outline1KeyDown(Qt::Key_Left));
-  EXPECT_TRUE(Owner.Outline1KeyDown(Qt::Key_Left));
+  EXPECT_TRUE(Owner.Commands.HandleKey(Qt::Key_Left));
+  EXPECT_TRUE(Owner.Commands.HandleKey(Qt::Key_Left));
   EXPECT_EQ(Selected(), "Top") << "a top-level folder has nowhere to go";
-  EXPECT_FALSE(Owner.Outline1KeyDown(Qt::Key_Down));
+  EXPECT_FALSE(Owner.Commands.HandleKey(Qt::Key_Down));
 }
 
 TEST_F(OutlineEditTest, NewFolderGoesToTheEndOfTheSelectedLevel) {
   BuildOutline(Owner, {"Box/:1+", "A:2", "B:2", "After:1"});
   Select("A");
-  Owner.NewFolderBtnClick();
+  Owner.Commands.NewFolder();
   EXPECT_EQ(DumpOutline(Owner), "Box/:1 A:2 B:2 Untitled/:2 After:1");
   EXPECT_EQ(Selected(), "A");
-  EXPECT_TRUE(Owner.Modified());
+  EXPECT_TRUE(Owner.Document.Modified());
   EXPECT_EQ(Owner.Requests, QStringList{"edit Untitled"});
 }
 
@@ -131,12 +132,12 @@ TEST_F(OutlineEditTest, NewItemComesRightAfterTheSelectedLine) {
   for (const auto& c : cases) {
     TCommandsOwner owner;
     BuildOutline(owner, c.Outline);
-    owner.Outline1.SetSelectedItem(LineOf(owner, c.Selected));
-    owner.NewItemBtnClick();
+    owner.Document.Outline1.SetSelectedItem(LineOf(owner, c.Selected));
+    owner.Commands.NewPage();
     EXPECT_EQ(DumpOutline(owner), c.Expected) << c.Selected.toStdString();
     const int added = LineOf(owner, "Untitled");
-    EXPECT_EQ(owner.Outline1.SelectedItem(), added);
-    EXPECT_TRUE(owner.Outline1.IsVisible(added)) << "a closed folder opens for its new first child";
+    EXPECT_EQ(owner.Document.Outline1.SelectedItem(), added);
+    EXPECT_TRUE(owner.Document.Outline1.IsVisible(added)) << "a closed folder opens for its new first child";
     EXPECT_EQ(owner.Requests, QStringList{"edit Untitled"});
   }
 }
@@ -154,33 +155,33 @@ TEST_F(OutlineEditTest, AGrabbedPageComesRightAfterTheSelectedLine) {
   for (const auto& c : cases) {
     TCommandsOwner owner;
     BuildOutline(owner, c.Outline);
-    owner.Outline1.SetSelectedItem(c.Selected.isEmpty() ? 0 : LineOf(owner, c.Selected));
-    owner.AddGrabbedItem("Grabbed", "http://127.0.0.1/g");
+    owner.Document.Outline1.SetSelectedItem(c.Selected.isEmpty() ? 0 : LineOf(owner, c.Selected));
+    owner.Commands.AddGrabbedItem("Grabbed", "http://127.0.0.1/g");
     EXPECT_EQ(DumpOutline(owner), c.Expected) << c.Selected.toStdString();
     const int added = LineOf(owner, "Grabbed");
-    EXPECT_EQ(owner.Outline1.SelectedItem(), added);
-    const TmyOutlineItem* item = owner.Outline1.Data(added);
+    EXPECT_EQ(owner.Document.Outline1.SelectedItem(), added);
+    const TmyOutlineItem* item = owner.Document.Outline1.Data(added);
     EXPECT_EQ(item->Path, "http://127.0.0.1/g");
     EXPECT_EQ(item->RetrieveMode, 3);  // the defaults of a new page item, not retrieved
     EXPECT_EQ(item->LastRetrieved, Never);
     EXPECT_GT(item->CacheID, 0);
-    EXPECT_TRUE(owner.Modified());
-    EXPECT_EQ(owner.Caption(), "Added item for \"Grabbed\".");
+    EXPECT_TRUE(owner.Document.Modified());
+    EXPECT_EQ(owner.Status.Caption(), "Added item for \"Grabbed\".");
     EXPECT_TRUE(owner.Requests.isEmpty()) << "a grabbed item opens no dialog";
   }
 }
 
 TEST_F(OutlineEditTest, LoadIntoBrowserNeedsASelectedLine) {
   BuildOutline(Owner, {"Box/:1", "Page:2"});
-  Owner.SendToBrowserBtnClick();
+  Owner.Commands.SendSelectedToBrowser();
   EXPECT_EQ(Home.Dialogs().Texts(),
             QStringList{"You must select an item in the outline before your browser can load it."});
   Select("Box");
-  Owner.SendToBrowserBtnClick();  // a folder goes too, as the button always sent it
-  Owner.PopupItemIndex = LineOf(Owner, "Page");
-  Owner.PopupSendToBrowser1Click();
-  Owner.PopupItemIndex = 0;
-  Owner.PopupSendToBrowser1Click();
+  Owner.Commands.SendSelectedToBrowser();  // a folder goes too, as the button always sent it
+  Owner.Commands.PopupItemIndex = LineOf(Owner, "Page");
+  Owner.Commands.SendPopupItemToBrowser();
+  Owner.Commands.PopupItemIndex = 0;
+  Owner.Commands.SendPopupItemToBrowser();
   EXPECT_EQ(Owner.Requests, QStringList({"browser Box", "browser Page"}));
   EXPECT_EQ(Home.Dialogs().Cursor(), TCursorShape::Default);
 }
@@ -189,30 +190,30 @@ TEST_F(OutlineEditTest, MovesOutInUpAndDown) {
   const QStringList outline = {"F/:1+", "A:2", "B:2", "P:1", "G/:1", "C:2", "Q:1"};
   const struct {
     const char* Selected;
-    void (TOutlineOwner::*Command)();
+    void (TOutlineCommands::*Command)();
     const char* Expected;  // nullptr: nothing changes and Modified stays false
   } cases[] = {
-      {"B", &TOutlineOwner::OutPromoteBtnClick, "F/:1 A:2 B:1 P:1 G/:1 C:2 Q:1"},
-      {"P", &TOutlineOwner::OutPromoteBtnClick, nullptr},
-      {"Q", &TOutlineOwner::OutDemoteBtnClick, "F/:1 A:2 B:2 P:1 G/:1 C:2 Q:2"},
-      {"G", &TOutlineOwner::OutDemoteBtnClick, nullptr},  // the line before at its level is a page item
-      {"B", &TOutlineOwner::OutDemoteBtnClick, nullptr},
-      {"A", &TOutlineOwner::OutUpBtnClick, "A:1 F/:1 B:2 P:1 G/:1 C:2 Q:1"},
-      {"P", &TOutlineOwner::OutUpBtnClick, "F/:1 A:2 P:2 B:2 G/:1 C:2 Q:1"},
-      {"F", &TOutlineOwner::OutUpBtnClick, nullptr},
-      {"P", &TOutlineOwner::OutDnBtnClick, "F/:1 A:2 B:2 G/:1 C:2 P:1 Q:1"},
-      {"B", &TOutlineOwner::OutDnBtnClick, "F/:1 A:2 P:2 B:2 G/:1 C:2 Q:1"},
-      {"Q", &TOutlineOwner::OutDnBtnClick, nullptr},
+      {"B", &TOutlineCommands::MoveOut, "F/:1 A:2 B:1 P:1 G/:1 C:2 Q:1"},
+      {"P", &TOutlineCommands::MoveOut, nullptr},
+      {"Q", &TOutlineCommands::MoveIn, "F/:1 A:2 B:2 P:1 G/:1 C:2 Q:2"},
+      {"G", &TOutlineCommands::MoveIn, nullptr},  // the line before at its level is a page item
+      {"B", &TOutlineCommands::MoveIn, nullptr},
+      {"A", &TOutlineCommands::MoveUp, "A:1 F/:1 B:2 P:1 G/:1 C:2 Q:1"},
+      {"P", &TOutlineCommands::MoveUp, "F/:1 A:2 P:2 B:2 G/:1 C:2 Q:1"},
+      {"F", &TOutlineCommands::MoveUp, nullptr},
+      {"P", &TOutlineCommands::MoveDown, "F/:1 A:2 B:2 G/:1 C:2 P:1 Q:1"},
+      {"B", &TOutlineCommands::MoveDown, "F/:1 A:2 P:2 B:2 G/:1 C:2 Q:1"},
+      {"Q", &TOutlineCommands::MoveDown, nullptr},
   };
   for (const auto& c : cases) {
     TCommandsOwner owner;
     BuildOutline(owner, outline);
     const QString before = DumpOutline(owner);
-    owner.Outline1.SetSelectedItem(LineOf(owner, c.Selected));
-    (owner.*c.Command)();
+    owner.Document.Outline1.SetSelectedItem(LineOf(owner, c.Selected));
+    (owner.Commands.*c.Command)();
     EXPECT_EQ(DumpOutline(owner), c.Expected ? QString(c.Expected) : before) << c.Selected;
-    EXPECT_EQ(owner.Modified(), c.Expected != nullptr) << c.Selected;
-    EXPECT_EQ(owner.Outline1.Data(owner.Outline1.SelectedItem())->Title, c.Selected)
+    EXPECT_EQ(owner.Document.Modified(), c.Expected != nullptr) << c.Selected;
+    EXPECT_EQ(owner.Document.Outline1.Data(owner.Document.Outline1.SelectedItem())->Title, c.Selected)
         << "the moved line stays selected";
   }
   EXPECT_TRUE(Home.Dialogs().Shown.empty());
@@ -220,32 +221,32 @@ TEST_F(OutlineEditTest, MovesOutInUpAndDown) {
 
 TEST_F(OutlineEditTest, FindersLookAcrossBranchesAndSkipHiddenLines) {
   BuildOutline(Owner, {"F/:1", "A:2", "G/:1+", "B:2", "C:1"});
-  EXPECT_EQ(Owner.FindPrevSameLevel(LineOf(Owner, "B")), LineOf(Owner, "A"))
+  EXPECT_EQ(Owner.Commands.FindPrevSameLevel(LineOf(Owner, "B")), LineOf(Owner, "A"))
       << "even a hidden line in another folder";
-  EXPECT_EQ(Owner.FindPrevSameLevel(LineOf(Owner, "A")), -1);
-  EXPECT_EQ(Owner.FindPrevVisible(LineOf(Owner, "G")), LineOf(Owner, "F"));
-  EXPECT_EQ(Owner.FindNextVisible(LineOf(Owner, "F")), LineOf(Owner, "G"));
-  EXPECT_EQ(Owner.FindNextVisible(LineOf(Owner, "C")), -1);
-  EXPECT_EQ(Owner.FindPrevVisible(1), -1);
+  EXPECT_EQ(Owner.Commands.FindPrevSameLevel(LineOf(Owner, "A")), -1);
+  EXPECT_EQ(Owner.Commands.FindPrevVisible(LineOf(Owner, "G")), LineOf(Owner, "F"));
+  EXPECT_EQ(Owner.Commands.FindNextVisible(LineOf(Owner, "F")), LineOf(Owner, "G"));
+  EXPECT_EQ(Owner.Commands.FindNextVisible(LineOf(Owner, "C")), -1);
+  EXPECT_EQ(Owner.Commands.FindPrevVisible(1), -1);
 }
 
 TEST_F(OutlineEditTest, DeleteAsksFirstAndFreesTheWholeFolder) {
   BuildOutline(Owner, {"F/:1", "A:2", "Sub/:2", "B:3", "P:1"});
-  Owner.StatusItem = Item("B");
+  Owner.Status.StatusItem = Item("B");
   Select("F");
   Home.Dialogs().Answers = {TAnswer::Cancel};
-  Owner.MnuDeleteClick();
-  EXPECT_EQ(Owner.Outline1.ItemCount(), 5);
+  Owner.Commands.DeleteSelected();
+  EXPECT_EQ(Owner.Document.Outline1.ItemCount(), 5);
   EXPECT_EQ(Home.Dialogs().Texts("okcancel"), QStringList{"Are you sure you want to delete this folder?"});
   EXPECT_EQ(Home.Dialogs().Shown.back().Caption, "Delete");
 
   Home.Dialogs().Answers = {TAnswer::Ok};
-  Owner.MnuDeleteClick();
+  Owner.Commands.DeleteSelected();
   EXPECT_EQ(DumpOutline(Owner), "P:1");
   EXPECT_EQ(Owner.Requests, (QStringList{"unqueue F", "unqueue A", "unqueue Sub", "unqueue B"}));
-  EXPECT_EQ(Owner.StatusItem, nullptr) << "the status line must not describe a freed item";
-  EXPECT_EQ(Owner.Caption(), "");
-  EXPECT_FALSE(Owner.Modified());
+  EXPECT_EQ(Owner.Status.StatusItem, nullptr) << "the status line must not describe a freed item";
+  EXPECT_EQ(Owner.Status.Caption(), "");
+  EXPECT_FALSE(Owner.Document.Modified());
   EXPECT_EQ(Home.Dialogs().Shown.back().CursorWhileShown, TCursorShape::Default);
   EXPECT_EQ(Home.Dialogs().Cursor(), TCursorShape::Default);
 }
@@ -255,8 +256,8 @@ TEST_F(OutlineEditTest, DeleteOfAPageItem) {
   Select("A");
   Home.Dialogs().Answers = {TAnswer::Ok};
   Item("A")->EditWindowOpen = true;
-  Owner.MnuDeleteClick();
-  EXPECT_EQ(Owner.Outline1.ItemCount(), 2);
+  Owner.Commands.DeleteSelected();
+  EXPECT_EQ(Owner.Document.Outline1.ItemCount(), 2);
   EXPECT_EQ(Home.Dialogs().Texts("okcancel"), QStringList{"Are you sure you want to delete that item?"});
   ASSERT_EQ(Home.Dialogs().Texts("message").size(), 1);
   EXPECT_TRUE(
@@ -265,7 +266,7 @@ TEST_F(OutlineEditTest, DeleteOfAPageItem) {
 
   Item("A")->EditWindowOpen = false;
   Settings.DeleteItemConfirm = false;
-  Owner.MnuDeleteClick();
+  Owner.Commands.DeleteSelected();
   EXPECT_EQ(DumpOutline(Owner), "B:1");
   EXPECT_EQ(Owner.Requests.last(), "unqueue A");
   EXPECT_EQ(Home.Dialogs().Texts("okcancel").size(), 1) << "no question with the confirmation off";
@@ -273,8 +274,8 @@ TEST_F(OutlineEditTest, DeleteOfAPageItem) {
 
 TEST_F(OutlineEditTest, DeleteFolderItemsReportsLinesWithoutItems) {
   BuildOutline(Owner, {"F/:1", "A:2", "B:2", "P:1"});
-  Owner.Outline1.TakeData(2).reset();
-  Owner.DeleteFolderItems(1);
+  Owner.Document.Outline1.TakeData(2).reset();
+  Owner.Commands.DeleteFolderItems(1);
   EXPECT_EQ(DumpOutline(Owner), "(F):1 (A):2 (B):2 P:1");
   ASSERT_EQ(Home.Dialogs().Texts("message").size(), 1);
   EXPECT_TRUE(Home.Dialogs().Texts("message")[0].endsWith("ERROR - nil object in delete loop"));
@@ -285,7 +286,7 @@ class TLineView : public TOutlineView {
  public:
   explicit TLineView(const TOutlineOwner& Owner) : Owner(Owner) {}
   void DrawHilighting(bool Show) override {
-    Calls << QString("%1@%2").arg(Show ? "draw" : "erase").arg(Owner.DropLinePos);
+    Calls << QString("%1@%2").arg(Show ? "draw" : "erase").arg(Owner.Commands.DropLinePos);
   }
   bool Dragging() const override { return false; }
   void CancelDrag() override {}
@@ -301,18 +302,18 @@ class OutlineDragTest : public OutlineEditTest {
   void SetUp() override {
     BuildOutline(Owner, {"A:1", "F/:1+", "F1:2", "F2:2", "B:1", "Last/:1"});
     Rows.SetItemHeight(16);
-    Owner.OutlineView = &View;
+    Owner.Commands.OutlineView = &View;
   }
-  void TearDown() override { Owner.OutlineView = nullptr; }
+  void TearDown() override { Owner.Commands.OutlineView = nullptr; }
   // Drags the line with this title and drops it at y.
   QString DropAt(const QString& Title, int Y) {
     Select(Title);
-    Owner.Outline1DragOver(Rows, QPoint(30, Y));
-    Owner.Outline1DragDrop(Rows, QPoint(30, Y));
+    Owner.Commands.DragOver(Rows, QPoint(30, Y));
+    Owner.Commands.Drop(Rows, QPoint(30, Y));
     return DumpOutline(Owner);
   }
 
-  TOutlineRows Rows{Owner.Outline1};
+  TOutlineRows Rows{Owner.Document.Outline1};
   TLineView View{Owner};
 };
 
@@ -335,49 +336,49 @@ TEST_F(OutlineDragTest, DropPositionsFollowTheHalves) {
   };
   for (const auto& c : cases) {
     TearDown();
-    Owner.Outline1.Clear();
+    Owner.Document.Outline1.Clear();
     SetUp();
     EXPECT_EQ(DropAt(c.Dragged, c.Y), c.Expected) << c.Dragged << " at " << c.Y;
-    EXPECT_TRUE(Owner.Modified());
-    EXPECT_EQ(Owner.DropLinePos, -1);
-    Owner.SetModified(false);
+    EXPECT_TRUE(Owner.Document.Modified());
+    EXPECT_EQ(Owner.Commands.DropLinePos, -1);
+    Owner.Document.SetModified(false);
   }
 }
 
 TEST_F(OutlineDragTest, DroppedAfterALastPageItemItJoinsItsLevel) {
   TearDown();
-  Owner.Outline1.Clear();
+  Owner.Document.Outline1.Clear();
   BuildOutline(Owner, {"A:1", "F/:1+", "F1:2"});
-  Owner.OutlineView = &View;
+  Owner.Commands.OutlineView = &View;
   EXPECT_EQ(DropAt("A", 300), "F/:1 F1:2 A:2");
 }
 
 TEST_F(OutlineDragTest, TheLineIsFirstDrawnWhenThePositionChanges) {
   Select("A");
-  Owner.Outline1DragOver(Rows, QPoint(30, 20));  // upper half of F: its top row
-  EXPECT_EQ(Owner.DropLinePos, 16);
+  Owner.Commands.DragOver(Rows, QPoint(30, 20));  // upper half of F: its top row
+  EXPECT_EQ(Owner.Commands.DropLinePos, 16);
   EXPECT_TRUE(View.Calls.isEmpty());
-  Owner.Outline1DragOver(Rows, QPoint(30, 22));
+  Owner.Commands.DragOver(Rows, QPoint(30, 22));
   EXPECT_TRUE(View.Calls.isEmpty()) << "the same position draws nothing";
-  Owner.Outline1DragOver(Rows, QPoint(30, 28));  // lower half of F: the top of F1
+  Owner.Commands.DragOver(Rows, QPoint(30, 28));  // lower half of F: the top of F1
   EXPECT_EQ(View.Calls, (QStringList{"erase@16", "draw@32"}));
-  Owner.Outline1DragOver(Rows, QPoint(30, 1));  // near the top: the very top
-  EXPECT_EQ(Owner.DropLinePos, 0);
-  Owner.Outline1DragOver(Rows, QPoint(30, 86));  // upper half of the last row: its top
-  EXPECT_EQ(Owner.DropLinePos, 80);
-  Owner.Outline1DragOver(Rows, QPoint(30, 300));  // below the rows: the bottom of the last row
-  EXPECT_EQ(Owner.DropLinePos, 95);
+  Owner.Commands.DragOver(Rows, QPoint(30, 1));  // near the top: the very top
+  EXPECT_EQ(Owner.Commands.DropLinePos, 0);
+  Owner.Commands.DragOver(Rows, QPoint(30, 86));  // upper half of the last row: its top
+  EXPECT_EQ(Owner.Commands.DropLinePos, 80);
+  Owner.Commands.DragOver(Rows, QPoint(30, 300));  // below the rows: the bottom of the last row
+  EXPECT_EQ(Owner.Commands.DropLinePos, 95);
   View.Calls.clear();
-  Owner.Outline1MouseUp();
+  Owner.Commands.EndDrag();
   EXPECT_EQ(View.Calls, QStringList{"erase@95"});
-  EXPECT_EQ(Owner.DropLinePos, -1);
+  EXPECT_EQ(Owner.Commands.DropLinePos, -1);
   EXPECT_EQ(DumpOutline(Owner), "A:1 F/:1 F1:2 F2:2 B:1 Last/:1");
 }
 
 TEST_F(OutlineDragTest, BottomPositionsAreTheLastPixelRowOfTheTarget) {
-  EXPECT_EQ(Owner.BottomDropPosition(Rows, QPoint(5, 70)), 79);
-  EXPECT_EQ(Owner.BottomDragPosition(Rows, QPoint(5, 300)), 95);
-  EXPECT_EQ(Owner.BottomDropPosition(Rows, QPoint(5, 0)), 18)
+  EXPECT_EQ(Owner.Commands.BottomDropPosition(Rows, QPoint(5, 70)), 79);
+  EXPECT_EQ(Owner.Commands.BottomDragPosition(Rows, QPoint(5, 300)), 95);
+  EXPECT_EQ(Owner.Commands.BottomDropPosition(Rows, QPoint(5, 0)), 18)
       << "nothing above the first line: from y 2 down one row";
 }
 

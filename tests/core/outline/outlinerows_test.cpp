@@ -10,12 +10,12 @@ TEST(OutlineRows, OnlyVisibleLinesHaveRows) {
   TTestHome home;
   TCommandsOwner owner;
   BuildOutline(owner, {"A:1", "F/:1", "Hidden:2", "G/:1+", "Shown:2", "B:1"});
-  TOutlineRows rows(owner.Outline1);
+  TOutlineRows rows(owner.Document.Outline1);
   ASSERT_EQ(rows.RowCount(), 5);
   EXPECT_EQ(rows.LineAtRow(2), 4);
   EXPECT_EQ(rows.RowOfLine(3), -1);
   EXPECT_EQ(rows.RowOfLine(6), 4);
-  owner.Outline1.Expand(2);
+  owner.Document.Outline1.Expand(2);
   EXPECT_EQ(rows.RowCount(), 6) << "the walk follows the tree without being told";
   EXPECT_EQ(rows.RowOfLine(3), 2);
 }
@@ -26,7 +26,7 @@ TEST(OutlineRows, PointsMapToRowsAndClampAtTheEnds) {
   QStringList lines;
   for (int k = 1; k <= 50; ++k) lines << QString("L%1:1").arg(k);
   BuildOutline(owner, lines);
-  TOutlineRows rows(owner.Outline1);
+  TOutlineRows rows(owner.Document.Outline1);
   rows.SetItemHeight(16);
   rows.SetTopRow(10);
   const struct {
@@ -49,7 +49,7 @@ TEST(OutlineRows, ScrollingShowsALineWithTheLeastMovement) {
   QStringList lines;
   for (int k = 1; k <= 30; ++k) lines << QString("L%1:1").arg(k);
   BuildOutline(owner, lines);
-  TOutlineRows rows(owner.Outline1);
+  TOutlineRows rows(owner.Document.Outline1);
   rows.SetItemHeight(16);
   const int viewport = 16 * 10 + 5;  // ten whole rows
   EXPECT_EQ(rows.PageRows(viewport), 10);
@@ -60,7 +60,8 @@ TEST(OutlineRows, ScrollingShowsALineWithTheLeastMovement) {
   EXPECT_EQ(rows.TopRowShowing(3, viewport), 2);
   EXPECT_EQ(rows.TopRowShowing(20, viewport), 12);
   // Lines that went away take the top row with them.
-  while (owner.Outline1.ItemCount() > 4) owner.Outline1.Delete(owner.Outline1.ItemCount());
+  while (owner.Document.Outline1.ItemCount() > 4)
+    owner.Document.Outline1.Delete(owner.Document.Outline1.ItemCount());
   EXPECT_EQ(rows.TopRow(), 3);
   rows.SetItemHeight(0);
   EXPECT_EQ(rows.ItemHeight(), 1);

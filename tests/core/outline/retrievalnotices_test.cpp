@@ -55,7 +55,7 @@ class NoticesTest : public RetrievalTest {
   }
   void EndChanged(TmyOutlineItem* Item) {
     Item->Changed = true;
-    Owner.RetrievalEnded(Item);
+    Owner.Status.RetrievalEnded(Item);
   }
 
   QProcess Daemon;
@@ -80,13 +80,13 @@ TEST_F(NoticesTest, AStormOfChangesMakesOneNoticeOnceItHasBeenQuiet) {
   for (TmyOutlineItem* item : {a, b, c}) {
     EndChanged(item);
     Home.Clock().AdvanceSeconds(0.5);
-    Owner.HandleIdle();
+    Owner.Retrieval.HandleIdle();
   }
   Deliver();
   EXPECT_TRUE(Service.Summaries.isEmpty()) << "sent before the changes were quiet";
   Home.Clock().AdvanceSeconds(2);
-  Owner.HandleIdle();
-  Owner.HandleIdle();
+  Owner.Retrieval.HandleIdle();
+  Owner.Retrieval.HandleIdle();
   ASSERT_TRUE(WaitFor([&] { return !Service.Summaries.isEmpty(); }));
   Deliver();
   EXPECT_EQ(Service.Summaries.join('|').toStdString(), "3 pages changed: A, B, C");
@@ -98,10 +98,10 @@ TEST_F(NoticesTest, AStormOfChangesMakesOneNoticeOnceItHasBeenQuiet) {
   Settings.OnChange = false;
   EndChanged(c);
   Home.Clock().AdvanceSeconds(3);
-  Owner.HandleIdle();
+  Owner.Retrieval.HandleIdle();
   Settings.OnChange = true;
   Home.Clock().AdvanceSeconds(3);
-  Owner.HandleIdle();
+  Owner.Retrieval.HandleIdle();
   Deliver();
   EXPECT_EQ(Service.Summaries.size(), 1) << Service.Summaries.join('\n').toStdString();
 }
@@ -112,7 +112,7 @@ TEST_F(NoticesTest, RetrieveAllCountsInTheCaptionSumsUpAndNotifiesOnce) {
   Retrieve(seen);
   // A page retrieved on its own is a batch of one once it has been quiet.
   Home.Clock().AdvanceSeconds(3);
-  Owner.HandleIdle();
+  Owner.Retrieval.HandleIdle();
   ASSERT_TRUE(WaitFor([&] { return !Service.Summaries.isEmpty(); }));
   EXPECT_EQ(Service.Summaries.join('|').toStdString(), "1 page changed: Untitled");
   Service.Summaries.clear();
@@ -125,11 +125,11 @@ TEST_F(NoticesTest, RetrieveAllCountsInTheCaptionSumsUpAndNotifiesOnce) {
   TmyOutlineItem* other = AddItem(server.Url("/other"));
   other->Title = "Other";
 
-  Owner.UpdateBtnClick();
+  Owner.Retrieval.RetrieveAll();
   EXPECT_TRUE(Owner.CaptionShown().endsWith("(0 of 5)")) << Owner.CaptionShown().toStdString();
-  ASSERT_TRUE(WaitFor([&] { return !Owner.Notices.RunActive(); }));
-  EXPECT_EQ(Owner.Caption(), " Retrieved 5: 2 changed, 2 failed");
-  EXPECT_EQ(Owner.CaptionShown(), Owner.Caption());
+  ASSERT_TRUE(WaitFor([&] { return !Owner.Retrieval.Notices.RunActive(); }));
+  EXPECT_EQ(Owner.Status.Caption(), " Retrieved 5: 2 changed, 2 failed");
+  EXPECT_EQ(Owner.CaptionShown(), Owner.Status.Caption());
   EXPECT_TRUE(Owner.Captions.contains(" Closed connection.   (3 of 5)"))
       << Owner.Captions.join('\n').toStdString();
   // The end of the run is the end of its batch: no waiting for quiet.
@@ -138,11 +138,11 @@ TEST_F(NoticesTest, RetrieveAllCountsInTheCaptionSumsUpAndNotifiesOnce) {
   EXPECT_EQ(Service.Summaries.join('|').toStdString(), "2 pages changed: Fresh, Other");
 
   // Stop all ends a run without a summary; its own caption stays.
-  Owner.UpdateBtnClick();
-  Owner.StopAllBtnClick();
-  EXPECT_FALSE(Owner.Notices.RunActive());
+  Owner.Retrieval.RetrieveAll();
+  Owner.Retrieval.StopAll();
+  EXPECT_FALSE(Owner.Retrieval.Notices.RunActive());
   WaitFor([] { return false; }, 200);
-  EXPECT_EQ(Owner.Caption(), "Stopped all retrieving. Automatic Retrieval turned off.");
+  EXPECT_EQ(Owner.Status.Caption(), "Stopped all retrieving. Automatic Retrieval turned off.");
 }
 
 }  // namespace

@@ -27,9 +27,9 @@ class UnreadTest : public testing::Test {
       item->LastChanged = 45000.5;
     }
   }
-  TmyOutlineItem* Item(const QString& Title) { return Owner.Outline1.Data(LineOf(Owner, Title)); }
-  int Count(const QString& Folder) { return UnreadCount(Owner.Outline1, LineOf(Owner, Folder)); }
-  QString Selected() { return Owner.Outline1.Data(Owner.Outline1.SelectedItem())->Title; }
+  TmyOutlineItem* Item(const QString& Title) { return Owner.Document.Outline1.Data(LineOf(Owner, Title)); }
+  int Count(const QString& Folder) { return UnreadCount(Owner.Document.Outline1, LineOf(Owner, Folder)); }
+  QString Selected() { return Owner.Document.Outline1.Data(Owner.Document.Outline1.SelectedItem())->Title; }
 
   TTestHome Home;
   TCommandsOwner Owner;
@@ -43,43 +43,43 @@ TEST_F(UnreadTest, FolderCountsFallAsItemsAreReadOrDeleted) {
   EXPECT_EQ(Count("Mail"), 1);
   Item("One")->LastSeen = Item("One")->LastChanged;
   EXPECT_EQ(Count("News"), 2);
-  Owner.Outline1.SetSelectedItem(LineOf(Owner, "Deep"));
-  Owner.MnuDeleteClick();
+  Owner.Document.Outline1.SetSelectedItem(LineOf(Owner, "Deep"));
+  Owner.Commands.DeleteSelected();
   EXPECT_EQ(Count("News"), 1);
-  Owner.Outline1.SetSelectedItem(LineOf(Owner, "Two"));
-  Owner.MnuDeleteClick();
+  Owner.Document.Outline1.SetSelectedItem(LineOf(Owner, "Two"));
+  Owner.Commands.DeleteSelected();
   EXPECT_EQ(Count("News"), 0);
 }
 
 TEST_F(UnreadTest, NextUnreadItemWalksInTreeOrderOpeningFoldersAndGoesRound) {
-  Owner.Outline1.SetSelectedItem(1);
+  Owner.Document.Outline1.SetSelectedItem(1);
   QStringList visited;
   for (int k = 0; k < 6; ++k) {
-    Owner.NextUnreadItemClick();
+    Owner.Commands.SelectNextUnread();
     visited << Selected();
-    for (int parent = Owner.Outline1.Parent(Owner.Outline1.SelectedItem()); parent != 0;
-         parent = Owner.Outline1.Parent(parent))
-      EXPECT_TRUE(Owner.Outline1.Expanded(parent)) << visited.back().toStdString();
+    for (int parent = Owner.Document.Outline1.Parent(Owner.Document.Outline1.SelectedItem()); parent != 0;
+         parent = Owner.Document.Outline1.Parent(parent))
+      EXPECT_TRUE(Owner.Document.Outline1.Expanded(parent)) << visited.back().toStdString();
   }
   EXPECT_EQ(visited, QStringList({"One", "Two", "Three", "Top", "Four", "One"}));
 
-  Owner.MarkAllReadClick();
-  Owner.NextUnreadItemClick();
+  Owner.Commands.MarkAllRead();
+  Owner.Commands.SelectNextUnread();
   EXPECT_EQ(Selected(), "One");
-  EXPECT_EQ(Owner.StatusText(), "No unread items.");
+  EXPECT_EQ(Owner.Status.StatusText(), "No unread items.");
 }
 
 TEST_F(UnreadTest, MarkAllReadMarksTheSelectedFolderOrTheWholeOutlineAndRewritesTheIndex) {
-  Owner.Outline1.SetSelectedItem(LineOf(Owner, "Deep"));
-  Owner.MarkAllReadClick();
+  Owner.Document.Outline1.SetSelectedItem(LineOf(Owner, "Deep"));
+  Owner.Commands.MarkAllRead();
   EXPECT_EQ(Count("News"), 2);
   EXPECT_EQ(Count("Deep"), 0);
   EXPECT_EQ(Cache->Value(QString::number(Item("Three")->CacheID)).section('|', 0, 1),
             DateTimeToText(45000.5) + "|" + DateTimeToText(45000.5));
   EXPECT_TRUE(Cache->Value(QString::number(Item("One")->CacheID)).isEmpty());
 
-  Owner.Outline1.SetSelectedItem(LineOf(Owner, "Top"));
-  Owner.MarkAllReadClick();
+  Owner.Document.Outline1.SetSelectedItem(LineOf(Owner, "Top"));
+  Owner.Commands.MarkAllRead();
   for (const char* folder : {"News", "Mail"}) EXPECT_EQ(Count(folder), 0) << folder;
   EXPECT_FALSE(IsUnread(Item("Top")));
 }
@@ -88,9 +88,9 @@ TEST_F(UnreadTest, DeletingAnItemDropsItsEarlierCopiesOnly) {
   TmyOutlineItem* one = Item("One");
   WriteFileBytes(CacheFileName(one), "copy");
   ASSERT_FALSE(KeepCurrentCopy(one->CacheID, 45000.25).isEmpty());
-  Owner.Outline1.SetSelectedItem(LineOf(Owner, "One"));
+  Owner.Document.Outline1.SetSelectedItem(LineOf(Owner, "One"));
   const qint32 id = one->CacheID;
-  Owner.MnuDeleteClick();
+  Owner.Commands.DeleteSelected();
   EXPECT_TRUE(KeptCopies(id).empty());
   EXPECT_TRUE(QFile::exists(CacheFileName(id)));
 }

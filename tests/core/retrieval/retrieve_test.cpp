@@ -62,7 +62,7 @@ TEST_F(RetrievalTest, ChangesAreStoredAndWrittenToTheCacheOnlyWhenTheyCount) {
   TScriptedServer server;
   server.Responses = {first, sameButDate, second};
   TmyOutlineItem* item = AddItem(server.Url("/p"));
-  Owner.StatusItem = item;
+  Owner.Status.StatusItem = item;
 
   Retrieve(item);
   EXPECT_TRUE(item->Changed);
@@ -74,7 +74,8 @@ TEST_F(RetrievalTest, ChangesAreStoredAndWrittenToTheCacheOnlyWhenTheyCount) {
   EXPECT_EQ(ReadFileBytes(CacheFileName(item)), first);
   EXPECT_EQ(Cache->Value(QString::number(item->CacheID)),
             DateTimeToText(item->LastChanged) + "|" + DateTimeToText(Never) + "|" + item->Path + "|Untitled");
-  EXPECT_EQ(Owner.StatusText(), "Last Change: " + DateTimeToText(item->LastChanged) + "    " + item->Path);
+  EXPECT_EQ(Owner.Status.StatusText(),
+            "Last Change: " + DateTimeToText(item->LastChanged) + "    " + item->Path);
   const TDateTime firstChange = item->LastChanged;
 
   Home.Clock().AdvanceSeconds(60);
@@ -120,8 +121,8 @@ TEST_F(RetrievalTest, StatusTextsFollowTheConnection) {
   EXPECT_GT(connected, connecting);
   EXPECT_GT(captions.indexOf(received), connected);
   EXPECT_EQ(captions.back(), " Closed connection.");
-  EXPECT_EQ(Owner.GetFormRetrievalLevel(), 0);
-  EXPECT_EQ(Owner.Scheduler->SocketsInUse(), 0);
+  EXPECT_EQ(Owner.Status.GetFormRetrievalLevel(), 0);
+  EXPECT_EQ(Owner.Retrieval.Scheduler->SocketsInUse(), 0);
   EXPECT_EQ(Owner.StopAllStates, (std::vector<bool>{true, false}));
 }
 
@@ -157,7 +158,7 @@ TEST_F(RetrievalTest, HostileServersEndWithTheirResultCode) {
     const auto& retrieval = dynamic_cast<const TRetrieval&>(*item->Retrieval);
     EXPECT_FALSE(retrieval.Socket);
     EXPECT_TRUE(retrieval.ReadBuffer.isEmpty());
-    EXPECT_EQ(Owner.Scheduler->SocketsInUse(), 0);
+    EXPECT_EQ(Owner.Retrieval.Scheduler->SocketsInUse(), 0);
     if (c.Stored) {
       EXPECT_EQ(item->Data, c.Response);
     } else {
@@ -206,7 +207,7 @@ TEST_F(RetrievalTest, PagesUpToTheLimitInForceAreStoredAndLargerOnesSayWhy) {
         QString(" XXX WARNING - In this early release, you should not point to pages bigger than ") +
         c.Warning + ". (" + item->Path + ")"))
         << Owner.Captions.join('|').toStdString();
-    EXPECT_TRUE(Owner.Caption().startsWith(" Could not allocate memory. The page is bigger than "));
+    EXPECT_TRUE(Owner.Status.Caption().startsWith(" Could not allocate memory. The page is bigger than "));
   }
 }
 
@@ -214,7 +215,7 @@ TEST_F(RetrievalTest, OnlyARetrievalTheUserStartedOnTheItemShowsTheWarningInABox
   Settings.MaxPageSize = 50000;
   TScriptedServer server(TServerScript::Answer, ResponseOfSize(50001));
   TmyOutlineItem* item = AddItem(server.Url("/big"));
-  Owner.RetrieveItemNow(item);
+  RetrieveItem(item, true);
   ASSERT_TRUE(WaitFor([item] { return !item->Retrieving; }));
   EXPECT_EQ(
       Home.Dialogs().Texts("message"),
@@ -243,7 +244,7 @@ TEST_F(RetrievalTest, AHostThatCannotBeFoundEndsAsOpenFailed) {
   Retrieve(item);
   EXPECT_EQ(item->ResultCode, -100);
   EXPECT_TRUE(Owner.Captions.contains(" Could not open a connection to no-such-host.invalid."));
-  EXPECT_EQ(Owner.Scheduler->SocketsInUse(), 0);
+  EXPECT_EQ(Owner.Retrieval.Scheduler->SocketsInUse(), 0);
   EXPECT_EQ(RetrievalErrorText(TRetrievalOutcome::OpenFailed),
             "Could not open socket; host name may be wrong.");
 }
@@ -252,9 +253,9 @@ TEST_F(RetrievalTest, AMissingHostNeverStarts) {
   TmyOutlineItem* item = AddItem("http:///x");
   RetrieveItem(item);
   EXPECT_FALSE(item->Retrieving);
-  EXPECT_EQ(Owner.Caption(), " Error - Missing or incorrect host in path.");
-  EXPECT_EQ(Owner.Scheduler->SocketsInUse(), 0);
-  EXPECT_EQ(Owner.GetFormRetrievalLevel(), 0);
+  EXPECT_EQ(Owner.Status.Caption(), " Error - Missing or incorrect host in path.");
+  EXPECT_EQ(Owner.Retrieval.Scheduler->SocketsInUse(), 0);
+  EXPECT_EQ(Owner.Status.GetFormRetrievalLevel(), 0);
 }
 
 TEST_F(RetrievalTest, OddPathsAndPortsEndWithoutHarm) {
@@ -269,9 +270,10 @@ TEST_F(RetrievalTest, OddPathsAndPortsEndWithoutHarm) {
     EXPECT_LE(item->ResultCode, 0) << path.toStdString();
   }
   ASSERT_EQ(server.Requests.size(), 3u);
-  EXPECT_TRUE(server.Requests[0].startsWith("GET /a b/c HTTP/1.0\r\n"));
+  EXPECT_TRUE(server.Requests[0].startsWith("GET /a%20b/c HTTP/1.0\r\n"));
+  EXPECT_TRUE(server.Requests[1].startsWith("GET /%01%7F HTTP/1.0\r\n"));
   EXPECT_TRUE(server.Requests[2].startsWith("GET /ppp"));
-  EXPECT_EQ(Owner.Scheduler->SocketsInUse(), 0);
+  EXPECT_EQ(Owner.Retrieval.Scheduler->SocketsInUse(), 0);
 }
 
 TEST_F(RetrievalTest, StoppingASilentServerEndsAtOnceAndKeepsTheCopy) {
@@ -289,7 +291,7 @@ TEST_F(RetrievalTest, StoppingASilentServerEndsAtOnceAndKeepsTheCopy) {
   EXPECT_EQ(item->ResultCode, 2);
   EXPECT_EQ(item->Data, "old copy");
   EXPECT_EQ(item->LastRetrieved, Home.Clock().NowValue);
-  EXPECT_EQ(Owner.Scheduler->SocketsInUse(), 0);
+  EXPECT_EQ(Owner.Retrieval.Scheduler->SocketsInUse(), 0);
   EXPECT_TRUE(WaitFor([&] { return server.Open == 0; }));
 }
 
@@ -310,18 +312,18 @@ TEST_F(RetrievalTest, UntilChangedRetriesUntilThePageChanges) {
   TmyOutlineItem* item = AddItem(server.Url());
   item->Title = "Watched";
   Retrieve(item);  // the copy to compare with
-  Owner.PopupItemIndex = LineOf(item);
-  Owner.RetrieveUntilChanged1Click();
-  EXPECT_EQ(Owner.Caption(), " Retrieve until changed: " + item->Path);
+  Owner.Commands.PopupItemIndex = LineOf(item);
+  Owner.Retrieval.RetrieveUntilChanged(Owner.Commands.PopupItemIndex);
+  EXPECT_EQ(Owner.Status.Caption(), " Retrieve until changed: " + item->Path);
   ASSERT_TRUE(WaitFor([&] { return !Home.Dialogs().Texts("information").isEmpty(); }));
   EXPECT_EQ(Home.Dialogs().Texts("information"), QStringList("Item \"Watched\" has changed."));
   EXPECT_EQ(server.Requests.size(), 4u);
-  EXPECT_FALSE(Owner.Scheduler->IsUntilChanged(item));
+  EXPECT_FALSE(Owner.Retrieval.Scheduler->IsUntilChanged(item));
   EXPECT_TRUE(item->Changed);
   // Nothing retrieves it again.
   WaitFor([] { return false; }, 200);
   EXPECT_EQ(server.Requests.size(), 4u);
-  EXPECT_FALSE(Owner.Scheduler->IsQueued(item));
+  EXPECT_FALSE(Owner.Retrieval.Scheduler->IsQueued(item));
 }
 
 TEST_F(RetrievalTest, AFailedUntilChangedRetrievalIsRetried) {
@@ -332,21 +334,21 @@ TEST_F(RetrievalTest, AFailedUntilChangedRetrievalIsRetried) {
     port = closed.serverPort();
   }
   TmyOutlineItem* item = AddItem("http://127.0.0.1:" + QString::number(port) + "/");
-  Owner.Scheduler->AddUntilChanged(item);
+  Owner.Retrieval.Scheduler->AddUntilChanged(item);
   EXPECT_TRUE(WaitFor([&] { return Owner.Captions.count(" Connect error 111 with 127.0.0.1.") >= 3; }));
-  Owner.Scheduler->RemoveUntilChanged(item);
-  EXPECT_TRUE(WaitFor([&] { return !item->Retrieving && !Owner.Scheduler->IsQueued(item); }));
+  Owner.Retrieval.Scheduler->RemoveUntilChanged(item);
+  EXPECT_TRUE(WaitFor([&] { return !item->Retrieving && !Owner.Retrieval.Scheduler->IsQueued(item); }));
 }
 
 TEST_F(RetrievalTest, StoppingAnUntilChangedRetrievalTakesItOffTheList) {
   TScriptedServer server(TServerScript::NeverAnswer);
   TmyOutlineItem* item = AddItem(server.Url());
-  Owner.PopupItemIndex = LineOf(item);
-  Owner.RetrieveUntilChanged1Click();
+  Owner.Commands.PopupItemIndex = LineOf(item);
+  Owner.Retrieval.RetrieveUntilChanged(Owner.Commands.PopupItemIndex);
   ASSERT_TRUE(item->Retrieving);
-  Owner.PopupStopRetrieving1Click();
+  Owner.Retrieval.StopRetrieving(Owner.Commands.PopupItemIndex);
   EXPECT_FALSE(item->Retrieving);
   EXPECT_EQ(item->ResultCode, 2);
-  EXPECT_FALSE(Owner.Scheduler->IsUntilChanged(item));
-  EXPECT_FALSE(Owner.Scheduler->IsQueued(item));
+  EXPECT_FALSE(Owner.Retrieval.Scheduler->IsUntilChanged(item));
+  EXPECT_FALSE(Owner.Retrieval.Scheduler->IsQueued(item));
 }

@@ -4,7 +4,7 @@
 #include "retrieval_fixture.h"
 
 TEST_F(RetrievalTest, TheQueueHoldsEachItemOnceInOrder) {
-  TmyScheduler& scheduler = *Owner.Scheduler;
+  TmyScheduler& scheduler = *Owner.Retrieval.Scheduler;
   Settings.MaxRetrievalLevel = 0;  // nothing leaves the queue meanwhile
   TmyOutlineItem* a = AddItem("http://127.0.0.1:1/a");
   TmyOutlineItem* b = AddItem("http://127.0.0.1:1/b");
@@ -28,7 +28,7 @@ TEST_F(RetrievalTest, TheQueueHoldsEachItemOnceInOrder) {
   scheduler.ClearQueue();
   EXPECT_EQ(scheduler.QueueCount(), 0);
   WaitFor([] { return false; }, 100);
-  EXPECT_EQ(Owner.GetFormRetrievalLevel(), 0);
+  EXPECT_EQ(Owner.Status.GetFormRetrievalLevel(), 0);
 }
 
 TEST_F(RetrievalTest, NeverMoreThanTheLevelRetrieveFromTheQueue) {
@@ -36,13 +36,13 @@ TEST_F(RetrievalTest, NeverMoreThanTheLevelRetrieveFromTheQueue) {
   TScriptedServer server(TServerScript::Trickle, HttpResponse("<p>a slow page</p>"));
   std::vector<TmyOutlineItem*> items;
   for (int i = 0; i < 10; ++i) items.push_back(AddItem(server.Url("/" + QString::number(i))));
-  Owner.UpdateBtnClick();
+  Owner.Retrieval.RetrieveAll();
   EXPECT_EQ(Owner.UpdateBtnStates, (std::vector<bool>{false, true}));
   int most = 0;
   ASSERT_TRUE(WaitFor([&] {
-    most = std::max(most, static_cast<int>(Owner.GetFormRetrievalLevel()));
-    return server.Requests.size() == 10 && Owner.GetFormRetrievalLevel() == 0 &&
-           Owner.Scheduler->QueueCount() == 0;
+    most = std::max(most, static_cast<int>(Owner.Status.GetFormRetrievalLevel()));
+    return server.Requests.size() == 10 && Owner.Status.GetFormRetrievalLevel() == 0 &&
+           Owner.Retrieval.Scheduler->QueueCount() == 0;
   }));
   EXPECT_EQ(most, 3);
   EXPECT_LE(server.MostOpen, 3);
@@ -61,12 +61,15 @@ TEST_F(RetrievalTest, NeverMoreThanMaxPerHostToOneHostAndOtherHostsOvertake) {
   for (int i = 0; i < 5; ++i) items.push_back(AddItem(first.Url("/" + QString::number(i))));
   for (int i = 0; i < 5; ++i)
     items.push_back(AddItem("http://localhost:" + QString::number(second.Port()) + "/" + QString::number(i)));
-  for (TmyOutlineItem* item : items) Owner.Scheduler->AddToQueue(item);
+  for (TmyOutlineItem* item : items) Owner.Retrieval.Scheduler->AddToQueue(item);
   ASSERT_TRUE(WaitFor([&] { return second.Requests.size() >= 1; }));
   // The second host started while the first host's items were still queued.
-  EXPECT_GT(Owner.Scheduler->QueueCount(), 0);
+  EXPECT_GT(Owner.Retrieval.Scheduler->QueueCount(), 0);
   ASSERT_TRUE(WaitFor(
-      [&] { return Owner.Scheduler->QueueCount() == 0 && Owner.GetFormRetrievalLevel() == 0; }, 30000));
+      [&] {
+        return Owner.Retrieval.Scheduler->QueueCount() == 0 && Owner.Status.GetFormRetrievalLevel() == 0;
+      },
+      30000));
   EXPECT_EQ(first.Requests.size(), 5u);
   EXPECT_EQ(second.Requests.size(), 5u);
   EXPECT_EQ(first.MostOpen, 2);
@@ -74,14 +77,32 @@ TEST_F(RetrievalTest, NeverMoreThanMaxPerHostToOneHostAndOtherHostsOvertake) {
   for (const TmyOutlineItem* item : items) EXPECT_EQ(item->ResultCode, 0);
 }
 
+TEST_F(RetrievalTest, TwoPortsOfOneHostShareItsSlots) {
+  Settings.MaxPerHost = 1;
+  TScriptedServer first(TServerScript::NeverAnswer);
+  TScriptedServer second(TServerScript::NeverAnswer);
+  const QString port = QString::number(second.Port());
+  TmyOutlineItem* one = AddItem(first.Url("/one"));
+  TmyOutlineItem* sameHost = AddItem("http://127.0.0.1:" + port + "/same");
+  TmyOutlineItem* otherHost = AddItem("http://localhost:" + port + "/other");
+  for (TmyOutlineItem* item : {one, sameHost, otherHost}) Owner.Retrieval.Scheduler->AddToQueue(item);
+  // Once the host queued behind has started, the second port of the first host has been passed over.
+  ASSERT_TRUE(WaitFor([&] { return first.Requests.size() == 1 && second.Requests.size() == 1; }));
+  ASSERT_TRUE(WaitFor([&] { return second.Requests[0].endsWith("\r\n\r\n"); }));
+  EXPECT_TRUE(second.Requests[0].startsWith("GET /other "));
+  EXPECT_FALSE(sameHost->Retrieving);
+  EXPECT_TRUE(Owner.Retrieval.Scheduler->IsQueued(sameHost));
+  Owner.Retrieval.StopAll();
+}
+
 TEST_F(RetrievalTest, QueuedItemsWaitWhileAMessageIsOpen) {
   TScriptedServer server(TServerScript::Answer, HttpResponse("x"));
   TmyOutlineItem* item = AddItem(server.Url());
   ModalMessageCount = 1;
-  Owner.Scheduler->AddToQueue(item);
+  Owner.Retrieval.Scheduler->AddToQueue(item);
   WaitFor([] { return false; }, 150);
   EXPECT_TRUE(server.Requests.empty());
-  EXPECT_TRUE(Owner.Scheduler->IsQueued(item));
+  EXPECT_TRUE(Owner.Retrieval.Scheduler->IsQueued(item));
   ModalMessageCount = 0;
   EXPECT_TRUE(WaitFor([&] { return item->DataSize > 0; }));
 }
@@ -89,7 +110,7 @@ TEST_F(RetrievalTest, QueuedItemsWaitWhileAMessageIsOpen) {
 TEST_F(RetrievalTest, ALevelOfZeroStartsNothingFromTheQueue) {
   Settings.MaxRetrievalLevel = 0;
   TScriptedServer server(TServerScript::Answer, HttpResponse("x"));
-  Owner.Scheduler->AddToQueue(AddItem(server.Url()));
+  Owner.Retrieval.Scheduler->AddToQueue(AddItem(server.Url()));
   WaitFor([] { return false; }, 150);
   EXPECT_TRUE(server.Requests.empty());
 }
@@ -99,10 +120,10 @@ TEST_F(RetrievalTest, FoldersAndEmptyPathsLeaveTheQueueWithoutEffect) {
   TmyOutlineItem* folder = AddFolder();
   TmyOutlineItem* empty = AddItem("");
   TmyOutlineItem* page = AddItem(server.Url());
-  Owner.Scheduler->AddToQueue(folder);
-  Owner.Scheduler->AddToQueue(empty);
-  Owner.Scheduler->AddToQueue(page);
-  EXPECT_TRUE(WaitFor([&] { return page->DataSize > 0 && Owner.Scheduler->QueueCount() == 0; }));
+  Owner.Retrieval.Scheduler->AddToQueue(folder);
+  Owner.Retrieval.Scheduler->AddToQueue(empty);
+  Owner.Retrieval.Scheduler->AddToQueue(page);
+  EXPECT_TRUE(WaitFor([&] { return page->DataSize > 0 && Owner.Retrieval.Scheduler->QueueCount() == 0; }));
   EXPECT_EQ(server.Requests.size(), 1u);
   EXPECT_EQ(folder->ResultCode, 0);
 }
@@ -112,7 +133,7 @@ TEST_F(RetrievalTest, TheEleventhDirectStartFindsNoSocket) {
   std::vector<TmyOutlineItem*> items;
   for (int i = 0; i < 11; ++i) items.push_back(AddItem(server.Url()));
   for (int i = 0; i < 10; ++i) RetrieveItem(items[i]);
-  EXPECT_EQ(Owner.Scheduler->SocketsInUse(), 10);
+  EXPECT_EQ(Owner.Retrieval.Scheduler->SocketsInUse(), 10);
   EXPECT_TRUE(Home.Dialogs().Shown.empty());
   RetrieveItem(items[10]);
   EXPECT_FALSE(items[10]->Retrieving);
@@ -120,27 +141,27 @@ TEST_F(RetrievalTest, TheEleventhDirectStartFindsNoSocket) {
             (QStringList{"Already at max retrieval level, but " + QString::number(items[10]->CacheID) +
                              "wants a socket.",
                          MessageWithRequest("Error - ran out of sockets to grab!")}));
-  EXPECT_EQ(Owner.GetFormRetrievalLevel(), 10);
-  Owner.StopAllBtnClick();
-  EXPECT_EQ(Owner.Scheduler->SocketsInUse(), 0);
+  EXPECT_EQ(Owner.Status.GetFormRetrievalLevel(), 10);
+  Owner.Retrieval.StopAll();
+  EXPECT_EQ(Owner.Retrieval.Scheduler->SocketsInUse(), 0);
 }
 
 TEST_F(RetrievalTest, StopAllInTheMiddleOfABatchOfSlowServers) {
   Settings.MaxRetrievalLevel = 3;
   TScriptedServer server(TServerScript::NeverAnswer);
   for (int i = 0; i < 6; ++i) AddItem(server.Url());
-  Owner.SetAutoRetrieval(true);
-  Owner.UpdateBtnClick();
-  ASSERT_TRUE(WaitFor([&] { return Owner.GetFormRetrievalLevel() == 3; }));
-  Owner.StopAllBtnClick();
-  EXPECT_EQ(Owner.GetFormRetrievalLevel(), 0);
-  EXPECT_EQ(Owner.Scheduler->QueueCount(), 0);
-  EXPECT_FALSE(Owner.AutoRetrieval());
-  EXPECT_EQ(Owner.Caption(), "Stopped all retrieving. Automatic Retrieval turned off.");
+  Owner.Retrieval.SetAutoRetrieval(true);
+  Owner.Retrieval.RetrieveAll();
+  ASSERT_TRUE(WaitFor([&] { return Owner.Status.GetFormRetrievalLevel() == 3; }));
+  Owner.Retrieval.StopAll();
+  EXPECT_EQ(Owner.Status.GetFormRetrievalLevel(), 0);
+  EXPECT_EQ(Owner.Retrieval.Scheduler->QueueCount(), 0);
+  EXPECT_FALSE(Owner.Retrieval.AutoRetrieval());
+  EXPECT_EQ(Owner.Status.Caption(), "Stopped all retrieving. Automatic Retrieval turned off.");
   EXPECT_EQ(Owner.StopAllStates.back(), false);
   int stopped = 0;
-  for (int line = 1; line <= Owner.Outline1.ItemCount(); ++line)
-    stopped += Owner.Outline1.Data(line)->ResultCode == 2;
+  for (int line = 1; line <= Owner.Document.Outline1.ItemCount(); ++line)
+    stopped += Owner.Document.Outline1.Data(line)->ResultCode == 2;
   EXPECT_EQ(stopped, 3);
   EXPECT_TRUE(WaitFor([&] { return server.Open == 0; }));
   WaitFor([] { return false; }, 100);
@@ -152,7 +173,7 @@ TEST_F(RetrievalTest, StopAllStaysEnabledWhileItemsAreQueued) {
   TmyOutlineItem* running = AddItem(server.Url());
   RetrieveItem(running);
   Settings.MaxRetrievalLevel = 0;
-  Owner.Scheduler->AddToQueue(AddItem(server.Url()));
+  Owner.Retrieval.Scheduler->AddToQueue(AddItem(server.Url()));
   running->StopRetrieving();
   EXPECT_EQ(Owner.StopAllStates, std::vector<bool>{true});
 }
@@ -161,11 +182,11 @@ TEST_F(RetrievalTest, BatchModeEndsOnceTheWorkIsDone) {
   TScriptedServer server(TServerScript::Answer, HttpResponse("x"));
   TmyOutlineItem* item = AddItem(server.Url());
   CommandLine = QStringList{"updateall"};
-  Owner.UpdateBtnClick();
+  Owner.Retrieval.RetrieveAll();
   BatchStarted = true;
   ASSERT_TRUE(WaitFor([&] { return Owner.ReallyCloses > 0; }));
   EXPECT_EQ(item->DataSize, HttpResponse("x").size());
-  EXPECT_FALSE(Owner.Scheduler);  // it closed from inside the scheduler's own handler
+  EXPECT_FALSE(Owner.Retrieval.Scheduler);  // it closed from inside the scheduler's own handler
   WaitFor([] { return false; }, 100);
   EXPECT_EQ(Owner.ReallyCloses, 1);
 }
@@ -175,7 +196,7 @@ TEST_F(RetrievalTest, BatchModeGivesUpOnlyAfterTheIdleTimeWithoutProgress) {
   TmyOutlineItem* item = AddItem(server.Url());
   Settings.BatchIdleSeconds = 300;
   CommandLine = QStringList{"updateall"};
-  Owner.UpdateBtnClick();
+  Owner.Retrieval.RetrieveAll();
   BatchStarted = true;
   ASSERT_TRUE(WaitFor([&] { return server.Requests.size() == 1; }));
   Home.Clock().AdvanceSeconds(299);
@@ -194,13 +215,13 @@ TEST_F(RetrievalTest, ADeletedLineLeavesTheQueueAndStopsItsRetrieval) {
   RetrieveItem(running);
   Settings.MaxRetrievalLevel = 0;
   TmyOutlineItem* queued = AddItem(server.Url());
-  Owner.Scheduler->AddToQueue(queued);
-  Owner.Scheduler->AddUntilChanged(queued);
-  Owner.Outline1.Delete(LineOf(queued));
-  Owner.Outline1.Delete(LineOf(running));
-  EXPECT_EQ(Owner.Scheduler->QueueCount(), 0);
-  EXPECT_EQ(Owner.Scheduler->SocketsInUse(), 0);
-  EXPECT_EQ(Owner.GetFormRetrievalLevel(), 0);
+  Owner.Retrieval.Scheduler->AddToQueue(queued);
+  Owner.Retrieval.Scheduler->AddUntilChanged(queued);
+  Owner.Document.Outline1.Delete(LineOf(queued));
+  Owner.Document.Outline1.Delete(LineOf(running));
+  EXPECT_EQ(Owner.Retrieval.Scheduler->QueueCount(), 0);
+  EXPECT_EQ(Owner.Retrieval.Scheduler->SocketsInUse(), 0);
+  EXPECT_EQ(Owner.Status.GetFormRetrievalLevel(), 0);
   Settings.MaxRetrievalLevel = 10;
   WaitFor([] { return false; }, 100);
 }

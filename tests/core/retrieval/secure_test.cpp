@@ -30,7 +30,7 @@ TEST_F(SecureRetrievalTest, AGoodCertificateGivesThePageAndTheServerTheExactRequ
               "GET /a?b HTTP/1.0\r\nHost: " + host.toLatin1() + ":" + port.toLatin1() +
                   "\r\nUser-Agent: Pagemole/A51\r\nAuthorization: Basic dXNlcjpwdw==\r\n\r\n");
     EXPECT_TRUE(Owner.Captions.contains(" Connected to " + host + "..."));
-    EXPECT_EQ(Owner.Caption(), " Closed connection.");
+    EXPECT_EQ(Owner.Status.Caption(), " Closed connection.");
   }
 }
 
@@ -75,8 +75,9 @@ TEST_F(SecureRetrievalTest, FailedHandshakesAndCertificatesSayWhyAndStoreNothing
       EXPECT_EQ(item->ResultReason, c.Reason);
     }
     EXPECT_EQ(item->Data, "old copy");
-    EXPECT_EQ(Owner.Caption(), " Secure connection failed. " + item->ResultReason + "    " + item->Path);
-    EXPECT_EQ(Owner.Scheduler->SocketsInUse(), 0);
+    EXPECT_EQ(Owner.Status.Caption(),
+              " Secure connection failed. " + item->ResultReason + "    " + item->Path);
+    EXPECT_EQ(Owner.Retrieval.Scheduler->SocketsInUse(), 0);
     if (tls) {
       for (const QByteArray& request : tls->Requests) EXPECT_TRUE(request.isEmpty());
     }
@@ -114,8 +115,8 @@ TEST_F(SecureRetrievalTest, AProxyThatRefusesTheTunnelEndsTheRetrieval) {
     TmyOutlineItem* item = AddItem("https://secure.example/");
     Retrieve(item);
     EXPECT_EQ(item->ResultCode, -103);
-    EXPECT_EQ(Owner.Caption(), " The proxy refused the connection.    https://secure.example/");
-    EXPECT_EQ(Owner.Scheduler->SocketsInUse(), 0);
+    EXPECT_EQ(Owner.Status.Caption(), " The proxy refused the connection.    https://secure.example/");
+    EXPECT_EQ(Owner.Retrieval.Scheduler->SocketsInUse(), 0);
   }
 }
 
@@ -128,4 +129,35 @@ TEST_F(SecureRetrievalTest, APlainPageMayRedirectToASecureOne) {
   EXPECT_EQ(item->ResultCode, 0) << item->ResultReason.toStdString();
   EXPECT_EQ(item->Data, Page);
   EXPECT_EQ(item->RetrievedFrom, secure.Url("localhost", "/s"));
+}
+
+TEST_F(SecureRetrievalTest, AnInternationalNameIsTheServerNameAndTheNameChecked) {
+  TClientSocket::OverrideLookup([](const QString&) { return QList<QHostAddress>{QHostAddress::LocalHost}; });
+  TTlsServer server("idn", Page);
+  TmyOutlineItem* item = AddItem(server.Url("b\u00fccher.test", "/"));
+  Retrieve(item);
+  EXPECT_EQ(item->ResultCode, 0) << item->ResultReason.toStdString();
+  ASSERT_EQ(server.Requests.size(), 1u);
+  EXPECT_TRUE(server.Requests[0].startsWith(
+      "GET / HTTP/1.0\r\nHost: xn--bcher-kva.test:" + QByteArray::number(server.Port()) + "\r\n"));
+  // The name the client hello carries, as it goes over the wire.
+  TScriptedServer hello(TServerScript::NeverAnswer);
+  item = AddItem("https://b\u00fccher.test:" + QString::number(hello.Port()) + "/");
+  RetrieveItem(item);
+  ASSERT_TRUE(WaitFor([&] { return !hello.Requests.empty() && hello.Requests[0].contains(".test"); }));
+  EXPECT_TRUE(hello.Requests[0].contains("xn--bcher-kva.test"));
+  EXPECT_FALSE(hello.Requests[0].contains("b\xc3\xbc"));
+  item->StopRetrieving();
+}
+
+TEST_F(SecureRetrievalTest, AnIPv6AddressIsTheAddressChecked) {
+  if (!HasIPv6Loopback()) GTEST_SKIP() << "skipped: this machine has no IPv6 loopback";
+  TTlsServer server("good", Page, false, QHostAddress::LocalHostIPv6);
+  TmyOutlineItem* item = AddItem(server.Url("[::1]", "/v6"));
+  Retrieve(item);
+  EXPECT_EQ(item->ResultCode, 0) << item->ResultReason.toStdString();
+  EXPECT_EQ(item->Data, Page);
+  ASSERT_EQ(server.Requests.size(), 1u);
+  EXPECT_TRUE(server.Requests[0].startsWith(
+      "GET /v6 HTTP/1.0\r\nHost: [::1]:" + QByteArray::number(server.Port()) + "\r\n"));
 }

@@ -1,8 +1,4 @@
 // How retrievals meet today's servers: name-based sites, redirects, silence, validators and error pages.
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include "app/httpstatus.h"
 #include "cache/cachefile.h"
 #include "retrieval_fixture.h"
@@ -80,9 +76,9 @@ TEST_F(RetrievalTest, RedirectsAreFollowedAndTheFinalResponseIsStored) {
     EXPECT_EQ(item->ResultCode, c.ResultCode) << item->ResultReason.toStdString();
     EXPECT_EQ(server.Requests.size(), c.Requests);
     EXPECT_EQ(item->Data, c.Stored.isEmpty() ? QByteArray("old copy") : c.Stored);
-    EXPECT_EQ(Owner.Scheduler->SocketsInUse(), 0);
+    EXPECT_EQ(Owner.Retrieval.Scheduler->SocketsInUse(), 0);
     if (c.ResultCode < 0) {
-      EXPECT_TRUE(Owner.Caption().startsWith(" " + RetrievalErrorText(item->Outcome())));
+      EXPECT_TRUE(Owner.Status.Caption().startsWith(" " + RetrievalErrorText(item->Outcome())));
     }
   }
   ASSERT_GE(server.Requests.size(), 1u);
@@ -90,13 +86,13 @@ TEST_F(RetrievalTest, RedirectsAreFollowedAndTheFinalResponseIsStored) {
   server.Requests.clear();
   server.Responses = {Redirect(302, "c?x=1"), final};
   TmyOutlineItem* item = AddItem(server.Url("/a/b"));
-  Owner.StatusItem = item;
+  Owner.Status.StatusItem = item;
   Retrieve(item);
   ASSERT_EQ(server.Requests.size(), 2u);
   EXPECT_TRUE(server.Requests[1].startsWith(
       "GET /a/c?x=1 HTTP/1.0\r\nHost: 127.0.0.1:" + QByteArray::number(server.Port()) + "\r\n"));
   EXPECT_EQ(item->RetrievedFrom, server.Url("/a/c?x=1"));
-  EXPECT_TRUE(Owner.StatusText().endsWith("    " + server.Url("/a/c?x=1")));
+  EXPECT_TRUE(Owner.Status.StatusText().endsWith("    " + server.Url("/a/c?x=1")));
 }
 
 TEST_F(RetrievalTest, WithoutFollowingARedirectIsStoredAsThePage) {
@@ -137,26 +133,16 @@ TEST_F(RetrievalTest, ASilentServerRunsOutOfTimeAndFreesItsSlot) {
   EXPECT_EQ(item->ResultCode, -5);
   EXPECT_EQ(item->Data, "old copy");
   EXPECT_TRUE(Owner.Captions.contains(" Ran out of time with 127.0.0.1..."));
-  EXPECT_EQ(Owner.Caption(), " Ran out of time with the server.    " + item->Path);
-  EXPECT_EQ(Owner.Scheduler->SocketsInUse(), 0);
+  EXPECT_EQ(Owner.Status.Caption(), " Ran out of time with the server.    " + item->Path);
+  EXPECT_EQ(Owner.Retrieval.Scheduler->SocketsInUse(), 0);
   EXPECT_TRUE(WaitFor([&] { return server.Open == 0; }));
 }
 
 TEST_F(RetrievalTest, AConnectionNeverMadeRunsOutOfTime) {
-  // A listener that never accepts, its queue already full: the next connection is never made.
-  const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), length), 0);
-  ASSERT_EQ(::listen(listener, 0), 0);
-  ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
-  QTcpSocket filler;
-  filler.connectToHost(QHostAddress::LocalHost, ntohs(address.sin_port));
-  ASSERT_TRUE(filler.waitForConnected(5000));
+  const TFullListener listener;
+  ASSERT_TRUE(listener.Ready());
   Settings.TimeoutSeconds = 1;
-  TmyOutlineItem* item = AddItem("http://127.0.0.1:" + QString::number(ntohs(address.sin_port)) + "/");
+  TmyOutlineItem* item = AddItem("http://127.0.0.1:" + QString::number(listener.Port()) + "/");
   RetrieveItem(item);
   ASSERT_TRUE(WaitFor([&] { return Owner.Captions.contains(" Connecting to 127.0.0.1..."); }));
   EXPECT_TRUE(item->Retrieving);
@@ -164,8 +150,7 @@ TEST_F(RetrievalTest, AConnectionNeverMadeRunsOutOfTime) {
   ASSERT_TRUE(WaitFor([&] { return !item->Retrieving; }));
   EXPECT_EQ(item->ResultCode, -5);
   EXPECT_TRUE(Owner.Captions.contains(" Ran out of time with 127.0.0.1..."));
-  EXPECT_EQ(Owner.Scheduler->SocketsInUse(), 0);
-  ::close(listener);
+  EXPECT_EQ(Owner.Retrieval.Scheduler->SocketsInUse(), 0);
 }
 
 TEST_F(RetrievalTest, WithoutATimeOutASilentServerIsWaitedFor) {
@@ -216,10 +201,10 @@ TEST_F(RetrievalTest, ErrorPagesAreStoredButSayWhatTheyAre) {
   EXPECT_EQ(item->Data, missing);
   EXPECT_EQ(item->StoredStatus, 404);
   EXPECT_EQ(RetrievalOutcome(item), "HTTP 404 Not Found");
-  EXPECT_EQ(Owner.Caption(), " HTTP 404 Not Found    " + item->Path);
-  Owner.Outline1.SetSelectedItem(LineOf(item));
-  Owner.Outline1Click();
-  EXPECT_EQ(Owner.StatusText(), "HTTP 404 Not Found    " + item->Path);
+  EXPECT_EQ(Owner.Status.Caption(), " HTTP 404 Not Found    " + item->Path);
+  Owner.Document.Outline1.SetSelectedItem(LineOf(item));
+  Owner.Commands.DescribeSelection();
+  EXPECT_EQ(Owner.Status.StatusText(), "HTTP 404 Not Found    " + item->Path);
   // A 304 for an item that holds no copy is no copy either: stored as the answer it is, and shown.
   TmyOutlineItem* fresh = AddItem(server.Url("/fresh"));
   Retrieve(fresh);
@@ -234,8 +219,9 @@ TEST_F(RetrievalTest, PortsThatAreNoPortFailWithoutConnecting) {
     Retrieve(item);
     EXPECT_EQ(item->ResultCode, -102);
     EXPECT_FALSE(item->Retrieving);
-    EXPECT_EQ(Owner.Caption(), " The address is not valid.    " + item->Path);
-    EXPECT_EQ(Owner.Scheduler->SocketsInUse(), 0);
+    EXPECT_EQ(Owner.Status.Caption(), QString(" The address is not valid. \"") + port +
+                                          "\" is no port from 1 to 65535.    " + item->Path);
+    EXPECT_EQ(Owner.Retrieval.Scheduler->SocketsInUse(), 0);
   }
   TmyOutlineItem* item = AddItem("https:secure.example/x");
   Retrieve(item);

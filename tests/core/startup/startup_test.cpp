@@ -36,7 +36,7 @@ TEST(RunPagemole, ASecondCopyShowsThePlainBoxAndEnds) {
   bool created = false;
   const int code = RunPagemole({}, [&] {
     created = true;
-    return std::unique_ptr<QObject>();
+    return TMainWindow();
   });
   EXPECT_EQ(code, 1);
   EXPECT_FALSE(created);
@@ -44,7 +44,7 @@ TEST(RunPagemole, ASecondCopyShowsThePlainBoxAndEnds) {
 }
 
 TEST(RunPagemole, AsksForTheBrowserOnlyWhileTheSettingsKnowNone) {
-  const auto noWindow = [] { return std::unique_ptr<QObject>(); };
+  const auto noWindow = [] { return TMainWindow(); };
   {
     TTestHome home(false);
     RunPagemole({}, noWindow);
@@ -61,7 +61,7 @@ TEST(RunPagemole, AsksForTheBrowserOnlyWhileTheSettingsKnowNone) {
 }
 
 TEST(RunPagemole, EachStartUpFailureHasItsOwnMessageAndFails) {
-  const auto noWindow = [] { return std::unique_ptr<QObject>(); };
+  const auto noWindow = [] { return TMainWindow(); };
   {
     // A home below a file: the settings folder cannot be made.
     TTestHome home(false);
@@ -107,7 +107,7 @@ TEST(RunPagemole, StaleTemporariesOfOursGoAtStartTheRecoveryFileStays) {
   for (const char* name : {"pm_cache/1000001.cac.new", "pm_cache/index.txt.pmtmp-abc123",
                            "pagemole.ini.pmtmp-zz9zz9", "pagemole-recovery.pmo", "pm_cache/1000001.cac"})
     WriteFileBytes(home.Path(name), "x");
-  RunPagemole({}, [] { return std::unique_ptr<QObject>(); });
+  RunPagemole({}, [] { return TMainWindow(); });
   EXPECT_FALSE(QFile::exists(home.Path("pm_cache/1000001.cac.new")));
   EXPECT_FALSE(QFile::exists(home.Path("pm_cache/index.txt.pmtmp-abc123")));
   EXPECT_FALSE(QFile::exists(home.Path("pagemole.ini.pmtmp-zz9zz9")));

@@ -21,7 +21,7 @@ TEST(StartupFile, OpensADocumentOrABookmarkFileByItsExtension) {
       AddFolder(writer, 1, "F");
       AddPage(writer, 2, "P", "http://p/");
       StampID = "ZZZZZZZZ";  // written elsewhere: the startup load shows no notice for it
-      ASSERT_TRUE(WriteDocument(&writer, home.Path("outline.pmo")));
+      ASSERT_TRUE(WriteDocument(&writer.Document, home.Path("outline.pmo")));
       StampID = "ABCDEFGH";
     }
     QFile::copy(home.Path("outline.pmo"), home.Path("OUTLINE.PMO"));
@@ -30,10 +30,10 @@ TEST(StartupFile, OpensADocumentOrABookmarkFileByItsExtension) {
     home.Dialogs().Shown.clear();
 
     Settings.LoadPath = home.Path(c.Name);
-    TRecordingOwner owner;
-    LoadStartupFile(&owner);
-    EXPECT_EQ(owner.Outline1.ItemCount(), c.Lines) << c.Name;
-    EXPECT_EQ(owner.CurrentFileName, c.Named ? Settings.LoadPath : QString()) << c.Name;
+    TStatusTextOwner owner;
+    LoadStartupFile(&owner.Document);
+    EXPECT_EQ(owner.Document.Outline1.ItemCount(), c.Lines) << c.Name;
+    EXPECT_EQ(owner.Document.CurrentFileName, c.Named ? Settings.LoadPath : QString()) << c.Name;
     EXPECT_TRUE(home.Dialogs().Shown.empty()) << c.Name;
     EXPECT_FALSE(LoadingStartupFile) << c.Name;
   }
@@ -42,7 +42,7 @@ TEST(StartupFile, OpensADocumentOrABookmarkFileByItsExtension) {
 TEST(StartupFile, NothingWithoutAFormOrAPath) {
   TTestHome home;
   TFakeOwner owner;
-  LoadStartupFile(&owner);
+  LoadStartupFile(&owner.Document);
   Settings.LoadPath = home.Path("a.pmo");
   LoadStartupFile(nullptr);
   EXPECT_FALSE(LoadingStartupFile);
@@ -55,14 +55,14 @@ TEST(StartupFile, ADocumentReadOnlyInPartStaysUntitled) {
     TFakeOwner writer;
     AddFolder(writer, 1, "F");
     AddPage(writer, 2, "P", "http://p/");
-    ASSERT_TRUE(WriteDocument(&writer, home.Path("outline.pmo")));
+    ASSERT_TRUE(WriteDocument(&writer.Document, home.Path("outline.pmo")));
   }
   QFile file(home.Path("outline.pmo"));
   ASSERT_TRUE(file.resize(file.size() - 10));
 
   Settings.LoadPath = home.Path("outline.pmo");
-  TRecordingOwner owner;
-  LoadStartupFile(&owner);
-  EXPECT_TRUE(owner.CurrentFileName.isEmpty());
+  TStatusTextOwner owner;
+  LoadStartupFile(&owner.Document);
+  EXPECT_TRUE(owner.Document.CurrentFileName.isEmpty());
   EXPECT_TRUE(home.Dialogs().Texts().join('|').contains("Error in reading in file."));
 }

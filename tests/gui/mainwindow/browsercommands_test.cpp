@@ -23,30 +23,30 @@ TEST(BrowserCommands, ButtonsAndPopupLoadAndGrab) {
   TForm1 form;
   TScriptedServer endpoint(TServerScript::Answer, HttpResponse(R"({"id":"TAB"})"));
   Settings.DebugPort = endpoint.Port();
-  auto page = std::make_unique<TmyKestrineItem>(&form);
+  auto page = std::make_unique<TmyKestrineItem>(&form.Owner.Status);
   page->Title = "Page";
   page->Path = "http://127.0.0.1/p";
   page->LastChanged = 45000.5;
   TmyKestrineItem* item = page.get();
-  const int line = form.Outline1.Add(0, "Page", std::move(page));
+  const int line = form.Owner.Document.Outline1.Add(0, "Page", std::move(page));
 
   form.SendToBrowserBtn->click();
   EXPECT_EQ(home.Dialogs().Texts(),
             QStringList{"You must select an item in the outline before your browser can load it."});
-  form.Outline1.SetSelectedItem(line);
+  form.Owner.Document.Outline1.SetSelectedItem(line);
   form.SendToBrowserBtn->click();
   EXPECT_EQ(form.CaptionPanel->text(), " Sent to browser: Page");
   EXPECT_EQ(item->LastSeen, item->LastChanged);
 
   item->LastSeen = Never;
-  form.PopupItemIndex = line;
+  form.Owner.Commands.PopupItemIndex = line;
   form.PopupSendToBrowser1->trigger();
   EXPECT_EQ(item->LastSeen, item->LastChanged);
 
   endpoint.Response = HttpResponse(R"([{"type":"page","url":"http://127.0.0.1/g","title":"Grabbed"}])");
   form.GetFromBrowserBtn->click();
-  ASSERT_EQ(form.Outline1.ItemCount(), 2);
-  EXPECT_EQ(form.Outline1.Data(2)->Title, "Grabbed");
+  ASSERT_EQ(form.Owner.Document.Outline1.ItemCount(), 2);
+  EXPECT_EQ(form.Owner.Document.Outline1.Data(2)->Title, "Grabbed");
   EXPECT_EQ(form.CaptionPanel->text(), "Added item for \"Grabbed\".");
   EXPECT_EQ(home.Dialogs().Texts().size(), 1);
 }

@@ -36,16 +36,16 @@ void WriteWindowsSection(const QStringList& Lines) {
 }
 
 int AddPage(TForm1& Form, const QString& Title, const QString& Path, int After = 0) {
-  auto item = std::make_unique<TmyKestrineItem>(&Form);
+  auto item = std::make_unique<TmyKestrineItem>(&Form.Owner.Status);
   item->Title = Title;
   item->Path = Path;
-  return Form.Outline1.Add(After, Title, std::move(item));
+  return Form.Owner.Document.Outline1.Add(After, Title, std::move(item));
 }
 
 int AddFolder(TForm1& Form, const QString& Title) {
-  auto item = std::make_unique<TmyFolderItem>(&Form);
+  auto item = std::make_unique<TmyFolderItem>(&Form.Owner.Status);
   item->Title = Title;
-  return Form.Outline1.Add(0, Title, std::move(item));
+  return Form.Owner.Document.Outline1.Add(0, Title, std::move(item));
 }
 
 QPoint RowCentre(TForm1& Form, int Line) {
@@ -113,8 +113,8 @@ TEST(MainForm, LongCaptionsAndStatusLinesLeaveTheWindowItsSize) {
   const QSize size = form.size();
   // A path of 255 characters is a short string at its longest.
   const QString path = "http://127.0.0.1/" + QString(238, QLatin1Char('p'));
-  form.SetStatusText("(not retrieved)    " + path);
-  form.SetCaption(" Retrieve until changed: " + path);
+  form.Owner.Status.SetStatusText("(not retrieved)    " + path);
+  form.Owner.Status.SetCaption(" Retrieve until changed: " + path);
   QCoreApplication::processEvents();
   EXPECT_EQ(form.size(), size);
   EXPECT_LE(form.minimumSizeHint().width(), size.width());
@@ -199,7 +199,7 @@ TEST(MainForm, CtrlQQuitsThroughTheClosingQuestion) {
   form.show();
   form.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
-  form.SetModified(true);
+  form.Owner.Document.SetModified(true);
   QTest::keySequence(&form, QKeySequence("Ctrl+Q"));
   EXPECT_EQ(home.Dialogs().Texts("yesnocancel"),
             QStringList{"Do you want to save your changes before you quit?"});
@@ -257,13 +257,13 @@ TEST(MainForm, CloseWithChangesFollowsTheAnswer) {
     TForm1 form;
     form.show();
     AddPage(form, "Kept", "http://127.0.0.1/");
-    form.SetModified(true);
+    form.Owner.Document.SetModified(true);
     home.Dialogs().Answers.push_back(c.Answer);  // Yes: the Save-as dialog is then cancelled
     form.close();
     EXPECT_EQ(home.Dialogs().Texts("yesnocancel"),
               QStringList{"Do you want to save your changes before you quit?"});
     EXPECT_EQ(!form.isVisible(), c.Closes);
-    EXPECT_EQ(form.Outline1.ItemCount(), 1);
+    EXPECT_EQ(form.Owner.Document.Outline1.ItemCount(), 1);
     EXPECT_EQ(QDir(home.Path()).entryList({"*.pmo", "*.PMO"}), QStringList());
   }
 }
@@ -274,7 +274,7 @@ TEST(MainForm, OpenAndSaveAsCheckTheExtension) {
   AddPage(form, "Page", "http://127.0.0.1/a.html");
   home.Dialogs().FileNames = {home.Path("LIST")};
   form.SaveAs1Click();
-  EXPECT_EQ(form.CurrentFileName, home.Path("LIST.pmo"));
+  EXPECT_EQ(form.Owner.Document.CurrentFileName, home.Path("LIST.pmo"));
   EXPECT_TRUE(QFile::exists(home.Path("LIST.pmo")));
   EXPECT_FALSE(form.Save1->isEnabled());
 
@@ -282,26 +282,26 @@ TEST(MainForm, OpenAndSaveAsCheckTheExtension) {
   form.Open1Click();
   EXPECT_TRUE(home.Dialogs().Texts("message").last().endsWith(
       "Can only open Pagemole (.PMO) files or import HTML bookmark (.HTM) files."));
-  EXPECT_EQ(form.Outline1.ItemCount(), 1);
+  EXPECT_EQ(form.Owner.Document.Outline1.ItemCount(), 1);
 
   home.Dialogs().FileNames = {home.Path("list.txt")};
   form.SaveAs1Click();
   EXPECT_TRUE(home.Dialogs().Texts("message").last().endsWith(
       "Can only save as Pagemole (.PMO) files or export HTML bookmark (.HTM) files."));
-  EXPECT_EQ(form.CurrentFileName, home.Path("LIST.pmo"));
+  EXPECT_EQ(form.Owner.Document.CurrentFileName, home.Path("LIST.pmo"));
   EXPECT_FALSE(QFile::exists(home.Path("list.txt")));
 
   form.New1Click();
-  EXPECT_EQ(form.Outline1.ItemCount(), 0);
-  EXPECT_TRUE(form.CurrentFileName.isEmpty());
+  EXPECT_EQ(form.Owner.Document.Outline1.ItemCount(), 0);
+  EXPECT_TRUE(form.Owner.Document.CurrentFileName.isEmpty());
   QFile::copy(home.Path("LIST.pmo"), home.Path("list.PMOX"));
   for (const char* name : {"LIST.pmo", "list.PMOX"}) {
     home.Dialogs().FileNames = {home.Path(name)};
     form.Open1Click();
-    ASSERT_EQ(form.Outline1.ItemCount(), 1) << name;
-    EXPECT_EQ(form.Outline1.Data(1)->Path, "http://127.0.0.1/a.html");
-    EXPECT_EQ(form.CurrentFileName, home.Path(name));
-    EXPECT_FALSE(form.Modified());
+    ASSERT_EQ(form.Owner.Document.Outline1.ItemCount(), 1) << name;
+    EXPECT_EQ(form.Owner.Document.Outline1.Data(1)->Path, "http://127.0.0.1/a.html");
+    EXPECT_EQ(form.Owner.Document.CurrentFileName, home.Path(name));
+    EXPECT_FALSE(form.Owner.Document.Modified());
   }
   EXPECT_EQ(home.Dialogs().Texts("yesnocancel"), QStringList());
 }
@@ -315,14 +315,14 @@ TEST(MainForm, ImportedBookmarksCountAsAChange) {
   ASSERT_TRUE(QFile::exists(home.Path("marks.htm")));
   home.Dialogs().FileNames = {home.Path("marks.htm")};
   form.Import1Click();
-  EXPECT_EQ(form.Outline1.ItemCount(), 2);
-  EXPECT_TRUE(form.Modified());
+  EXPECT_EQ(form.Owner.Document.Outline1.ItemCount(), 2);
+  EXPECT_TRUE(form.Owner.Document.Modified());
   EXPECT_TRUE(form.Save1->isEnabled());
   home.Dialogs().Answers = {TAnswer::Cancel};
   form.New1Click();
   EXPECT_EQ(home.Dialogs().Texts("yesnocancel"),
             QStringList{"Do you want to save your changes before closing this file?"});
-  EXPECT_EQ(form.Outline1.ItemCount(), 2);
+  EXPECT_EQ(form.Owner.Document.Outline1.ItemCount(), 2);
 }
 
 TEST(MainForm, AFailedSaveKeepsTheChangesAndTheWindow) {
@@ -330,14 +330,14 @@ TEST(MainForm, AFailedSaveKeepsTheChangesAndTheWindow) {
   TForm1 form;
   form.show();
   AddPage(form, "Page", "http://127.0.0.1/");
-  form.SetModified(true);
-  form.CurrentFileName = home.Path("missing-folder/doc.pmo");
+  form.Owner.Document.SetModified(true);
+  form.Owner.Document.CurrentFileName = home.Path("missing-folder/doc.pmo");
   home.Dialogs().Answers = {TAnswer::Yes, TAnswer::Yes};
   form.New1Click();
-  EXPECT_EQ(form.Outline1.ItemCount(), 1);
+  EXPECT_EQ(form.Owner.Document.Outline1.ItemCount(), 1);
   form.close();
   EXPECT_TRUE(form.isVisible());
-  EXPECT_TRUE(form.Modified());
+  EXPECT_TRUE(form.Owner.Document.Modified());
 }
 
 TEST(MainForm, ARefusedSaveAsNameKeepsTheChangesAndTheWindow) {
@@ -345,15 +345,15 @@ TEST(MainForm, ARefusedSaveAsNameKeepsTheChangesAndTheWindow) {
   TForm1 form;
   form.show();
   AddPage(form, "Page", "http://127.0.0.1/");
-  form.SetModified(true);
+  form.Owner.Document.SetModified(true);
   // The user wants the changes kept but names a file that cannot be a document.
   home.Dialogs().Answers = {TAnswer::Yes, TAnswer::Yes};
   home.Dialogs().FileNames = {home.Path("notes.txt"), home.Path("notes.txt")};
   form.New1Click();
-  EXPECT_EQ(form.Outline1.ItemCount(), 1);
+  EXPECT_EQ(form.Owner.Document.Outline1.ItemCount(), 1);
   form.close();
   EXPECT_TRUE(form.isVisible());
-  EXPECT_TRUE(form.Modified());
+  EXPECT_TRUE(form.Owner.Document.Modified());
   EXPECT_EQ(home.Dialogs().Texts("message").size(), 2);
 }
 
@@ -365,12 +365,12 @@ TEST(MainForm, TheDeleteKeyDeletesWithoutCountingAsAChange) {
   AddPage(form, "First", "http://127.0.0.1/1");
   AddPage(form, "Second", "http://127.0.0.1/2");
   QTest::mouseClick(form.OutlineControl->viewport(), Qt::LeftButton, {}, RowCentre(form, 1));
-  EXPECT_EQ(form.Outline1.SelectedItem(), 1);
+  EXPECT_EQ(form.Owner.Document.Outline1.SelectedItem(), 1);
   home.Dialogs().Answers = {TAnswer::Ok};
   QTest::keyClick(form.OutlineControl, Qt::Key_Delete);
-  ASSERT_EQ(form.Outline1.ItemCount(), 1);
-  EXPECT_EQ(form.Outline1.Text(1), "Second");
-  EXPECT_FALSE(form.Modified());
+  ASSERT_EQ(form.Owner.Document.Outline1.ItemCount(), 1);
+  EXPECT_EQ(form.Owner.Document.Outline1.Text(1), "Second");
+  EXPECT_FALSE(form.Owner.Document.Modified());
   form.close();
   EXPECT_FALSE(form.isVisible());
   EXPECT_EQ(home.Dialogs().Texts("yesnocancel"), QStringList());
@@ -382,8 +382,8 @@ TEST(MainForm, ThePopupEnablesWhatTheLineAllows) {
   form.show();
   const int page = AddPage(form, "Page", "http://127.0.0.1/p");
   const int folder = AddFolder(form, "Folder");
-  form.Outline1.LevelPlusOne(AddPage(form, "Empty path", "", folder));
-  form.Outline1.Expand(folder);
+  form.Owner.Document.Outline1.LevelPlusOne(AddPage(form, "Empty path", "", folder));
+  form.Owner.Document.Outline1.Expand(folder);
   const struct {
     QPoint At;
     int Line;
@@ -394,7 +394,7 @@ TEST(MainForm, ThePopupEnablesWhatTheLineAllows) {
                {QPoint(20, form.OutlineControl->viewport()->height() - 3), 0, false, false, true}};
   for (const auto& c : cases) {
     QTest::mouseClick(form.OutlineControl->viewport(), Qt::RightButton, {}, c.At);
-    EXPECT_EQ(form.PopupItemIndex, c.Line);
+    EXPECT_EQ(form.Owner.Commands.PopupItemIndex, c.Line);
     EXPECT_TRUE(form.OutlinePopupMenu->isVisible());
     EXPECT_EQ(form.PopupRetrieve1->isEnabled(), c.Retrieve) << c.Line;
     EXPECT_EQ(form.RetrieveUntilChanged1->isEnabled(), c.UntilChanged) << c.Line;
@@ -426,17 +426,17 @@ TEST(MainForm, TheEyesShowTheFrameOrTheSleepyFace) {
   TForm1 form;
   const auto shown = [&] { return form.RotatingImage->pixmap().toImage(); };
   EXPECT_EQ(shown(), form.RotateImages[0]->pixmap().toImage());
-  form.SetRotateImage(0);  // automatic retrieval is off
+  form.Owner.Retrieval.RestEyes();  // automatic retrieval is off
   EXPECT_EQ(shown(), form.SleepyImage->pixmap().toImage());
-  form.RotateImage();
+  form.Owner.Status.RotateImage();
   EXPECT_EQ(shown(), form.RotateImages[1]->pixmap().toImage());
   form.MnuAutoRetrieval->trigger();
-  EXPECT_TRUE(form.AutoRetrieval());
+  EXPECT_TRUE(form.Owner.Retrieval.AutoRetrieval());
   EXPECT_TRUE(form.MnuAutoRetrieval->isChecked());
-  form.SetRotateImage(0);
+  form.Owner.Retrieval.RestEyes();
   EXPECT_EQ(shown(), form.RotateImages[0]->pixmap().toImage());
   form.MnuAutoRetrieval->trigger();
-  EXPECT_FALSE(form.AutoRetrieval());
+  EXPECT_FALSE(form.Owner.Retrieval.AutoRetrieval());
   EXPECT_FALSE(form.MnuAutoRetrieval->isChecked());
 }
 
@@ -471,20 +471,20 @@ TEST(MainForm, TheRecoveryFileIsOfferedAfterTheStartupFileAndOpensUntitled) {
   TFormHome home;
   {
     TForm1 first;
-    auto folder = std::make_unique<TmyFolderItem>(&first);
+    auto folder = std::make_unique<TmyFolderItem>(&first.Owner.Status);
     folder->Title = "Kept";
-    first.Outline1.Add(0, "Kept", std::move(folder));
-    first.SetModified(true);
-    EndForSignal(first);
+    first.Owner.Document.Outline1.Add(0, "Kept", std::move(folder));
+    first.Owner.Document.SetModified(true);
+    EndForSignal(first.Owner);
   }
   ASSERT_TRUE(QFile::exists(RecoveryFileName()));
   home.Dialogs().Answers = {TAnswer::Yes};
   TForm1 second;
   EXPECT_EQ(home.Dialogs().Texts("yesnocancel").size(), 1);
-  ASSERT_EQ(second.Outline1.ItemCount(), 1);
-  EXPECT_EQ(second.Outline1.Text(1), "Kept");
-  EXPECT_TRUE(second.Modified());
-  EXPECT_TRUE(second.CurrentFileName.isEmpty());
+  ASSERT_EQ(second.Owner.Document.Outline1.ItemCount(), 1);
+  EXPECT_EQ(second.Owner.Document.Outline1.Text(1), "Kept");
+  EXPECT_TRUE(second.Owner.Document.Modified());
+  EXPECT_TRUE(second.Owner.Document.CurrentFileName.isEmpty());
   EXPECT_FALSE(QFile::exists(RecoveryFileName()));
 }
 
@@ -521,10 +521,10 @@ TEST(MainForm, PaintingFollowsTheScreenNotTheEvents) {
 
   // Many changes between two frames: every text is set in its order, one drawing shows the last.
   for (int i = 0; i < 50; ++i) {
-    form.SetCaption(QStringLiteral(" Received %1 bytes from http://a/").arg(i * 200));
-    form.RepaintOutline();
-    form.RotateImage();
-    static_cast<TItemOwner&>(form).RepaintRotatingImageNow();
+    form.Owner.Status.SetCaption(QStringLiteral(" Received %1 bytes from http://a/").arg(i * 200));
+    form.Owner.Status.RepaintOutline();
+    form.Owner.Status.RotateImage();
+    static_cast<TItemOwner&>(form.Owner.Status).RepaintRotatingImageNow();
   }
   EXPECT_EQ(form.CaptionPanel->text(), " Received 9800 bytes from http://a/");
   EXPECT_EQ(outlinePaints.Count, 0) << "nothing is drawn inside the handlers";
@@ -540,9 +540,9 @@ TEST(MainForm, PaintingFollowsTheScreenNotTheEvents) {
   EXPECT_FALSE(form.updatesEnabled());
   outlinePaints.Count = captionPaints.Count = 0;
   for (int i = 0; i < 5; ++i) {
-    form.SetCaption(QStringLiteral(" Minimized %1").arg(i));
-    form.RepaintOutline();
-    form.RotateImage();
+    form.Owner.Status.SetCaption(QStringLiteral(" Minimized %1").arg(i));
+    form.Owner.Status.RepaintOutline();
+    form.Owner.Status.RotateImage();
   }
   QTest::qWait(50);
   EXPECT_EQ(outlinePaints.Count + captionPaints.Count, 0);
@@ -561,8 +561,8 @@ TEST(MainForm, ALongReadDrawsItsProgressAtOnceButAtMostOnceAFrame) {
   TEventCounter statusPaints(form.StatusPanel, QEvent::Paint);
   // As a read of a large document does: the event loop does not run between the steps.
   for (int i = 1; i <= 50; ++i) {
-    form.SetStatusText(QStringLiteral("Loading: %1 items").arg(i * 20));
-    form.RepaintStatusPanel();
+    form.Owner.Status.SetStatusText(QStringLiteral("Loading: %1 items").arg(i * 20));
+    form.Owner.Status.RepaintStatusPanel();
   }
   EXPECT_EQ(statusPaints.Count, 1);
   ASSERT_TRUE(QTest::qWaitFor([&] { return statusPaints.Count == 2; }));

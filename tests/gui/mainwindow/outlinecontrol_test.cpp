@@ -18,6 +18,15 @@ namespace {
 // Rows of 16 pixels; the viewport shows ten of them.
 class OutlineControlTest : public testing::Test {
  protected:
+  // The outline's events run the commands, as the window's handlers do.
+  OutlineControlTest() {
+    QObject::connect(&Control, &TOutlineControl::Clicked, [this] { Owner.Commands.DescribeSelection(); });
+    QObject::connect(&Control, &TOutlineControl::DoubleClicked, [this] { Owner.Commands.OpenSelected(); });
+    QObject::connect(&Control, &TOutlineControl::DraggedOver,
+                     [this](QPoint Point) { Owner.Commands.DragOver(Control.RowWalk(), Point); });
+    QObject::connect(&Control, &TOutlineControl::Dropped,
+                     [this](QPoint Point) { Owner.Commands.Drop(Control.RowWalk(), Point); });
+  }
   void Show(const QStringList& Lines) {
     BuildOutline(Owner, Lines);
     Control.SetItemHeight(16);
@@ -28,8 +37,8 @@ class OutlineControlTest : public testing::Test {
   QWidget* View() { return Control.viewport(); }
   static QPoint RowPoint(int Row, int Y = 8) { return QPoint(40, Row * 16 + Y); }
   QString Selected() const {
-    const int k = Owner.Outline1.SelectedItem();
-    return k > 0 ? Owner.Outline1.Data(k)->Title : QString();
+    const int k = Owner.Document.Outline1.SelectedItem();
+    return k > 0 ? Owner.Document.Outline1.Data(k)->Title : QString();
   }
   void Key(Qt::Key K) { QTest::keyClick(&Control, K); }
 
@@ -40,15 +49,15 @@ class OutlineControlTest : public testing::Test {
 
 TEST_F(OutlineControlTest, TheContractNamesHold) {
   EXPECT_EQ(Control.objectName(), "Outline1");
-  EXPECT_EQ(Owner.OutlineView, &Control);
+  EXPECT_EQ(Owner.Commands.OutlineView, &Control);
 }
 
 TEST_F(OutlineControlTest, ClickingSelectsAndFillsTheStatusLine) {
   Show({"A:1", "B:1"});
-  Owner.Outline1.Data(2)->Path = "http://b/";
+  Owner.Document.Outline1.Data(2)->Path = "http://b/";
   QTest::mouseClick(View(), Qt::LeftButton, {}, RowPoint(1));
   EXPECT_EQ(Selected(), "B");
-  EXPECT_EQ(Owner.StatusText(), "(not retrieved)    http://b/");
+  EXPECT_EQ(Owner.Status.StatusText(), "(not retrieved)    http://b/");
   QTest::mouseClick(View(), Qt::LeftButton, {}, RowPoint(5));
   EXPECT_EQ(Selected(), "B") << "a click below the rows keeps the selection";
 }
@@ -57,12 +66,12 @@ TEST_F(OutlineControlTest, RightClickSetsThePopupLineAndAsksForTheMenu) {
   Show({"A:1", "B:1"});
   QSignalSpy popup(&Control, &TOutlineControl::PopupRequested);
   QTest::mouseClick(View(), Qt::RightButton, {}, RowPoint(1));
-  EXPECT_EQ(Owner.PopupItemIndex, 2);
+  EXPECT_EQ(Owner.Commands.PopupItemIndex, 2);
   EXPECT_EQ(Selected(), "B");
   ASSERT_EQ(popup.count(), 1);
   EXPECT_EQ(popup.at(0).at(0).toPoint(), View()->mapToGlobal(RowPoint(1)));
   QTest::mouseClick(View(), Qt::RightButton, {}, RowPoint(6));
-  EXPECT_EQ(Owner.PopupItemIndex, 0);
+  EXPECT_EQ(Owner.Commands.PopupItemIndex, 0);
   EXPECT_EQ(popup.count(), 2);
 }
 
@@ -70,7 +79,7 @@ TEST_F(OutlineControlTest, DoubleClickOpensFoldersAndActsOnPages) {
   Show({"F/:1", "Inside:2", "Page:1"});
   Settings.DoubleClick = 2;
   QTest::mouseDClick(View(), Qt::LeftButton, {}, RowPoint(0));
-  EXPECT_TRUE(Owner.Outline1.Expanded(1));
+  EXPECT_TRUE(Owner.Document.Outline1.Expanded(1));
   EXPECT_TRUE(Owner.Requests.isEmpty());
   QTest::mouseDClick(View(), Qt::LeftButton, {}, RowPoint(2));
   EXPECT_EQ(Owner.Requests, QStringList{"edit Page"});
@@ -86,13 +95,13 @@ TEST_F(OutlineControlTest, KeysWalkTheVisibleRows) {
   EXPECT_EQ(Selected(), "Page") << "Left on a page item does nothing";
   Key(Qt::Key_Home);
   Key(Qt::Key_Right);
-  EXPECT_TRUE(Owner.Outline1.Expanded(1));
+  EXPECT_TRUE(Owner.Document.Outline1.Expanded(1));
   Key(Qt::Key_Right);
   EXPECT_EQ(Selected(), "Inside");
-  Owner.Outline1.Data(4)->Comment = "the end";
+  Owner.Document.Outline1.Data(4)->Comment = "the end";
   Key(Qt::Key_End);
   EXPECT_EQ(Selected(), "Last");
-  EXPECT_EQ(Owner.StatusText(), "the end") << "a selection by key tells the status line too";
+  EXPECT_EQ(Owner.Status.StatusText(), "the end") << "a selection by key tells the status line too";
   Key(Qt::Key_Up);
   EXPECT_EQ(Selected(), "Page");
 }
@@ -111,7 +120,7 @@ TEST_F(OutlineControlTest, TenThousandLinesScrollToTheSelection) {
   EXPECT_EQ(Selected(), "Line 9990");
   EXPECT_EQ(Control.ItemAtPoint(RowPoint(0)), 9990);
   // The scroll range follows lines added after the control is shown.
-  Owner.Outline1.Add(0, "more");
+  Owner.Document.Outline1.Add(0, "more");
   QCoreApplication::processEvents();
   EXPECT_EQ(Control.verticalScrollBar()->maximum(), 10001 - 10);
 }
@@ -146,12 +155,12 @@ TEST_F(OutlineControlDragTest, ALineDraggedOntoAFolderGoesIntoIt) {
   DragOver(RowPoint(1, 4), data.get());
   EXPECT_TRUE(LastAccepted);
   DragOver(RowPoint(2, 4), data.get());
-  EXPECT_EQ(Owner.DropLinePos, 32);
+  EXPECT_EQ(Owner.Commands.DropLinePos, 32);
   EXPECT_EQ(Grab().pixel(150, 32), qRgb(0, 0, 0));
   Drop(RowPoint(1, 12), data.get());
   EXPECT_EQ(DumpOutline(Owner), "F/:1 A:2 B:1");
-  EXPECT_TRUE(Owner.Modified());
-  EXPECT_EQ(Owner.DropLinePos, -1);
+  EXPECT_TRUE(Owner.Document.Modified());
+  EXPECT_EQ(Owner.Commands.DropLinePos, -1);
   EXPECT_EQ(Grab().pixel(150, 32), qRgb(255, 255, 255));
 }
 
@@ -164,7 +173,8 @@ TEST_F(OutlineControlDragTest, ADragNearAnEdgeScrollsTheRows) {
   QScrollBar* bar = Control.verticalScrollBar();
   DragOver(RowPoint(9, 10), data.get());  // resting in the last row
   ASSERT_TRUE(WaitFor([&] { return bar->value() >= 3; }));
-  EXPECT_TRUE(Owner.DropLinePos >= 9 * 16 && Owner.DropLinePos <= 10 * 16) << Owner.DropLinePos;
+  EXPECT_TRUE(Owner.Commands.DropLinePos >= 9 * 16 && Owner.Commands.DropLinePos <= 10 * 16)
+      << Owner.Commands.DropLinePos;
   DragOver(RowPoint(5), data.get());  // away from the edges: it stops
   const int stopped = bar->value();
   DragOver(RowPoint(0, 2), data.get());
@@ -181,10 +191,10 @@ TEST_F(OutlineControlDragTest, OtherDragsAreRefused) {
   foreign.setText("http://example.org/");
   DragOver(RowPoint(1), &foreign);
   EXPECT_FALSE(LastAccepted);
-  EXPECT_EQ(Owner.DropLinePos, -1);
+  EXPECT_EQ(Owner.Commands.DropLinePos, -1);
   Drop(RowPoint(1), &foreign);
   EXPECT_EQ(DumpOutline(Owner), "A:1 B:1");
-  EXPECT_FALSE(Owner.Modified());
+  EXPECT_FALSE(Owner.Document.Modified());
 }
 
 TEST_F(OutlineControlDragTest, PressingAndMovingStartsADrag) {
@@ -192,11 +202,11 @@ TEST_F(OutlineControlDragTest, PressingAndMovingStartsADrag) {
   QTest::mousePress(View(), Qt::LeftButton, {}, RowPoint(0));
   // Without a display the platform ends the drag at once; what matters is that the press and the
   // move lead to one and that the mouse-up work runs afterwards.
-  Owner.DropLinePos = 5;
+  Owner.Commands.DropLinePos = 5;
   QMouseEvent move(QEvent::MouseMove, RowPoint(3), View()->mapToGlobal(RowPoint(3)), Qt::NoButton,
                    Qt::LeftButton, {});
   QCoreApplication::sendEvent(View(), &move);
-  EXPECT_EQ(Owner.DropLinePos, -1);
+  EXPECT_EQ(Owner.Commands.DropLinePos, -1);
   EXPECT_FALSE(Control.Dragging());
   QTest::mouseRelease(View(), Qt::LeftButton, {}, RowPoint(3));
   EXPECT_EQ(DumpOutline(Owner), "A:1 B:1");
@@ -204,7 +214,7 @@ TEST_F(OutlineControlDragTest, PressingAndMovingStartsADrag) {
 
 TEST_F(OutlineControlTest, ALineShowsItsWholeTitleAndPathAsAToolTip) {
   Show({"Box/:1", "A page with a title far longer than the outline is wide:1"});
-  Owner.Outline1.Data(2)->Path = "http://example.org/a/long/path.html";
+  Owner.Document.Outline1.Data(2)->Path = "http://example.org/a/long/path.html";
   QHelpEvent help(QEvent::ToolTip, RowPoint(1), View()->mapToGlobal(RowPoint(1)));
   QCoreApplication::sendEvent(View(), &help);
   EXPECT_EQ(QToolTip::text(),
@@ -227,7 +237,7 @@ TEST_F(OutlineControlTest, AnEmptyOutlineShowsItsHintOnlyWhileEmpty) {
     return count;
   };
   EXPECT_GT(inked(), 50);
-  Owner.Outline1.Add(0, "First");
+  Owner.Document.Outline1.Add(0, "First");
   QCoreApplication::processEvents();
   EXPECT_EQ(inked(), 0);
   EXPECT_EQ(DragScrollDirection(3, 160, 16), -1);

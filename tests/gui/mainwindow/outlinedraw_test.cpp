@@ -26,7 +26,7 @@ class OutlineDrawTest : public testing::Test {
     font.setPixelSize(12);
     return font;
   }
-  TmyOutlineItem* Item(const QString& Title) { return Owner.Outline1.Data(LineOf(Owner, Title)); }
+  TmyOutlineItem* Item(const QString& Title) { return Owner.Document.Outline1.Data(LineOf(Owner, Title)); }
 
   TTestHome Home;
   TCommandsOwner Owner;
@@ -141,7 +141,7 @@ TEST_F(OutlineDrawTest, AStoredErrorPageIsMarkedLikeAFailure) {
 
 TEST_F(OutlineDrawTest, OnlyTheSelectedTextIsHighlighted) {
   BuildOutline(Owner, {"Plain:1", "Chosen:1"});
-  Owner.Outline1.SetSelectedItem(2);
+  Owner.Document.Outline1.SetSelectedItem(2);
   const QImage image = Shot(16);
   const QRgb highlight = Control.palette().color(QPalette::Highlight).rgb();
   const int width = QFontMetrics(Arial12()).horizontalAdvance("Chosen");
@@ -162,14 +162,14 @@ TEST_F(OutlineDrawTest, OnlyTheSelectedTextIsHighlighted) {
 TEST_F(OutlineDrawTest, TheDropLineIsBlackAndErasedInWhite) {
   BuildOutline(Owner, {"Wide title to cross:1", "B:1"});
   Shot(16);
-  Owner.DropLinePos = 8;
+  Owner.Commands.DropLinePos = 8;
   Control.DrawHilighting(true);
   QImage image = Control.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
   const int right = image.width() - 1;
   const std::string black(image.width(), 'k'), white(image.width(), '.');
   EXPECT_EQ(RowOf(image, 8, 0, right), black);
   Control.DrawHilighting(false);
-  Owner.DropLinePos = 20;
+  Owner.Commands.DropLinePos = 20;
   Control.DrawHilighting(true);
   image = Control.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
   EXPECT_EQ(RowOf(image, 8, 0, right), white) << "white over the text and the picture";
@@ -199,7 +199,7 @@ TEST_F(OutlineDrawTest, AClosedFolderShowsHowManyUnreadPagesItHolds) {
   Control.viewport()->update();
   const int plain = textEnd();
   EXPECT_GT(counted, plain + 15);  // " (2)" at 12 pixels
-  Owner.Outline1.Expand(1);
+  Owner.Document.Outline1.Expand(1);
   Item("One")->LastSeen = Never;
   EXPECT_EQ(textEnd(), plain);
 }

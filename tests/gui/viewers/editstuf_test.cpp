@@ -32,13 +32,14 @@ struct TEditFixture {
   explicit TEditFixture(bool Folder = false) {
     std::unique_ptr<TmyOutlineItem> item;
     if (Folder)
-      item = std::make_unique<TmyFolderItem>(&Owner);
+      item = std::make_unique<TmyFolderItem>(&Owner.Status);
     else
-      item = std::make_unique<TmyKestrineItem>(&Owner);
+      item = std::make_unique<TmyKestrineItem>(&Owner.Status);
     Item = item.get();
     Item->Title = "Old title";
     if (!Folder) Item->Path = "http://127.0.0.1/page.html";
-    Line = Owner.Outline1.Add(0, Item->Title, std::move(item));
+    Line = Owner.Document.Outline1.Add(0, Item->Title, std::move(item));
+    Dialog.Owner = &Owner;
   }
   void Open() {
     Dialog.SetupItem(Item);
@@ -103,7 +104,7 @@ TEST(EditDialog, OkWritesEveryFieldBackAndRenamesTheLine) {
   f.Click(f.Dialog.OKBtn);
   EXPECT_EQ(f.Dialog.result(), QDialog::Accepted);
   EXPECT_EQ(f.Item->Title, "New title");
-  EXPECT_EQ(f.Owner.Outline1.Text(f.Line), "New title");
+  EXPECT_EQ(f.Owner.Document.Outline1.Text(f.Line), "New title");
   ASSERT_TRUE(f.Item->Access);
   EXPECT_EQ(f.Item->Access->UserName, "alice");
   EXPECT_EQ(f.Item->Access->Password, "secret");
@@ -111,7 +112,7 @@ TEST(EditDialog, OkWritesEveryFieldBackAndRenamesTheLine) {
   EXPECT_EQ(f.Item->RetrieveScale, 3);
   EXPECT_EQ(f.Item->RetrieveCount, 90);
   EXPECT_EQ(f.Item->IgnoreTimeText, 1);
-  EXPECT_TRUE(f.Owner.Modified());
+  EXPECT_TRUE(f.Owner.Document.Modified());
 }
 
 TEST(EditDialog, APasswordWithoutUserNameKeepsNoCredentials) {
@@ -153,7 +154,7 @@ TEST(EditDialog, AFolderHasNoPathAndNoAccess) {
   QTest::keyClicks(f.Dialog.TitleEdit, "Folder A");
   f.Click(f.Dialog.OKBtn);
   EXPECT_EQ(f.Item->Title, "Folder A");
-  EXPECT_EQ(f.Owner.Outline1.Text(f.Line), "Folder A");
+  EXPECT_EQ(f.Owner.Document.Outline1.Text(f.Line), "Folder A");
   EXPECT_TRUE(f.Item->Path.isEmpty());
 }
 
@@ -172,7 +173,7 @@ TEST(EditDialog, CancelLeavesTheItemAndTheDocumentAlone) {
   EXPECT_FALSE(f.Item->Access);
   EXPECT_EQ(f.Item->RetrieveMode, 3);
   EXPECT_EQ(f.Item->IgnoreTimeText, 0);
-  EXPECT_FALSE(f.Owner.Modified());
+  EXPECT_FALSE(f.Owner.Document.Modified());
   EXPECT_FALSE(f.Item->EditWindowOpen);
 }
 

@@ -53,12 +53,12 @@ QByteArray GifResponse(int Width, int Height) {
 // A main window with one page item that holds a stored copy.
 struct TWindowFixture {
   TWindowFixture() {
-    auto item = std::make_unique<TmyKestrineItem>(&Form);
+    auto item = std::make_unique<TmyKestrineItem>(&Form.Owner.Status);
     Item = item.get();
     Item->Title = "Cafe page";
     Item->Path = "http://127.0.0.1:1/page.html";
     DrawCacheID(Item);
-    Line = Form.Outline1.Add(0, Item->Title, std::move(item));
+    Line = Form.Owner.Document.Outline1.Add(0, Item->Title, std::move(item));
   }
 
   void Store(const QByteArray& Data, int ChangePos = 0) {
@@ -107,10 +107,13 @@ void ChooseView(TReceivedDataForm* Window, int Index) {
 
 // An owner whose window commands are recorded, for the buttons that call them.
 struct TCommandOwner : TFakeOwner {
-  void EditItem(TmyOutlineItem* Item) override { Item->Title = "Edited"; }
-  void SendItemToBrowser(TmyOutlineItem* Item) override {
-    Sent.push_back(Item);
-    CursorWhileSending = ::Dialogs().Cursor();
+  TCommandOwner() {
+    QObject::connect(&Commands, &TOutlineCommands::EditRequested,
+                     [](TmyOutlineItem* Item) { Item->Title = "Edited"; });
+    QObject::connect(&Commands, &TOutlineCommands::SendToBrowserRequested, [this](TmyOutlineItem* Item) {
+      Sent.push_back(Item);
+      CursorWhileSending = ::Dialogs().Cursor();
+    });
   }
   std::vector<TmyOutlineItem*> Sent;
   TCursorShape CursorWhileSending = TCursorShape::Default;
@@ -185,7 +188,7 @@ TEST(ReceivedDataForm, HasTheControlsOfItsFormAndOpensANewWindowPerCall) {
 
 TEST(ReceivedDataForm, TheOutlineOpensIt) {
   TWindowFixture f;
-  f.Form.Outline1.SetSelectedItem(f.Line);
+  f.Form.Owner.Document.Outline1.SetSelectedItem(f.Line);
   f.Form.PopupShowThisItem1->trigger();
   EXPECT_EQ(TWindowFixture::Windows().size(), 1);
   Settings.DoubleClick = 0;
@@ -268,10 +271,10 @@ TEST(ReceivedDataForm, ReadsACopyLeftInItsCacheFileWhenItOpens) {
 
 TEST(ReceivedDataForm, AFolderShowsItsTitleOnly) {
   TWindowFixture f;
-  auto folder = std::make_unique<TmyFolderItem>(&f.Form);
+  auto folder = std::make_unique<TmyFolderItem>(&f.Form.Owner.Status);
   folder->Title = "Folder";
   TmyOutlineItem* item = folder.get();
-  f.Form.Outline1.Add(0, "Folder", std::move(folder));
+  f.Form.Owner.Document.Outline1.Add(0, "Folder", std::move(folder));
   f.Form.ShowItemWindow(item);
   TReceivedDataForm* window = nullptr;
   for (TReceivedDataForm* w : TWindowFixture::Windows())
@@ -410,7 +413,7 @@ TEST(ReceivedDataForm, RefreshesAfterARealRetrieval) {
   ASSERT_TRUE(window->Notebook1->isHidden());
   QTest::mouseClick(window->RetrieveBtn, Qt::LeftButton);
   EXPECT_EQ(window->windowTitle(), "Cafe page -- Retrieving...");
-  EXPECT_EQ(f.Form.Caption(), " Next to be retrieved: " + f.Item->Path);
+  EXPECT_EQ(f.Form.Owner.Status.Caption(), " Next to be retrieved: " + f.Item->Path);
   ASSERT_TRUE(WaitFor([&] { return !window->windowTitle().contains("Retrieving"); }));
   EXPECT_FALSE(window->Notebook1->isHidden());
   EXPECT_EQ(window->Memo1->toPlainText(), "first version");
@@ -489,7 +492,7 @@ TEST(ReceivedDataForm, TheChangesViewShowsTheWordsChangedSinceTheLastLook) {
 TEST(ReceivedDataForm, TheButtonsCallTheOwner) {
   TTestHome home;
   TCommandOwner owner;
-  TmyKestrineItem item(&owner);
+  TmyKestrineItem item(&owner.Status);
   item.Title = "Page";
   const QIcon glyph(QPixmap(18, 18));
   ShowItemWindow(&item, &owner, glyph);
@@ -510,7 +513,7 @@ TEST(ReceivedDataForm, GoesWithItsItem) {
   TWindowFixture f;
   f.Store(Page);
   QPointer<TReceivedDataForm> window(f.Open());
-  f.Form.Outline1.TakeData(f.Line).reset();
+  f.Form.Owner.Document.Outline1.TakeData(f.Line).reset();
   EXPECT_TRUE(window.isNull());
 }
 
@@ -519,7 +522,7 @@ TEST(ReceivedDataForm, StaysAliveThroughWhatHappensDuringADecode) {
   for (const TEvent event : {TEvent::Close, TEvent::DeleteItem, TEvent::Refresh}) {
     TWindowFixture f;
     f.Store(GifResponse(64, 300));
-    auto* window = new TReceivedDataForm(&f.Form, QIcon());
+    auto* window = new TReceivedDataForm(&f.Form.Owner, QIcon());
     QPointer<TReceivedDataForm> alive(window);
     bool ranDuringDecode = false;
     QTimer::singleShot(0, [&] {
@@ -529,7 +532,7 @@ TEST(ReceivedDataForm, StaysAliveThroughWhatHappensDuringADecode) {
           window->close();
           break;
         case TEvent::DeleteItem:
-          f.Form.Outline1.TakeData(f.Line).reset();
+          f.Form.Owner.Document.Outline1.TakeData(f.Line).reset();
           break;
         case TEvent::Refresh:
           f.Store(Page, int(Page.indexOf("Zebra")));

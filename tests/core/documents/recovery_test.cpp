@@ -16,8 +16,8 @@ QStringList EndWithUnsavedChanges() {
   TFakeOwner owner;
   AddFolder(owner, 1, "News", true);
   AddPage(owner, 2, "Daily", "http://news.example/");
-  owner.CurrentFileName = "/somewhere/outline.pmo";
-  owner.SetModified(true);
+  owner.Document.CurrentFileName = "/somewhere/outline.pmo";
+  owner.Document.SetModified(true);
   EndForSignal(owner);
   return Describe(owner);
 }
@@ -43,10 +43,10 @@ TEST(Recovery, OpenedItIsAnUntitledChangedOutlineAndTheFileGoes) {
   ASSERT_EQ(AskAboutRecovery(), TRecoveryChoice::Open);
   EXPECT_TRUE(home.Dialogs().Texts("yesnocancel").first().contains(RecoveryFileName()));
   TFakeOwner reopened;
-  EXPECT_TRUE(OpenRecoveryFile(reopened));
+  EXPECT_TRUE(OpenRecoveryFile(reopened.Document));
   EXPECT_EQ(Describe(reopened), before);
-  EXPECT_TRUE(reopened.Modified());
-  EXPECT_TRUE(reopened.CurrentFileName.isEmpty()) << "Save asks for a name";
+  EXPECT_TRUE(reopened.Document.Modified());
+  EXPECT_TRUE(reopened.Document.CurrentFileName.isEmpty()) << "Save asks for a name";
   EXPECT_FALSE(QFile::exists(RecoveryFileName()));
   EXPECT_EQ(AskAboutRecovery(), TRecoveryChoice::None);
 }
