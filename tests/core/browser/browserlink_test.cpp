@@ -179,7 +179,7 @@ TEST_F(BrowserLinkTest, AnAddressOfNoItemOpensInATabAndOnlyAFailureIsTold) {
   UseEndpoint(refusing);
   Link.SendAddressToBrowser(address);
   EXPECT_EQ(Home.Dialogs().Texts(), QStringList{"The browser did not open " + address + "."});
-  EXPECT_EQ(Owner.Caption(), " Ready");
+  EXPECT_EQ(Owner.Status.Caption(), " Ready");
   EXPECT_FALSE(Link.DdeClientItem.Busy());
 }
 
