@@ -111,6 +111,7 @@ class TFeedListing {
   }
 
   std::vector<TDiffSpan> List(const TFeedChanges& Changes) {
+    if (Changes.Count() == 0) Text.Cursor.insertText(QStringLiteral("No entry is new, changed or gone."));
     Section("New entries", Changes.Added.size(),
             [&](size_t I) { Entry(Changes.Added[I], TDiffKind::Inserted); });
     Section("Changed entries", Changes.Changed.size(), [&](size_t I) { Changed(Changes.Changed[I]); });

@@ -168,6 +168,15 @@ TEST_F(ChangesViewTest, AFeedListsItsNewEntriesAsLinksThenTheChangedAndGoneOnes)
   }));
   EXPECT_TRUE(Home.Dialogs().Shown.empty());
 
+  // The same entries in another order are no change.
+  Store(atom(entry("2", "Old title", "/two") + entry("1", "Kept", "/kept")),
+        atom(entry("1", "Kept", "/kept") + entry("2", "Old title", "/two")));
+  View.ShowChanges(&Item, Seen);
+  EXPECT_TRUE(View.ChangesSummary->text().startsWith("0 changes since "))
+      << View.ChangesSummary->text().toStdString();
+  EXPECT_EQ(View.ChangesMemo->toPlainText(), "No entry is new, changed or gone.");
+  EXPECT_FALSE(View.NextChangeBtn->isEnabled());
+
   // Compared by its bytes, the feed is a text like any other.
   rules.CompareMode = CompareBytes;
   Cache->Rules.Set(Item.CacheID, rules);
