@@ -145,7 +145,10 @@ TEST(BookmarkImport, CacheIDsFollowTheIndex) {
   EXPECT_EQ(owner.Document.Outline1.Data(5)->CacheID, 0);
   EXPECT_EQ(Cache->LastID, 1400003);
   EXPECT_EQ(home.Dialogs().Texts("message"),
-            (QStringList{"The cache ID of http://bad/ in the bookmark file cannot be read; the page starts without a stored copy.", "The cache ID of http://noblank/ in the bookmark file cannot be read; the page starts without a stored copy."}));
+            (QStringList{"The cache ID of http://bad/ in the bookmark file cannot be read; the page starts "
+                         "without a stored copy.",
+                         "The cache ID of http://noblank/ in the bookmark file cannot be read; the page "
+                         "starts without a stored copy."}));
 }
 
 TEST(BookmarkImport, TheCodecReadsBytesIntoABareTree) {
@@ -159,7 +162,8 @@ TEST(BookmarkImport, TheCodecReadsBytesIntoABareTree) {
         lines = Count;
         return true;
       });
-  EXPECT_EQ(read.Problems, QStringList{"The cache ID of http://bad/ in the bookmark file cannot be read; the page starts without a stored copy."});
+  EXPECT_EQ(read.Problems, QStringList{"The cache ID of http://bad/ in the bookmark file cannot be read; the "
+                                       "page starts without a stored copy."});
   EXPECT_EQ(lines, 6);
   ASSERT_EQ(outline.ItemCount(), 3);
   EXPECT_EQ(outline.Level(3), 2);
@@ -359,8 +363,9 @@ TEST(BookmarkExport, FailuresAreReportedAndKeepTheOldFile) {
   }
   EXPECT_EQ(ReadFileBytes(home.Path("out.htm")), "old bookmarks");
   EXPECT_EQ(QDir(home.Path()).entryList({"out*"}, QDir::Files), QStringList{"out.htm"});
-  EXPECT_EQ(home.Dialogs().Texts("message").last(),
-            "The file " + home.Path("out.htm") + " could not be written: File too large. The old file is kept.");
+  EXPECT_EQ(
+      home.Dialogs().Texts("message").last(),
+      "The file " + home.Path("out.htm") + " could not be written: File too large. The old file is kept.");
 
   EXPECT_FALSE(ExportBookmarks(nullptr, home.Path("out.htm")));
   EXPECT_EQ(home.Dialogs().Texts("message").last(), "Serious Error - Bad Window while Exporting to HTML.");

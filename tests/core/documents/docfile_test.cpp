@@ -165,8 +165,8 @@ TEST(DocumentWriter, AFolderThatDoesNotExistIsReported) {
   TStatusTextOwner owner;
   EXPECT_FALSE(WriteDocument(&owner.Document, home.Path("missing/outline.pmo")));
   ASSERT_EQ(home.Dialogs().Texts("message").size(), 1);
-  EXPECT_EQ(home.Dialogs().Texts("message")[0],
-            "The file " + home.Path("missing/outline.pmo") + " could not be written: No such file or directory.");
+  EXPECT_EQ(home.Dialogs().Texts("message")[0], "The file " + home.Path("missing/outline.pmo") +
+                                                    " could not be written: No such file or directory.");
   EXPECT_FALSE(owner.StatusTexts.contains("Done writing file."));
 }
 
@@ -296,7 +296,8 @@ TEST(DocumentReader, TheCodecNeedsNoCacheNoOwnerAndNoBoxes) {
     const char* Reason;
   } cases[] = {
       {Header("QQQQQQQQ") + End, TDocumentOrigin::OtherInstallation, ""},
-      {Header().left(10), TDocumentOrigin::Unknown, "The file is damaged; the items before the damage were read."},
+      {Header().left(10), TDocumentOrigin::Unknown,
+       "The file is damaged; the items before the damage were read."},
       {whole.left(whole.size() - 1), TDocumentOrigin::ThisInstallation,
        "The file is damaged; the items before the damage were read."},
   };

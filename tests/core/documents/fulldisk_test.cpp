@@ -25,7 +25,8 @@ constexpr int Pages = 300;  // enough for every new version to need more than a 
 // Read as an index too, so it carries the counter and a line the index reads whole.
 QByteArray OldBytes() {
   const QString date = DateTimeToText(45000.5);
-  return ("LastID=1000000\r\n1000000=" + date + "|" + date + "|http://old/|the old version, which must survive\r\n")
+  return ("LastID=1000000\r\n1000000=" + date + "|" + date +
+          "|http://old/|the old version, which must survive\r\n")
       .toUtf8();
 }
 
@@ -43,14 +44,16 @@ void FillOutline(TFakeOwner& Owner) {
 
 const std::vector<TWriter>& Writers() {
   static const std::vector<TWriter> writers = {
-      {"cache index", "index.txt", "^The cache index could not be written: [^.]+\\. The old index is kept\\.$",
+      {"cache index", "index.txt",
+       "^The cache index could not be written: [^.]+\\. The old index is kept\\.$",
        [](const QString&) {
          for (int i = 0; i < Pages; ++i)
            Cache->SetValue(QString::number(2000000 + i), "x|y|http://host.example/long/path|A title");
          delete Cache;
          Cache = nullptr;
        }},
-      {"cache file", "1000001.cac", "^The copy of http://host\\.example/p could not be written to .+/1000001\\.cac: [^.]+\\.$",
+      {"cache file", "1000001.cac",
+       "^The copy of http://host\\.example/p could not be written to .+/1000001\\.cac: [^.]+\\.$",
        [](const QString&) {
          TmyKestrineItem item(nullptr);
          item.CacheID = 1000001;
@@ -59,14 +62,16 @@ const std::vector<TWriter>& Writers() {
          item.DataSize = static_cast<qint32>(item.Data.size());
          WriteCacheFile(&item);
        }},
-      {"document", "outline.pmo", "^The file .+/outline\\.pmo could not be written: [^.]+\\. The old file is kept\\.$",
+      {"document", "outline.pmo",
+       "^The file .+/outline\\.pmo could not be written: [^.]+\\. The old file is kept\\.$",
        [](const QString& Folder) {
          TFakeOwner owner;
          FillOutline(owner);
          EXPECT_FALSE(WriteDocument(&owner.Document, Folder + "/outline.pmo"));
          EXPECT_NE(owner.Status.StatusText(), "Done writing file.");
        }},
-      {"bookmark export", "out.htm", "^The file .+/out\\.htm could not be written: [^.]+\\. The old file is kept\\.$",
+      {"bookmark export", "out.htm",
+       "^The file .+/out\\.htm could not be written: [^.]+\\. The old file is kept\\.$",
        [](const QString& Folder) {
          TFakeOwner owner;
          FillOutline(owner);
