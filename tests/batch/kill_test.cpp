@@ -82,8 +82,14 @@ print('port', server.server_address[1], flush=True)
 server.serve_forever()
 )";
     Process.start("python3", {"-u", "-c", script, QString::number(Period), Log});
-    if (Process.waitForReadyRead(10000))
-      Port = QString::fromLatin1(Process.readLine()).section(' ', 1).toInt();
+    // The line may come in pieces.
+    const QRegularExpression serving("port (\\d+)\n");
+    QByteArray said;
+    while (Port == 0 && Process.waitForReadyRead(10000)) {
+      said += Process.readAllStandardOutput();
+      if (const auto match = serving.match(QString::fromLatin1(said)); match.hasMatch())
+        Port = match.captured(1).toInt();
+    }
   }
   ~TChangingPages() {
     Process.kill();
