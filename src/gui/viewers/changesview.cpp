@@ -11,7 +11,6 @@
 #include <algorithm>
 
 #include "cache/keptcopies.h"
-#include "compare/changestext.h"
 #include "model/kestitem.h"
 
 namespace {
@@ -123,10 +122,13 @@ void TChangesView::ShowChanges(const TmyOutlineItem* Item, TDateTime SeenBefore)
     else
       problem = QStringLiteral("the copy of %1: %2").arg(DateTimeToText(copy->Changed), read.Problem);
   }
-  const TChangesText text = ChangesText(earlier, problem, earlierChanged, Item->Data.left(Item->DataSize));
-  ChangesSummary->setText(text.Summary);
-  FillMemo(ChangesMemo, text.Diff);
-  Regions = text.Diff.Regions;
+  ShowDiff(ChangesText(earlier, problem, earlierChanged, Item->Data.left(Item->DataSize)));
+}
+
+void TChangesView::ShowDiff(const TChangesText& Text) {
+  ChangesSummary->setText(Text.Summary);
+  FillMemo(ChangesMemo, Text.Diff);
+  Regions = Text.Diff.Regions;
   NextChangeBtn->setEnabled(!Regions.empty());
   PrevChangeBtn->setEnabled(!Regions.empty());
 }

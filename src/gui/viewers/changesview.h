@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/datetime.h"
-#include "compare/worddiff.h"
+#include "compare/changestext.h"
 
 class QLabel;
 class QPushButton;
@@ -21,6 +21,8 @@ class TChangesView : public QWidget {
   // SeenBefore is the item's LastSeen as it was before the window marked the item read. The item's
   // current copy must be loaded.
   void ShowChanges(const TmyOutlineItem* Item, TDateTime SeenBefore);
+  // Shows a comparison made elsewhere, as the history view makes them.
+  void ShowDiff(const TChangesText& Text);
   void NextChangeBtnClick();
   void PrevChangeBtnClick();
 
