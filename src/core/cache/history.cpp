@@ -299,10 +299,11 @@ void Append(THistoryFile& File, const QByteArray& Line) {
     done += wrote;
   }
   const int error = errno;
+  // A part of the line would be a damaged line: the file goes back to what it was.
+  const bool whole = done == bytes.size() || (fd >= 0 && (done == 0 || ::ftruncate(fd, File.Bytes) == 0));
   if (fd >= 0) ::close(fd);
   if (done < bytes.size()) {
-    // Part of the line may be there: the next look counts the file again.
-    File.Known = false;
+    if (!whole) File.Known = false;
     Tell(File.ToldFailure, "Error trying to add to the history of changes " + HistoryFileName() + ": " +
                                QString::fromLocal8Bit(std::strerror(error)) + ".");
     return;

@@ -3,6 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+namespace {
+
+constexpr qint64 MsecsPerDay = 86400000;
+
+}  // namespace
+
 TChangeStrip ChangeStrip(std::vector<TDateTime> Changes, TDateTime Now, int Width) {
   TChangeStrip strip;
   strip.LastDay = std::floor(Now);
@@ -16,7 +22,9 @@ TChangeStrip ChangeStrip(std::vector<TDateTime> Changes, TDateTime Now, int Widt
   if (Width <= 0) return strip;
   std::sort(Changes.begin(), Changes.end());
   for (const TDateTime changed : Changes) {
-    const int x = std::min(Width - 1, static_cast<int>((changed - strip.FirstDay) / StripDays * Width));
+    // In whole milliseconds, so a change on a pixel's edge is not put on the pixel before by a rounding.
+    const qint64 msecs = std::llround((changed - strip.FirstDay) * MsecsPerDay);
+    const int x = static_cast<int>(std::min<qint64>(Width - 1, msecs * Width / (StripDays * MsecsPerDay)));
     if (strip.Marks.empty() || strip.Marks.back().X != x) strip.Marks.push_back({x, 0, changed, changed, {}});
     TStripMark& mark = strip.Marks.back();
     ++mark.Count;
