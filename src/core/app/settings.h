@@ -40,6 +40,12 @@ struct TSettings {
   // The browser's DevTools endpoint on 127.0.0.1; kept in 32 bits, since ports above 32767 do not fit 16.
   qint32 DebugPort = DefaultDebugPort;
   QString LoadPath;
+  // Section Render: the headless browser of the program's own that renders pages built by scripts.
+  qint32 RenderIdleSeconds = 60;  // stopped after this long without work; 10..3600
+  qint32 RenderWaitSeconds = 15;  // the longest a page gets to settle; 1..120
+  qint32 RenderTabs = 4;          // renders at once in the one browser; 1..10
+  qint32 RenderPages = 0;         // 0 none, 1 every page
+  bool RenderLoadImages = false;  // images, fonts, media and the favicon never change the text
   // Section Notify: a desktop notification when pages change.
   bool OnChange = true;
   // Section Support, key Email: named in the request text of error messages.

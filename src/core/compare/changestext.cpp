@@ -2,6 +2,7 @@
 
 #include <QLocale>
 
+#include "compare/textcompare.h"
 #include "views/pagecharset.h"
 #include "views/textviews.h"
 
@@ -31,7 +32,7 @@ qsizetype WordsChanged(const QString& Older, const QString& Newer) {
 }
 
 TChangesText ChangesText(const std::optional<QByteArray>& Earlier, const QString& Problem,
-                         TDateTime EarlierChanged, const QByteArray& Current) {
+                         TDateTime EarlierChanged, const QByteArray& Current, const TCompareRules& Rules) {
   TChangesText view;
   if (!Earlier) {
     view.Diff.Text = ComparedText(Current);
@@ -39,9 +40,14 @@ TChangesText ChangesText(const std::optional<QByteArray>& Earlier, const QString
         QStringLiteral("No earlier copy to compare with (%1); this is the current copy.").arg(Problem);
     return view;
   }
-  view.Diff = WordDiff(ComparedText(*Earlier), ComparedText(Current));
-  view.Summary =
-      Counted(static_cast<qsizetype>(view.Diff.Regions.size())) + " since " + ShortTime(EarlierChanged);
+  if (ComparesText(Rules)) {
+    const TFeed before = ReadFeed(*Earlier, Rules.JsonPaths);
+    const TFeed now = ReadFeed(Current, Rules.JsonPaths);
+    if (before.IsFeed() && now.IsFeed()) view.Feed = CompareFeeds(now, before);
+  }
+  if (!view.Feed) view.Diff = WordDiff(ComparedText(*Earlier), ComparedText(Current));
+  const qsizetype changes = static_cast<qsizetype>(view.Feed ? view.Feed->Count() : view.Diff.Regions.size());
+  view.Summary = Counted(changes) + " since " + ShortTime(EarlierChanged);
   return view;
 }
 

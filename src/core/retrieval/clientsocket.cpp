@@ -22,8 +22,8 @@ void TClientSocket::SetHost(const QString& Name) {
   FAddress.clear();
 }
 
-void TClientSocket::SetAddress(const QString& Dotted) {
-  FAddress = Dotted;
+void TClientSocket::SetAddress(const QString& Numeric) {
+  FAddress = Numeric;
   FHost.clear();
 }
 
@@ -61,6 +61,13 @@ void TClientSocket::WantWrites() {
   WriteNotifier->setEnabled(true);
 }
 
+void TClientSocket::DropDescriptor() {
+  ReadNotifier.reset();
+  WriteNotifier.reset();
+  if (Fd >= 0) ::close(Fd);
+  Fd = -1;
+}
+
 void TClientSocket::Touch() {
   LastActivity = Clock().TickCount();
 }
@@ -72,6 +79,10 @@ void TClientSocket::Watch() {
     return;
   }
   if (Clock().TickCount() - LastActivity < static_cast<uint32_t>(FTimeout) * 1000u) return;
+  if (MayMoveOn()) {
+    MoveOn();
+    return;
+  }
   ++Generation;  // a lookup or connect still under way answers nobody
   StopOpening();
   Post(TEvent::Info, 8);
@@ -81,11 +92,10 @@ void TClientSocket::Watch() {
 void TClientSocket::Close() {
   ++Generation;
   Watchdog.stop();
-  ReadNotifier.reset();
-  WriteNotifier.reset();
   Tls.reset();
-  if (Fd >= 0) ::close(Fd);
-  Fd = -1;
+  DropDescriptor();
+  Candidates.clear();
+  NextCandidate = 0;
   Ahead.clear();
   AheadStart = 0;
   Pending.clear();

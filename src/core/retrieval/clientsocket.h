@@ -5,9 +5,10 @@
 // bytes wait and again while bytes remain after a read, and the disconnect event followed by info 7 when
 // the peer closes. A connection the peer resets instead shows as a failing receive once the bytes before
 // the reset have been taken. Host names are looked up without blocking; a lookup that fails ends in the
-// open-failed event. Every event reaches its handler through the event loop, one at a time; an event that
-// falls due while one of this socket's handlers runs (a message box is open, say) waits until that
-// handler has returned.
+// open-failed event. A name's addresses are tried IPv4 first, each after the one before was refused,
+// unreachable or not connected in time; only the last one's failure is reported. Every event reaches its
+// handler through the event loop, one at a time; an event that falls due while one of this socket's handlers
+// runs (a message box is open, say) waits until that handler has returned.
 //
 // A secure socket speaks TLS once connected (through a proxy's tunnel first, when one is asked for):
 // info 3 and the connect event come only once the handshake is done, and a handshake or certificate
@@ -24,8 +25,8 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <vector>
 
-class QHostInfo;
 class TTlsSession;
 
 class TClientSocket : public QObject {
@@ -34,11 +35,12 @@ class TClientSocket : public QObject {
   explicit TClientSocket(QObject* Parent = nullptr);
   ~TClientSocket() override;
 
-  // Setting one of Host and Address clears the other; Address is used without a lookup.
+  // Setting one of Host and Address clears the other; Address (IPv4 or IPv6) is used without a lookup.
+  // A name is given in ASCII, as it is looked up.
   const QString& Host() const { return FHost; }
   void SetHost(const QString& Name);
   const QString& Address() const { return FAddress; }
-  void SetAddress(const QString& Dotted);
+  void SetAddress(const QString& Numeric);
   quint16 Port() const { return FPort; }
   void SetPort(quint16 Port) { FPort = Port; }
   // For the next open: TLS with the server named (an empty name: plain), its certificate checked
@@ -79,6 +81,11 @@ class TClientSocket : public QObject {
   // Lookups never block here, so no blocking call of ours is ever under way.
   static bool BlockingCallInProgress() { return false; }
 
+  // While set, every name is looked up here instead of by the system's resolver (an empty list: no
+  // such host), so tests name hosts of their own without touching the machine's hosts file.
+  using TLookup = std::function<QList<QHostAddress>(const QString& Name)>;
+  static void OverrideLookup(TLookup Lookup);
+
  private:
   enum class TEvent { Info, Connect, Read, Disconnect, OpenFailed, SecureFailed, TunnelRefused, TimedOut };
   struct TPending {
@@ -91,8 +98,12 @@ class TClientSocket : public QObject {
   void PostRead();
   void Deliver();
   void Dispatch(const TPending& Event);
-  // Opening: the lookup and the connect.
-  void LookedUp(const QHostInfo& Info);
+  // Opening: the lookup and the connect, one address after the other.
+  void LookedUp(const QList<QHostAddress>& Addresses);
+  // 0 when an attempt is under way, otherwise the error number that kept the last address from starting.
+  int ConnectNext();
+  void MoveOn();
+  bool MayMoveOn() const;
   // 0 when the attempt is under way, otherwise the error number that kept it from starting.
   int StartConnect(const QHostAddress& Target);
   void Writable();
@@ -115,6 +126,7 @@ class TClientSocket : public QObject {
   // What every stage shares: the descriptor's notifiers and the watch for silence.
   void WantReads();
   void WantWrites();
+  void DropDescriptor();
   void Touch();
   void Watch();
 
@@ -132,6 +144,8 @@ class TClientSocket : public QObject {
   QTimer Watchdog;
   uint32_t LastActivity = 0;
   int Fd = -1;
+  std::vector<QHostAddress> Candidates;  // the addresses of this open, in the order they are tried
+  size_t NextCandidate = 0;
   std::unique_ptr<QSocketNotifier> ReadNotifier;
   std::unique_ptr<QSocketNotifier> WriteNotifier;
   // Bytes taken from the system; those from AheadStart on are not yet received by the handler.

@@ -49,6 +49,7 @@ QString RetrievalOutcome(const TmyOutlineItem* Item) {
 void TRetrieval::AddressNotValid() {
   // Never opened: the item keeps its copy and says why, and is not retried in a loop.
   Item->SetOutcome(TRetrievalOutcome::AddressNotValid);
+  Item->ResultReason = Target.Problem;
   Item->LastRetrieved = Clock().Now();
   if (TmyScheduler* scheduler = Item->Scheduler()) scheduler->ReturnSocket(Socket);
   Socket = nullptr;
@@ -151,7 +152,7 @@ void TRetrieval::SockDisconnect() {
       if (Aim() && Target.Valid())
         Open();
       else
-        Failed(TRetrievalOutcome::AddressNotValid);
+        Failed(TRetrievalOutcome::AddressNotValid, Target.Problem);
       return;
     }
     TellOutcome();

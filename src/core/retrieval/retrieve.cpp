@@ -90,8 +90,8 @@ bool TRetrieval::Aim() {
   Socket->SetSecure(Target.Secure ? Target.Host : QString(), Settings.CAFile);
   Socket->SetTunnel(proxy && Target.Secure ? ConnectRequest(Target) : QByteArray());
   Socket->SetTimeout(Settings.TimeoutSeconds);
-  // Through a proxy, an https address still needs a host of its own to ask the tunnel for.
-  if (proxy && Target.Secure && Target.Host.isEmpty()) Target.Port = 0;
+  if (proxy && Target.Secure && Target.Host.isEmpty() && Target.Valid())
+    Target.Problem = QStringLiteral("A secure address through the proxy needs a host to ask the tunnel for.");
   return !Socket->Host().isEmpty() || !Socket->Address().isEmpty();
 }
 
@@ -137,8 +137,8 @@ void TRetrieval::SockConnect() {
         const bool sameServer = first.Secure == Target.Secure &&
                                 first.Host.compare(Target.Host, Qt::CaseInsensitive) == 0 &&
                                 first.Port == Target.Port;
-        Socket->SendText(HTTPRequest(Target, RequestPath(TargetPath, Target),
-                                     sameServer ? Item->Access.get() : nullptr, Conditions()));
+        Socket->SendText(HTTPRequest(Target, RequestPath(Target), sameServer ? Item->Access.get() : nullptr,
+                                     Conditions()));
       },
       [&] {
         ShowRetrievalStatus(

@@ -62,6 +62,13 @@ void CountWords(QPromise<TCopyCount>& Promise, const std::vector<THistoryCopy>& 
   }
 }
 
+// A comparison that is its line of words alone.
+TChangesText Saying(const QString& Summary) {
+  TChangesText text;
+  text.Summary = Summary;
+  return text;
+}
+
 QString CannotCompare(const THistoryCopy& Copy, const QString& Problem) {
   return "The copy of " + DateTimeToText(Copy.Changed) + " cannot be compared: " + Problem + ".";
 }
@@ -69,14 +76,14 @@ QString CannotCompare(const THistoryCopy& Copy, const QString& Problem) {
 TChangesText DiffOfCopies(const THistoryCopy& Newer, const std::optional<THistoryCopy>& Older,
                           const QByteArray& Current, qint64 Largest) {
   const TKeptRead newer = ReadCopy(Newer, Current, Largest);
-  if (!newer.Problem.isEmpty()) return {{}, CannotCompare(Newer, newer.Problem)};
+  if (!newer.Problem.isEmpty()) return Saying(CannotCompare(Newer, newer.Problem));
   if (!Older) {
-    TChangesText text{{}, QStringLiteral("No copy before this one is kept; this is its text.")};
+    TChangesText text = Saying(QStringLiteral("No copy before this one is kept; this is its text."));
     text.Diff.Text = ComparedText(newer.Data);
     return text;
   }
   const TKeptRead older = ReadCopy(*Older, Current, Largest);
-  if (!older.Problem.isEmpty()) return {{}, CannotCompare(*Older, older.Problem)};
+  if (!older.Problem.isEmpty()) return Saying(CannotCompare(*Older, older.Problem));
   return CopiesText(older.Data, Older->Changed, newer.Data, Newer.Changed);
 }
 
@@ -201,7 +208,7 @@ void THistoryView::SelectionChanged() {
 
 void THistoryView::Compare(const TPair& Pair) {
   ComparingNow = true;
-  CopyChanges->ShowDiff({{}, QStringLiteral("Comparing...")});
+  CopyChanges->ShowDiff(Saying(QStringLiteral("Comparing...")));
   const std::optional<THistoryCopy> older = Pair.Older ? std::optional(Copies[*Pair.Older]) : std::nullopt;
   Comparison.setFuture(
       QtConcurrent::run(DiffOfCopies, Copies[Pair.Newer], older, Current, LargestCacheFile()));

@@ -141,3 +141,27 @@ TEST(LoadSettings, RetrievalLevelAndBatchWatchdogAreBroughtIntoRange) {
     EXPECT_EQ(Settings.BatchIdleSeconds, c.IdleSeconds) << c.Written;
   }
 }
+
+TEST(LoadSettings, RenderKeysAreBroughtIntoRangeAndUnknownModesSwitchNothingOn) {
+  const struct {
+    const char* Written;
+    qint32 Idle, Wait, Tabs, Pages;
+    bool Images;
+  } cases[] = {
+      {"", 60, 15, 4, 0, false},
+      {"IdleSeconds=10\r\nWaitSeconds=1\r\nTabs=1\r\nPages=1\r\nLoadImages=1\r\n", 10, 1, 1, 1, true},
+      {"IdleSeconds=9\r\nWaitSeconds=0\r\nTabs=0\r\nPages=2\r\nLoadImages=2\r\n", 10, 1, 1, 0, false},
+      {"IdleSeconds=3601\r\nWaitSeconds=121\r\nTabs=11\r\nPages=-1\r\nLoadImages=-1\r\n", 3600, 120, 10, 0,
+       false},
+  };
+  for (const auto& c : cases) {
+    TTestHome home(false);
+    WriteSettledSettings(home, QByteArray("[Render]\r\n") + c.Written);
+    LoadSettings();
+    EXPECT_EQ(Settings.RenderIdleSeconds, c.Idle) << c.Written;
+    EXPECT_EQ(Settings.RenderWaitSeconds, c.Wait) << c.Written;
+    EXPECT_EQ(Settings.RenderTabs, c.Tabs) << c.Written;
+    EXPECT_EQ(Settings.RenderPages, c.Pages) << c.Written;
+    EXPECT_EQ(Settings.RenderLoadImages, c.Images) << c.Written;
+  }
+}
