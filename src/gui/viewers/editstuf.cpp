@@ -174,12 +174,10 @@ bool TMyEditDialog::SetupItem(TmyOutlineItem* AItem) {
     } else {
       setWindowTitle("Edit Outline Item");
       PathEdit->setText(Item->Path);
-      std::vector<TDateTime> changes;
-      for (const THistoryLine& line : ReadHistory(Item->CacheID)) changes.push_back(line.Changed);
-      HistoryStrip->SetChanges(std::move(changes));
+      HistoryStrip->SetHistory(ReadHistory(Item->CacheID));
     }
-    if (auto* form = qobject_cast<QFormLayout*>(HistoryStrip->parentWidget()->layout()))
-      form->setRowVisible(HistoryStrip, !Item->IsFolder);
+    static_cast<QFormLayout*>(HistoryStrip->parentWidget()->layout())
+        ->setRowVisible(HistoryStrip, !Item->IsFolder);
     TitleEdit->selectAll();
     TitleEdit->setFocus();
   });

@@ -18,8 +18,9 @@ THistoryStrip::THistoryStrip(int ABarHeight, QWidget* Parent) : QWidget(Parent),
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
-void THistoryStrip::SetChanges(std::vector<TDateTime> AChanges) {
-  Changes = std::move(AChanges);
+void THistoryStrip::SetHistory(const std::vector<THistoryLine>& Lines) {
+  Changes.clear();
+  for (const THistoryLine& line : Lines) Changes.push_back(line.Changed);
   update();
 }
 

@@ -5,7 +5,7 @@
 #include <QWidget>
 #include <vector>
 
-#include "app/datetime.h"
+#include "cache/history.h"
 #include "views/changestrip.h"
 
 class THistoryStrip : public QWidget {
@@ -13,7 +13,8 @@ class THistoryStrip : public QWidget {
  public:
   explicit THistoryStrip(int ABarHeight, QWidget* Parent = nullptr);
 
-  void SetChanges(std::vector<TDateTime> AChanges);
+  // The page's changes as ReadHistory gives them.
+  void SetHistory(const std::vector<THistoryLine>& Lines);
   // The marks for the strip's width now, at the clock's time.
   TChangeStrip Strip() const;
   // The tip of the mark at X, or nothing.

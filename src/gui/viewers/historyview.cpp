@@ -128,9 +128,7 @@ void THistoryView::ShowHistory(const TmyOutlineItem* Item) {
   CacheID = Item->CacheID;
   Current = Item->Data.left(Item->DataSize);
   const std::vector<THistoryLine> lines = ReadHistory(CacheID);
-  std::vector<TDateTime> changes;
-  for (const THistoryLine& line : lines) changes.push_back(line.Changed);
-  HistoryStrip->SetChanges(std::move(changes));
+  HistoryStrip->SetHistory(lines);
   Copies = HistoryCopies(CacheID, lines, Item->LastChanged, Item->DataSize);
   Uncounted.assign(Copies.size(), false);
   for (size_t row = 0; row < Copies.size(); ++row) Uncounted[row] = NeedsCount(Copies, row);

@@ -151,19 +151,20 @@ TEST(EditDialog, OnlyAChangedPathForgetsTheStoredCopy) {
 }
 
 TEST(EditDialog, TheFirstPageShowsWhenThePageChangedInTheLast90Days) {
-  TEditFixture page;
-  DrawCacheID(page.Item);
-  page.Home.Clock().NowValue = 45000.5;
-  for (const TDateTime changed : {44900.0, 44950.25, 44999.0, 45000.25})
-    AppendHistory(page.Item->CacheID, changed, 10);
-  page.Open();
-  ASSERT_EQ(page.Dialog.TabbedNotebook1->currentIndex(), 0);
-  EXPECT_TRUE(page.Dialog.HistoryStrip->isVisible());
-  EXPECT_LE(page.Dialog.HistoryStrip->height(), 40) << "small";
-  int marks = 0;
-  for (const TStripMark& mark : page.Dialog.HistoryStrip->Strip().Marks) marks += mark.Count;
-  EXPECT_EQ(marks, 3) << "the change of 100 days ago is off the strip";
-
+  {
+    TEditFixture page;
+    DrawCacheID(page.Item);
+    page.Home.Clock().NowValue = 45000.5;
+    for (const TDateTime changed : {44900.0, 44950.25, 44999.0, 45000.25})
+      AppendHistory(page.Item->CacheID, changed, 10);
+    page.Open();
+    ASSERT_EQ(page.Dialog.TabbedNotebook1->currentIndex(), 0);
+    EXPECT_TRUE(page.Dialog.HistoryStrip->isVisible());
+    EXPECT_LE(page.Dialog.HistoryStrip->height(), 40) << "small";
+    int marks = 0;
+    for (const TStripMark& mark : page.Dialog.HistoryStrip->Strip().Marks) marks += mark.Count;
+    EXPECT_EQ(marks, 3) << "the change of 100 days ago is off the strip";
+  }
   TEditFixture folder(true);
   folder.Open();
   EXPECT_FALSE(folder.Dialog.HistoryStrip->isVisible());

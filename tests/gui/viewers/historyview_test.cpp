@@ -200,7 +200,7 @@ TEST(HistoryStrip, DrawsAMarkPerChangeWithItsTipAndSaysWhenThereIsNone) {
   const TDateTime firstDay = 45000.0 - 89;
   THistoryStrip strip(20);
   strip.resize(900, 40);
-  strip.SetChanges({firstDay + 0.5, firstDay + 45, 45000.7});
+  strip.SetHistory({{firstDay + 0.5, 10, {}}, {firstDay + 45, 10, {}}, {45000.7, 10, {}}});
   const TChangeStrip marks = strip.Strip();
   ASSERT_EQ(marks.Marks.size(), 3u);
   const QImage picture = strip.grab().toImage();
@@ -214,7 +214,7 @@ TEST(HistoryStrip, DrawsAMarkPerChangeWithItsTipAndSaysWhenThereIsNone) {
   }
   EXPECT_EQ(strip.TipAt(200), "");
 
-  strip.SetChanges({firstDay - 1});
+  strip.SetHistory({{firstDay - 1, 10, {}}});
   EXPECT_EQ(strip.Strip().Note, "No changes in the last 90 days");
   const QImage empty = strip.grab().toImage();
   for (const TStripMark& mark : marks.Marks) EXPECT_EQ(empty.pixelColor(mark.X, 2), bar) << mark.X;
