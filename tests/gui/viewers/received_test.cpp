@@ -152,9 +152,10 @@ TEST(ReceivedDataForm, HasTheControlsOfItsFormAndOpensANewWindowPerCall) {
   EXPECT_EQ(window->Memo1->font().pointSize(), 9);
   EXPECT_EQ(window->InfoPanel->font().pointSize(), 8);
   EXPECT_EQ(window->Memo1->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
-  EXPECT_EQ(window->ViewStyleCombo->count(), 3);
+  EXPECT_EQ(window->ViewStyleCombo->count(), 4);
   EXPECT_EQ(window->ViewStyleCombo->itemText(0), "HTML Source");
   EXPECT_EQ(window->ViewStyleCombo->itemText(2), "Changes");
+  EXPECT_EQ(window->ViewStyleCombo->itemText(3), "History");
   EXPECT_EQ(window->ViewStyleCombo->currentText(), "Plain Text");
   QStringList zooms;
   for (int i = 0; i < window->GifZoomComboBox->count(); ++i) zooms << window->GifZoomComboBox->itemText(i);
