@@ -39,3 +39,9 @@ std::optional<TDateTime> DueTime(TDateTime LastRetrieved, int Count, int Unit) {
   // IsDue asks for time to have passed at all, and allows the same millisecond of slack.
   return LastRetrieved + std::max(Count * unit - 1.0 / 86400000, 1.0 / 86400000);
 }
+
+QString IntervalText(int Count, int Unit) {
+  static const char* const Units[] = {"second", "minute", "hour", "day"};
+  const QString unit = Unit >= 1 && Unit <= 4 ? QLatin1String(Units[Unit - 1]) : QStringLiteral("unit");
+  return QString::number(Count) + QLatin1Char(' ') + unit + (Count == 1 ? QString() : QStringLiteral("s"));
+}
