@@ -40,6 +40,12 @@ std::optional<TDateTime> DueTime(TDateTime LastRetrieved, int Count, int Unit) {
   return LastRetrieved + std::max(Count * unit - 1.0 / 86400000, 1.0 / 86400000);
 }
 
+std::optional<TDateTime> OverdueTime(TDateTime LastRetrieved, int Count, int Unit) {
+  const double unit = UnitInDays(Unit);
+  if (unit == 0 || Count <= 0) return std::nullopt;
+  return LastRetrieved + 3 * Count * unit;
+}
+
 QString IntervalText(int Count, int Unit) {
   static const char* const Units[] = {"second", "minute", "hour", "day"};
   const QString unit = Unit >= 1 && Unit <= 4 ? QLatin1String(Units[Unit - 1]) : QStringLiteral("unit");
