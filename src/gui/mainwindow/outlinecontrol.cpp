@@ -244,8 +244,27 @@ void TOutlineControl::mouseDoubleClickEvent(QMouseEvent* Event) {
   emit DoubleClicked();
 }
 
+void TOutlineControl::PopupAtSelection() {
+  const int selected = Owner->Document.Outline1.SelectedItem();
+  ShowLine(selected);
+  Owner->Commands.PopupAt(selected);
+  // Where the line's title starts, halfway down its row; the top left corner when nothing is shown.
+  QPoint at(0, 0);
+  if (const int row = Rows.RowOfLine(selected); row >= 0 && selected > 0) {
+    const QRect rect = Rows.RowRect(row, viewport()->width());
+    at = QPoint(Owner->Document.Outline1.Level(selected) * OutlineColumnWidth, rect.center().y());
+  }
+  emit PopupRequested(viewport()->mapToGlobal(at));
+}
+
 void TOutlineControl::keyPressEvent(QKeyEvent* Event) {
   if (!Owner) return;
+  // The keyboard's ways to the popup menu, at the selected line.
+  if (Event->key() == Qt::Key_Menu ||
+      (Event->key() == Qt::Key_F10 && Event->modifiers() == Qt::ShiftModifier)) {
+    PopupAtSelection();
+    return;
+  }
   const int before = Owner->Document.Outline1.SelectedItem();
   if (Owner->Commands.HandleKey(Event->key())) {
     SelectionMayHaveMoved(before);

@@ -44,7 +44,7 @@ class TOutlineControl : public QAbstractScrollArea, public TOutlineView {
   bool IsOwnDrag(const QMimeData* Data) const;
 
  signals:
-  // A right click, after the popup index and the selection are set.
+  // A right click, Shift+F10 or the menu key, after the popup index and the selection are set.
   void PopupRequested(QPoint GlobalPos);
   // The user selected a line.
   void Clicked();
@@ -81,6 +81,8 @@ class TOutlineControl : public QAbstractScrollArea, public TOutlineView {
   void SelectByUser(int Index);
   void SelectionMayHaveMoved(int Before);
   void MoveSelectionByRows(int Delta);
+  // The popup menu asked for from the keyboard.
+  void PopupAtSelection();
   void StartDrag();
   void PaintDropLines(class QPainter& Painter);
   // While a drag rests near the top or bottom edge, the rows scroll under it a row at a time.

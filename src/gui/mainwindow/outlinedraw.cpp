@@ -17,7 +17,7 @@ qint16 IconHeight = 12;
 
 namespace {
 
-constexpr int ColumnWidth = 16;
+constexpr int ColumnWidth = OutlineColumnWidth;
 // Beyond this many titles the widths start afresh, so scrolling through a huge outline keeps no more.
 constexpr qsizetype MostTextWidths = 4096;
 

@@ -17,6 +17,9 @@ class TOutlineStatus;
 class TOutlineTree;
 class TmyOutlineItem;
 
+// The width of each level's column: a line's picture is in the column of its level, its title after it.
+inline constexpr int OutlineColumnWidth = 16;
+
 // The height of the state pictures; the main window sets it when it is created.
 extern qint16 IconHeight;
 

@@ -76,6 +76,21 @@ TEST_F(OutlineControlTest, RightClickSetsThePopupLineAndAsksForTheMenu) {
   EXPECT_EQ(popup.count(), 2);
 }
 
+TEST_F(OutlineControlTest, ShiftF10AndTheMenuKeyOpenThePopupAtTheSelectedLine) {
+  Show({"A:1", "F/:1+", "B:2"});
+  QSignalSpy popup(&Control, &TOutlineControl::PopupRequested);
+  Key(Qt::Key_Menu);
+  EXPECT_EQ(Owner.Commands.PopupItemIndex, 0) << "nothing selected";
+  Owner.Document.Outline1.SetSelectedItem(3);
+  QTest::keyClick(&Control, Qt::Key_F10, Qt::ShiftModifier);
+  Key(Qt::Key_Menu);
+  EXPECT_EQ(Owner.Commands.PopupItemIndex, 3);
+  ASSERT_EQ(popup.count(), 3);
+  for (int i : {1, 2}) EXPECT_EQ(popup.at(i).at(0).toPoint(), View()->mapToGlobal(QPoint(32, 2 * 16 + 7)));
+  QTest::keyClick(&Control, Qt::Key_F10);
+  EXPECT_EQ(popup.count(), 3) << "F10 alone is the menu bar's";
+}
+
 TEST_F(OutlineControlTest, DoubleClickOpensFoldersAndActsOnPages) {
   Show({"F/:1", "Inside:2", "Page:1"});
   Settings.DoubleClick = 2;
