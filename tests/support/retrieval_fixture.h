@@ -4,6 +4,7 @@
 
 #include "app/settings.h"
 #include "model/kestitem.h"
+#include "retrieval/clientsocket.h"
 #include "retrieval/retrieve.h"
 #include "retrieval/schedulr.h"
 #include "server_fixture.h"
@@ -23,6 +24,8 @@ class RetrievalTest : public ::testing::Test {
     Settings.MaxRetrievalLevel = 10;
     Owner.Retrieval.CreateScheduler();
   }
+  // A test that answers lookups itself leaves the next one to the system's resolver.
+  ~RetrievalTest() override { TClientSocket::OverrideLookup(nullptr); }
   // A page item or folder on a new line: the last at the top level, or the last child of line Parent.
   TmyOutlineItem* AddItem(const QString& Path, int Parent = 0);
   TmyOutlineItem* AddFolder(int Parent = 0);

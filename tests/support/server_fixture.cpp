@@ -1,6 +1,8 @@
 #include "server_fixture.h"
 
+#include <netinet/in.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <QDeadlineTimer>
 #include <QEventLoop>
@@ -19,14 +21,16 @@ void ResetConnection(QTcpSocket* Client) {
 
 }  // namespace
 
-TScriptedServer::TScriptedServer(TServerScript AScript, QByteArray AResponse)
+TScriptedServer::TScriptedServer(TServerScript AScript, QByteArray AResponse, const QHostAddress& Address,
+                                 quint16 Port)
     : Script(AScript), Response(std::move(AResponse)) {
   connect(&Server, &QTcpServer::newConnection, this, &TScriptedServer::Accept);
-  Server.listen(QHostAddress::LocalHost, 0);
+  Server.listen(Address, Port);
 }
 
 QString TScriptedServer::Url(const QString& Path) const {
-  return "http://127.0.0.1:" + QString::number(Port()) + Path;
+  const QString host = Server.serverAddress().toString();
+  return "http://" + (host.contains(':') ? "[" + host + "]" : host) + ":" + QString::number(Port()) + Path;
 }
 
 void TScriptedServer::Accept() {
@@ -86,6 +90,16 @@ void TScriptedServer::Serve(QTcpSocket* Client, int Number) {
       break;
     case TServerScript::Greet:
       break;
+    case TServerScript::Drip: {
+      auto* timer = new QTimer(Client);
+      auto sent = std::make_shared<qsizetype>(0);
+      connect(timer, &QTimer::timeout, Client, [Client, sent, response] {
+        Client->write(response.mid((*sent)++ % response.size(), 1));
+        Client->flush();
+      });
+      timer->start(5);
+      break;
+    }
     case TServerScript::Endless: {
       const QByteArray chunk(8192, 'x');
       auto more = [this, Client, chunk] {
@@ -98,6 +112,32 @@ void TScriptedServer::Serve(QTcpSocket* Client, int Number) {
       break;
     }
   }
+}
+
+TFullListener::TFullListener(const QHostAddress& Address, quint16 Port) {
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(Port);
+  address.sin_addr.s_addr = htonl(Address.toIPv4Address());
+  socklen_t length = sizeof address;
+  Fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  if (::bind(Fd, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(Fd, 0) != 0) return;
+  ::getsockname(Fd, reinterpret_cast<sockaddr*>(&address), &length);
+  FPort = ntohs(address.sin_port);
+  Filler.connectToHost(Address, FPort);
+  FReady = Filler.waitForConnected(5000);
+}
+
+TFullListener::~TFullListener() {
+  ::close(Fd);
+}
+
+bool HasIPv6Loopback() {
+  static const bool has = [] {
+    QTcpServer probe;
+    return probe.listen(QHostAddress::LocalHostIPv6, 0);
+  }();
+  return has;
 }
 
 bool WaitFor(const std::function<bool()>& Done, int LimitMs) {

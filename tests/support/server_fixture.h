@@ -1,7 +1,8 @@
 #pragma once
-// A scripted HTTP server on 127.0.0.1 for retrieval tests: it records the request bytes of every
-// connection and answers each as its script says.
+// A scripted HTTP server on 127.0.0.1 (or ::1) for retrieval tests: it records the request bytes of
+// every connection and answers each as its script says.
 #include <QByteArray>
+#include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <functional>
@@ -15,13 +16,16 @@ enum class TServerScript {
   ResetMidway,      // send the first half of Response, then reset the connection
   Endless,          // keep sending until the client goes away (bounded by a few megabytes)
   Greet,            // send Response as soon as the client connects, before it says anything, then close
+  Drip,             // send Response a byte at a time every few milliseconds, over and over, never closing
 };
 
 class TScriptedServer : public QObject {
   Q_OBJECT
  public:
-  explicit TScriptedServer(TServerScript Script = TServerScript::Answer, QByteArray Response = {});
+  explicit TScriptedServer(TServerScript Script = TServerScript::Answer, QByteArray Response = {},
+                           const QHostAddress& Address = QHostAddress::LocalHost, quint16 Port = 0);
   quint16 Port() const { return Server.serverPort(); }
+  // The server's address and port, and Path.
   QString Url(const QString& Path = "/") const;
 
   TServerScript Script;
@@ -40,6 +44,24 @@ class TScriptedServer : public QObject {
 
   QTcpServer Server;
 };
+
+// A listener that never accepts, its queue already full: a connection to it is never made.
+class TFullListener {
+ public:
+  explicit TFullListener(const QHostAddress& Address = QHostAddress::LocalHost, quint16 Port = 0);
+  ~TFullListener();
+  quint16 Port() const { return FPort; }
+  bool Ready() const { return FReady; }  // listening, with the queue full
+
+ private:
+  int Fd = -1;
+  quint16 FPort = 0;
+  bool FReady = false;
+  QTcpSocket Filler;
+};
+
+// Whether this machine has an IPv6 loopback to listen on; the tests that need one are skipped without.
+bool HasIPv6Loopback();
 
 // Runs the event loop until Done holds or a generous limit passes; returns Done().
 bool WaitFor(const std::function<bool()>& Done, int LimitMs = 10000);

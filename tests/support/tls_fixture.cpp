@@ -17,11 +17,13 @@ key="-newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes"
 openssl req -x509 $key -keyout ca.key -out ca.pem -subj "/CN=Pagemole Test CA" -days 2 \
   -addext basicConstraints=critical,CA:TRUE -addext keyUsage=critical,keyCertSign,cRLSign
 openssl req $key -keyout leaf.key -out leaf.csr -subj /CN=localhost
-printf 'subjectAltName=DNS:localhost,IP:127.0.0.1\n' > good.ext
+printf 'subjectAltName=DNS:localhost,IP:127.0.0.1,IP:::1\n' > good.ext
 printf 'subjectAltName=DNS:other.example\n' > wrong.ext
+printf 'subjectAltName=DNS:xn--bcher-kva.test\n' > idn.ext
 openssl x509 -req -in leaf.csr -CA ca.pem -CAkey ca.key -set_serial 2 -out good.pem -days 2 -extfile good.ext
 openssl x509 -req -in leaf.csr -CA ca.pem -CAkey ca.key -set_serial 3 -out wrong.pem -days 2 -extfile wrong.ext
-mkdir db && : > db/index.txt && echo 04 > db/serial
+openssl x509 -req -in leaf.csr -CA ca.pem -CAkey ca.key -set_serial 4 -out idn.pem -days 2 -extfile idn.ext
+mkdir db && : > db/index.txt && echo 05 > db/serial
 printf '[ca]\ndefault_ca=test\n[test]\ndatabase=db/index.txt\nserial=db/serial\nnew_certs_dir=db\ndefault_md=sha256\npolicy=any\n[any]\ncommonName=supplied\n' > ca.cnf
 openssl ca -batch -config ca.cnf -cert ca.pem -keyfile ca.key -in leaf.csr -out expired.pem -notext \
   -startdate 20200101000000Z -enddate 20200201000000Z -extfile good.ext
@@ -45,11 +47,12 @@ TTestAuthority::TTestAuthority() {
                              shell.readAllStandardError().toStdString());
 }
 
-TTlsServer::TTlsServer(const char* Certificate, QByteArray AResponse, bool AOldOnly)
+TTlsServer::TTlsServer(const char* Certificate, QByteArray AResponse, bool AOldOnly,
+                       const QHostAddress& Address)
     : Response(std::move(AResponse)),
       CertificateFile(TTestAuthority::Get().Certificate(Certificate)),
       OldOnly(AOldOnly) {
-  listen(QHostAddress::LocalHost, 0);
+  listen(Address, 0);
 }
 
 QString TTlsServer::Url(const QString& Host, const QString& Path) const {

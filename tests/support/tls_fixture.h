@@ -14,7 +14,8 @@ class TTestAuthority {
   static const TTestAuthority& Get();
   QString CAFile() const { return Folder + "/ca.pem"; }
   QString Key() const { return Folder + "/leaf.key"; }
-  // "good" (localhost and 127.0.0.1), "wrong" (other.example only), "expired" (good names, 2020).
+  // "good" (localhost, 127.0.0.1 and ::1), "wrong" (other.example only), "expired" (good names, 2020),
+  // "idn" (xn--bcher-kva.test, the ASCII form of bücher.test).
   QString Certificate(const char* Name) const { return Folder + "/" + Name + ".pem"; }
 
  private:
@@ -26,7 +27,8 @@ class TTlsServer : public QTcpServer {
   Q_OBJECT
  public:
   // With OldOnly the server speaks TLS 1.0 and nothing newer.
-  explicit TTlsServer(const char* Certificate, QByteArray Response, bool OldOnly = false);
+  explicit TTlsServer(const char* Certificate, QByteArray Response, bool OldOnly = false,
+                      const QHostAddress& Address = QHostAddress::LocalHost);
   quint16 Port() const { return serverPort(); }
   QString Url(const QString& Host = "127.0.0.1", const QString& Path = "/") const;
 

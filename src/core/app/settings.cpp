@@ -150,16 +150,28 @@ TSettingsNotices LoadSettings() {
   };
   const TSettings defaults;
   Settings.TimeoutSeconds = ranged("TimeoutSeconds", defaults.TimeoutSeconds, 0, 3600);
+  Settings.MaxSeconds = ranged("MaxSeconds", defaults.MaxSeconds, 0, 86400);
   Settings.MaxPageSize = ranged("MaxPageSize", defaults.MaxPageSize, 50000, 100000000);
   Settings.FollowRedirects = ranged("FollowRedirects", defaults.FollowRedirects, 0, 1) == 1;
   Settings.MaxPerHost = ranged("MaxPerHost", defaults.MaxPerHost, 1, 10);
   Settings.ConditionalRequests = ranged("ConditionalRequests", defaults.ConditionalRequests, 0, 1) == 1;
+  Settings.AcceptCompressed = ranged("AcceptCompressed", defaults.AcceptCompressed, 0, 1) == 1;
   Settings.CAFile = ini.ReadString("Retrieve", "CAFile", defaults.CAFile);
 
   Settings.BrowserPath = ini.ReadString("Browser", "BrowserPath", QString());
   Settings.BrowserDeclined = ini.ReadBool("Browser", "BrowserDeclined", false);
   const qint32 port = ini.ReadInteger("Browser", "DebugPort", DefaultDebugPort);
   Settings.DebugPort = port >= 1024 && port <= 65535 ? port : DefaultDebugPort;
+
+  const auto render = [&ini](const char* Key, qint32 Default, qint32 Low, qint32 High) {
+    return std::clamp(ini.ReadInteger("Render", Key, Default), Low, High);
+  };
+  Settings.RenderIdleSeconds = render("IdleSeconds", defaults.RenderIdleSeconds, 10, 3600);
+  Settings.RenderWaitSeconds = render("WaitSeconds", defaults.RenderWaitSeconds, 1, 120);
+  Settings.RenderTabs = render("Tabs", defaults.RenderTabs, 1, 10);
+  // As for the comparison mode, a value this version does not know switches nothing on.
+  Settings.RenderPages = ini.ReadInteger("Render", "Pages", 0) == 1 ? 1 : 0;
+  Settings.RenderLoadImages = ini.ReadInteger("Render", "LoadImages", 0) == 1;
 
   Settings.LoadPath = ini.ReadString("Startup", "LoadPath", QString());
   Settings.OnChange = ini.ReadBool("Notify", "OnChange", true);

@@ -2,6 +2,7 @@
 
 #include <QLocale>
 
+#include "compare/textcompare.h"
 #include "views/pagecharset.h"
 #include "views/textviews.h"
 
@@ -19,7 +20,7 @@ QString BodyText(const QByteArray& Copy) {
 }  // namespace
 
 TChangesText ChangesText(const std::optional<QByteArray>& Earlier, const QString& Problem,
-                         TDateTime EarlierChanged, const QByteArray& Current) {
+                         TDateTime EarlierChanged, const QByteArray& Current, const TCompareRules& Rules) {
   TChangesText view;
   if (!Earlier) {
     view.Diff.Text = BodyText(Current);
@@ -27,8 +28,13 @@ TChangesText ChangesText(const std::optional<QByteArray>& Earlier, const QString
         QStringLiteral("No earlier copy to compare with (%1); this is the current copy.").arg(Problem);
     return view;
   }
-  view.Diff = WordDiff(BodyText(*Earlier), BodyText(Current));
-  const qsizetype changes = static_cast<qsizetype>(view.Diff.Regions.size());
+  if (ComparesText(Rules)) {
+    const TFeed before = ReadFeed(*Earlier, Rules.JsonPaths);
+    const TFeed now = ReadFeed(Current, Rules.JsonPaths);
+    if (before.IsFeed() && now.IsFeed()) view.Feed = CompareFeeds(now, before);
+  }
+  if (!view.Feed) view.Diff = WordDiff(BodyText(*Earlier), BodyText(Current));
+  const qsizetype changes = static_cast<qsizetype>(view.Feed ? view.Feed->Count() : view.Diff.Regions.size());
   const QString since =
       QLocale::system().toString(DateTimeToQDateTime(EarlierChanged), QStringLiteral("ddd yy/MM/dd HH:mm"));
   view.Summary = QStringLiteral("%1 %2 since %3")

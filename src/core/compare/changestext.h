@@ -1,18 +1,25 @@
 #pragma once
 // What the data window's "Changes" view shows: the plain text of the copy the user saw last against
-// the current copy, word by word, and the line above it that counts the changes. Pure: copies in.
+// the current copy, word by word, or for a feed compared as text its entries that changed, and the line
+// above it that counts the changes. Pure: copies in.
 #include <QByteArray>
 #include <QString>
 #include <optional>
 
 #include "app/datetime.h"
+#include "compare/feedcompare.h"
 #include "compare/worddiff.h"
+#include "model/comparerules.h"
 
 struct TChangesText {
-  TWordDiff Diff;   // without an earlier copy: the current copy's text, nothing marked
+  TWordDiff Diff;  // without an earlier copy: the current copy's text, nothing marked
+  // Of two copies of a feed that the item's rules compare as text: what changed, in place of Diff.
+  std::optional<TFeedChanges> Feed;
   QString Summary;  // "3 changes since Tue 26/12/22 08:14", or why there is nothing to compare with
 };
 
-// Earlier is the copy stored at EarlierChanged; without it, Problem says why it could not be had.
+// Earlier is the copy stored at EarlierChanged; without it, Problem says why it could not be had. Rules
+// are the item's own.
 TChangesText ChangesText(const std::optional<QByteArray>& Earlier, const QString& Problem,
-                         TDateTime EarlierChanged, const QByteArray& Current);
+                         TDateTime EarlierChanged, const QByteArray& Current,
+                         const TCompareRules& Rules = {});

@@ -22,8 +22,8 @@ void TClientSocket::SetHost(const QString& Name) {
   FAddress.clear();
 }
 
-void TClientSocket::SetAddress(const QString& Dotted) {
-  FAddress = Dotted;
+void TClientSocket::SetAddress(const QString& Numeric) {
+  FAddress = Numeric;
   FHost.clear();
 }
 
@@ -61,17 +61,35 @@ void TClientSocket::WantWrites() {
   WriteNotifier->setEnabled(true);
 }
 
+void TClientSocket::DropDescriptor() {
+  ReadNotifier.reset();
+  WriteNotifier.reset();
+  if (Fd >= 0) ::close(Fd);
+  Fd = -1;
+}
+
 void TClientSocket::Touch() {
   LastActivity = Clock().TickCount();
 }
 
+bool TClientSocket::PastDeadline() const {
+  return FDeadline > 0 && Clock().TickCount() - FDeadlineFrom >= static_cast<uint32_t>(FDeadline) * 1000u;
+}
+
 void TClientSocket::Watch() {
-  // Bytes the handler has not taken yet are no silence of the server's.
-  if (Finished || Waiting() > 0) {
-    Touch();
+  // Bytes the handler has not taken yet are no silence of the server's; once the peer has left, its
+  // end is on the way and nothing can be late any more.
+  if (Finished || Waiting() > 0) Touch();
+  if (Finished) return;
+  const bool late = PastDeadline();
+  const bool silent =
+      FTimeout > 0 && Clock().TickCount() - LastActivity >= static_cast<uint32_t>(FTimeout) * 1000u;
+  if (!silent && !late) return;
+  // A silent address gives way to the next; the deadline is the whole open's.
+  if (!late && MayMoveOn()) {
+    MoveOn();
     return;
   }
-  if (Clock().TickCount() - LastActivity < static_cast<uint32_t>(FTimeout) * 1000u) return;
   ++Generation;  // a lookup or connect still under way answers nobody
   StopOpening();
   Post(TEvent::Info, 8);
@@ -81,11 +99,10 @@ void TClientSocket::Watch() {
 void TClientSocket::Close() {
   ++Generation;
   Watchdog.stop();
-  ReadNotifier.reset();
-  WriteNotifier.reset();
   Tls.reset();
-  if (Fd >= 0) ::close(Fd);
-  Fd = -1;
+  DropDescriptor();
+  Candidates.clear();
+  NextCandidate = 0;
   Ahead.clear();
   AheadStart = 0;
   Pending.clear();

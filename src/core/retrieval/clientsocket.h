@@ -5,15 +5,17 @@
 // bytes wait and again while bytes remain after a read, and the disconnect event followed by info 7 when
 // the peer closes. A connection the peer resets instead shows as a failing receive once the bytes before
 // the reset have been taken. Host names are looked up without blocking; a lookup that fails ends in the
-// open-failed event. Every event reaches its handler through the event loop, one at a time; an event that
-// falls due while one of this socket's handlers runs (a message box is open, say) waits until that
-// handler has returned.
+// open-failed event. A name's addresses are tried IPv4 first, each after the one before was refused,
+// unreachable or not connected in time; only the last one's failure is reported. Every event reaches its
+// handler through the event loop, one at a time; an event that falls due while one of this socket's handlers
+// runs (a message box is open, say) waits until that handler has returned.
 //
 // A secure socket speaks TLS once connected (through a proxy's tunnel first, when one is asked for):
 // info 3 and the connect event come only once the handshake is done, and a handshake or certificate
 // that fails ends in the secure-failed event instead; a reset still shows as a failing receive and the
 // peer's end as the disconnect event. With a time-out, a connection not made or a silence of that many
-// seconds ends in info 8 and the timed-out event.
+// seconds ends in info 8 and the timed-out event; so does an open still under way when its deadline
+// passes, however steadily bytes arrive.
 #include <QByteArray>
 #include <QHostAddress>
 #include <QObject>
@@ -24,8 +26,8 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <vector>
 
-class QHostInfo;
 class TTlsSession;
 
 class TClientSocket : public QObject {
@@ -34,11 +36,12 @@ class TClientSocket : public QObject {
   explicit TClientSocket(QObject* Parent = nullptr);
   ~TClientSocket() override;
 
-  // Setting one of Host and Address clears the other; Address is used without a lookup.
+  // Setting one of Host and Address clears the other; Address (IPv4 or IPv6) is used without a lookup.
+  // A name is given in ASCII, as it is looked up.
   const QString& Host() const { return FHost; }
   void SetHost(const QString& Name);
   const QString& Address() const { return FAddress; }
-  void SetAddress(const QString& Dotted);
+  void SetAddress(const QString& Numeric);
   quint16 Port() const { return FPort; }
   void SetPort(quint16 Port) { FPort = Port; }
   // For the next open: TLS with the server named (an empty name: plain), its certificate checked
@@ -48,6 +51,13 @@ class TClientSocket : public QObject {
   void SetTunnel(const QByteArray& ConnectRequest) { FTunnel = ConnectRequest; }
   // For the next open: seconds of silence that end it, 0 for none.
   void SetTimeout(int Seconds) { FTimeout = Seconds; }
+  // For the next open: the open ends that many seconds after the tick given, 0 for never. The tick is
+  // the caller's, so one deadline can span several opens.
+  void SetDeadline(uint32_t FromTick, int Seconds) {
+    FDeadlineFrom = FromTick;
+    FDeadline = Seconds;
+  }
+  bool PastDeadline() const;
 
   std::function<void()> OnConnect;
   std::function<void()> OnRead;
@@ -79,6 +89,11 @@ class TClientSocket : public QObject {
   // Lookups never block here, so no blocking call of ours is ever under way.
   static bool BlockingCallInProgress() { return false; }
 
+  // While set, every name is looked up here instead of by the system's resolver (an empty list: no
+  // such host), so tests name hosts of their own without touching the machine's hosts file.
+  using TLookup = std::function<QList<QHostAddress>(const QString& Name)>;
+  static void OverrideLookup(TLookup Lookup);
+
  private:
   enum class TEvent { Info, Connect, Read, Disconnect, OpenFailed, SecureFailed, TunnelRefused, TimedOut };
   struct TPending {
@@ -91,8 +106,12 @@ class TClientSocket : public QObject {
   void PostRead();
   void Deliver();
   void Dispatch(const TPending& Event);
-  // Opening: the lookup and the connect.
-  void LookedUp(const QHostInfo& Info);
+  // Opening: the lookup and the connect, one address after the other.
+  void LookedUp(const QList<QHostAddress>& Addresses);
+  // 0 when an attempt is under way, otherwise the error number that kept the last address from starting.
+  int ConnectNext();
+  void MoveOn();
+  bool MayMoveOn() const;
   // 0 when the attempt is under way, otherwise the error number that kept it from starting.
   int StartConnect(const QHostAddress& Target);
   void Writable();
@@ -115,6 +134,7 @@ class TClientSocket : public QObject {
   // What every stage shares: the descriptor's notifiers and the watch for silence.
   void WantReads();
   void WantWrites();
+  void DropDescriptor();
   void Touch();
   void Watch();
 
@@ -126,12 +146,16 @@ class TClientSocket : public QObject {
   QString FCAFile;
   QByteArray FTunnel;
   int FTimeout = 0;
+  uint32_t FDeadlineFrom = 0;
+  int FDeadline = 0;
   QString FSecureFailure;
   std::unique_ptr<TTlsSession> Tls;
   QByteArray TunnelAnswer;
   QTimer Watchdog;
   uint32_t LastActivity = 0;
   int Fd = -1;
+  std::vector<QHostAddress> Candidates;  // the addresses of this open, in the order they are tried
+  size_t NextCandidate = 0;
   std::unique_ptr<QSocketNotifier> ReadNotifier;
   std::unique_ptr<QSocketNotifier> WriteNotifier;
   // Bytes taken from the system; those from AheadStart on are not yet received by the handler.

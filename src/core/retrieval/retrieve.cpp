@@ -45,7 +45,10 @@ void TRetrieval::RetrieveItem(bool ByUser) {
       if (Item->Retrieving) Failed(TRetrievalOutcome::TunnelRefused);
     };
     Socket->OnTimedOut = [this] {
-      if (Item->Retrieving) Failed(TRetrievalOutcome::TimedOut);
+      if (!Item->Retrieving) return;
+      Failed(TRetrievalOutcome::TimedOut,
+             Socket->PastDeadline() ? "The page took longer than " + QString::number(MaxSeconds) + " seconds."
+                                    : QString());
     };
     Item->SetOutcome(TRetrievalOutcome::NoFailure);
     Item->ResultReason.clear();
@@ -53,6 +56,9 @@ void TRetrieval::RetrieveItem(bool ByUser) {
     // The note told of the last comparison; one that fails or is answered 304 makes none of its own.
     Item->CompareNote.clear();
     UserStarted = ByUser;
+    // Redirects and all: the deadline counts from here.
+    StartTick = Clock().TickCount();
+    MaxSeconds = Settings.MaxSeconds;
     Target = ParseAddress(Item->Path);
     TargetPath = Item->Path;
     Visited = {Target.Text()};
@@ -92,8 +98,9 @@ bool TRetrieval::Aim() {
   Socket->SetSecure(Target.Secure ? Target.Host : QString(), Settings.CAFile);
   Socket->SetTunnel(proxy && Target.Secure ? ConnectRequest(Target) : QByteArray());
   Socket->SetTimeout(Settings.TimeoutSeconds);
-  // Through a proxy, an https address still needs a host of its own to ask the tunnel for.
-  if (proxy && Target.Secure && Target.Host.isEmpty()) Target.Port = 0;
+  Socket->SetDeadline(StartTick, MaxSeconds);
+  if (proxy && Target.Secure && Target.Host.isEmpty() && Target.Valid())
+    Target.Problem = QStringLiteral("A secure address through the proxy needs a host to ask the tunnel for.");
   return !Socket->Host().isEmpty() || !Socket->Address().isEmpty();
 }
 
@@ -139,8 +146,8 @@ void TRetrieval::SockConnect() {
         const bool sameServer = first.Secure == Target.Secure &&
                                 first.Host.compare(Target.Host, Qt::CaseInsensitive) == 0 &&
                                 first.Port == Target.Port;
-        Socket->SendText(HTTPRequest(Target, RequestPath(TargetPath, Target),
-                                     sameServer ? Item->Access.get() : nullptr, Conditions()));
+        Socket->SendText(HTTPRequest(Target, RequestPath(Target), sameServer ? Item->Access.get() : nullptr,
+                                     Conditions()));
       },
       [&] {
         ShowRetrievalStatus(

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <stdexcept>
+#include <vector>
 
 #include "retrieval/clientsocket.h"
 
@@ -30,7 +31,25 @@ socklen_t ToSockAddr(const QHostAddress& Address, quint16 Port, sockaddr_storage
   return sizeof in4;
 }
 
+TClientSocket::TLookup& LookupOverride() {
+  static TClientSocket::TLookup lookup;
+  return lookup;
+}
+
+// IPv4 first, as a name's addresses have always been taken here; the resolver's order within each kind.
+std::vector<QHostAddress> InOrder(const QList<QHostAddress>& Addresses) {
+  std::vector<QHostAddress> ordered(Addresses.begin(), Addresses.end());
+  std::stable_partition(ordered.begin(), ordered.end(), [](const QHostAddress& Address) {
+    return Address.protocol() == QAbstractSocket::IPv4Protocol;
+  });
+  return ordered;
+}
+
 }  // namespace
+
+void TClientSocket::OverrideLookup(TLookup Lookup) {
+  LookupOverride() = std::move(Lookup);
+}
 
 void TClientSocket::Open() {
   Close();
@@ -38,13 +57,15 @@ void TClientSocket::Open() {
   FSecureFailure.clear();
   Post(TEvent::Info, 1);
   Touch();
-  if (FTimeout > 0) Watchdog.start(WatchdogSpacing);
+  if (FTimeout > 0 || FDeadline > 0) Watchdog.start(WatchdogSpacing);
   if (!FAddress.isEmpty()) {
     QHostAddress address;
-    if (!address.setAddress(FAddress) || address.protocol() != QAbstractSocket::IPv4Protocol)
+    if (!address.setAddress(FAddress) || (address.protocol() != QAbstractSocket::IPv4Protocol &&
+                                          address.protocol() != QAbstractSocket::IPv6Protocol))
       throw std::runtime_error("Can't find host " + FAddress.toStdString());
     Opening = true;
-    if (const int error = StartConnect(address); error != 0) {
+    Candidates = {address};
+    if (const int error = ConnectNext(); error != 0) {
       Close();
       FLastError = error;
       throw std::runtime_error("Can't open a socket");
@@ -54,25 +75,54 @@ void TClientSocket::Open() {
   if (FHost.isEmpty()) throw std::runtime_error("No host to open");
   Opening = true;
   const unsigned generation = Generation;
+  if (const TLookup& lookup = LookupOverride()) {
+    QMetaObject::invokeMethod(
+        this,
+        [this, generation, addresses = lookup(FHost)] {
+          if (generation == Generation) LookedUp(addresses);
+        },
+        Qt::QueuedConnection);
+    return;
+  }
   QHostInfo::lookupHost(FHost, this, [this, generation](const QHostInfo& Info) {
-    if (generation == Generation) LookedUp(Info);
+    if (generation == Generation)
+      LookedUp(Info.error() == QHostInfo::NoError ? Info.addresses() : QList<QHostAddress>());
   });
 }
 
-void TClientSocket::LookedUp(const QHostInfo& Info) {
+void TClientSocket::LookedUp(const QList<QHostAddress>& Addresses) {
   if (!Opening) return;
-  const QList<QHostAddress> addresses = Info.addresses();
-  QHostAddress target;
-  for (const QHostAddress& address : addresses)
-    if (target.isNull() || (address.protocol() == QAbstractSocket::IPv4Protocol &&
-                            target.protocol() != QAbstractSocket::IPv4Protocol))
-      target = address;
-  if (Info.error() != QHostInfo::NoError || target.isNull()) {
+  Candidates = InOrder(Addresses);
+  if (Candidates.empty()) {
     FLastError = EHOSTUNREACH;
     FailOpen(TEvent::OpenFailed);
     return;
   }
-  if (const int error = StartConnect(target); error != 0) {
+  if (const int error = ConnectNext(); error != 0) {
+    FLastError = error;
+    FailOpen(TEvent::OpenFailed);
+  }
+}
+
+int TClientSocket::ConnectNext() {
+  int error = 0;
+  while (NextCandidate < Candidates.size()) {
+    DropDescriptor();
+    ++Generation;  // the attempt given up answers nobody
+    error = StartConnect(Candidates[NextCandidate++]);
+    if (error == 0) return 0;
+  }
+  return error;
+}
+
+bool TClientSocket::MayMoveOn() const {
+  // Past the connect, in the tunnel or the handshake, the next address would meet the same server.
+  return Opening && !Tunnelling && !Handshaking && NextCandidate < Candidates.size();
+}
+
+void TClientSocket::MoveOn() {
+  Touch();
+  if (const int error = ConnectNext(); error != 0) {
     FLastError = error;
     FailOpen(TEvent::OpenFailed);
   }
@@ -103,8 +153,8 @@ int TClientSocket::StartConnect(const QHostAddress& Target) {
         Qt::QueuedConnection);
     return 0;
   }
+  if (!ConnectingSignalled) Post(TEvent::Info, 2);
   ConnectingSignalled = true;
-  Post(TEvent::Info, 2);
   WantWrites();
   return 0;
 }
@@ -123,6 +173,16 @@ void TClientSocket::Writable() {
 
 void TClientSocket::ConnectDone(int Error) {
   if (!Opening) return;
+  if (Error != 0 && MayMoveOn()) {
+    // From the event loop, not from within the notifier of the descriptor given up.
+    QMetaObject::invokeMethod(
+        this,
+        [this, generation = Generation] {
+          if (generation == Generation) MoveOn();
+        },
+        Qt::QueuedConnection);
+    return;
+  }
   if (!ConnectingSignalled) Post(TEvent::Info, 2);
   ConnectingSignalled = true;
   Touch();

@@ -1,16 +1,18 @@
 #pragma once
 // The "Changes" view of the received-data window: the text of the copy the user saw last against the
 // current copy, deletions struck through and insertions underlined (in colour as well), with "Next
-// Change" (F3) and "Previous Change" (Shift+F3) selecting each change in turn.
+// Change" (F3) and "Previous Change" (Shift+F3) selecting each change in turn. A feed compared as text
+// lists its new entries, their titles links that open in the browser, then the changed and gone ones.
+#include <QTextBrowser>
 #include <QWidget>
 #include <vector>
 
 #include "app/datetime.h"
+#include "browser/browserlink.h"
 #include "compare/worddiff.h"
 
 class QLabel;
 class QPushButton;
-class QTextEdit;
 class TmyOutlineItem;
 
 class TChangesView : public QWidget {
@@ -27,10 +29,11 @@ class TChangesView : public QWidget {
   QLabel* ChangesSummary;
   QPushButton* NextChangeBtn;
   QPushButton* PrevChangeBtn;
-  QTextEdit* ChangesMemo;
+  QTextBrowser* ChangesMemo;
 
  private:
   void SelectRegion(size_t Index);
 
   std::vector<TDiffSpan> Regions;
+  TBrowserLink BrowserLink;  // the feed's links
 };

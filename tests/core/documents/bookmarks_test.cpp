@@ -296,6 +296,7 @@ TEST(Bookmarks, TheItemsRulesTravelInOneAttributeAndComeBack) {
   rules.CompareMode = CompareText;
   rules.WatchOnly = {"div.post > p[title=\"a <b> c\"]"};
   rules.IgnoreText = {"\\d+ visitors & \"more\""};
+  rules.JsonPaths = {"$.items[*]['full name']"};
   QByteArray exported;
   {
     TTestHome home;

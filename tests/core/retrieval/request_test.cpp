@@ -30,7 +30,25 @@ TEST(Request, PathsAreTakenApart) {
       {"http://10.1.2.3/", false, "10.1.2.3", 80, "/"},
       {"http:///x", false, "", 80, "/x"},
       {"http://server:/x", false, "server", 80, "/x"},
-      {"http://server/a b\x01/c", false, "server", 80, "/a b\x01/c"},
+      // The host ends where the path, the query or the fragment begins; the fragment is never sent.
+      {"http://server?x=1", false, "server", 80, "/?x=1"},
+      {"http://server:81#frag", false, "server", 81, "/"},
+      {"http://user:pw@server?q#f", false, "server", 80, "/?q"},
+      {"http://server/a?b#c/d", false, "server", 80, "/a?b"},
+      {"http://[::1]:8080/a", false, "::1", 8080, "/a"},
+      {"http://[2001:DB8::1]?x", false, "2001:DB8::1", 80, "/?x"},
+      {"https://[::1]/", true, "::1", 443, "/"},
+      {"http://Server/A", false, "Server", 80, "/A"},
+      {"http://B\xFC"
+       "cher.test/",
+       false, "xn--bcher-kva.test", 80, "/"},
+      // Only what no server takes as it stands is escaped: %XX and every other character stay as typed.
+      {"http://server/a b\x01\x7f/c", false, "server", 80, "/a%20b%01%7F/c"},
+      {"http://server/caf\xE9?q=\xFC", false, "server", 80, "/caf%C3%A9?q=%C3%BC"},
+      {"http://server/%7Euser/a%2Fb%20c", false, "server", 80, "/%7Euser/a%2Fb%20c"},
+      {"http://server/a;b=c/d:e@f!$&'()*+,?g=h&i=[j]", false, "server", 80,
+       "/a;b=c/d:e@f!$&'()*+,?g=h&i=[j]"},
+      {"http://server/\"<>\\^`{|}~", false, "server", 80, "/\"<>\\^`{|}~"},
       {"https://secure.example/a", true, "secure.example", 443, "/a"},
       {"HTTPS://secure.example:8443", true, "secure.example", 8443, "/"},
       {"http://user:pass@server:81/a@b", false, "server", 81, "/a@b"},
@@ -69,6 +87,18 @@ TEST(Request, ProxyAsksForThePathAsTypedUnlessTunnelling) {
   // Inside a tunnel the server itself is asked.
   item.Path = "https://server/a?q";
   EXPECT_EQ(ExtractURLPath(&item), "/a?q");
+  // The address as typed, but as it may go on the wire: no fragment, the path escaped, the name in ASCII.
+  const char* const typed[][2] = {
+      {"http://[::1]:8080/a b#f", "http://[::1]:8080/a%20b"},
+      {"http://user:pw@server?x=1#f", "http://user:pw@server?x=1"},
+      {"HTTP://b\xFC"
+       "cher.test:81/caf\xE9",
+       "HTTP://xn--bcher-kva.test:81/caf%C3%A9"},
+  };
+  for (const auto& [path, asked] : typed) {
+    item.Path = QString::fromLatin1(path);
+    EXPECT_EQ(ExtractURLPath(&item), asked);
+  }
 }
 
 TEST(Request, OnlyDigitsAndDotsMakeAnAddress) {
@@ -78,6 +108,10 @@ TEST(Request, OnlyDigitsAndDotsMakeAnAddress) {
   EXPECT_FALSE(IsNumericAddress(".1.2.3.4"));
   EXPECT_FALSE(IsNumericAddress("127.0.0.1:8080"));
   EXPECT_FALSE(IsNumericAddress(""));
+  EXPECT_TRUE(IsNumericAddress("::1"));
+  EXPECT_TRUE(IsNumericAddress("2001:db8::1"));
+  EXPECT_FALSE(IsNumericAddress("[::1]"));
+  EXPECT_FALSE(IsNumericAddress("server:80"));
 }
 
 TEST(Request, EveryRequestNamesItsHostRightAfterTheRequestLine) {
@@ -93,6 +127,12 @@ TEST(Request, EveryRequestNamesItsHostRightAfterTheRequestLine) {
        "GET /a HTTP/1.0\r\nHost: Server:8080\r\nUser-Agent: Pagemole/A51\r\n\r\n"},
       {"https://server/a", "", "GET /a HTTP/1.0\r\nHost: server\r\nUser-Agent: Pagemole/A51\r\n\r\n"},
       {"https://server:80/a", "", "GET /a HTTP/1.0\r\nHost: server:80\r\nUser-Agent: Pagemole/A51\r\n\r\n"},
+      {"http://[::1]/a", "", "GET /a HTTP/1.0\r\nHost: [::1]\r\nUser-Agent: Pagemole/A51\r\n\r\n"},
+      {"https://[2001:db8::1]:8443?x#y", "",
+       "GET /?x HTTP/1.0\r\nHost: [2001:db8::1]:8443\r\nUser-Agent: Pagemole/A51\r\n\r\n"},
+      {"http://b\xFC"
+       "cher.test/",
+       "", "GET / HTTP/1.0\r\nHost: xn--bcher-kva.test\r\nUser-Agent: Pagemole/A51\r\n\r\n"},
       {"http://server/a", "user",
        "GET /a HTTP/1.0\r\nHost: server\r\nUser-Agent: Pagemole/A51\r\nAuthorization: Basic "
        "dXNlcjo=\r\n\r\n"},
@@ -100,7 +140,7 @@ TEST(Request, EveryRequestNamesItsHostRightAfterTheRequestLine) {
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Path);
     TmyKestrineItem item(nullptr);
-    item.Path = c.Path;
+    item.Path = QString::fromLatin1(c.Path);
     item.SetAccess(c.User, "");
     EXPECT_EQ(HTTPRequest(ParseAddress(item.Path), ExtractURLPath(&item), item.Access.get()), c.Expected);
     // A password without a user name sends nothing.
@@ -112,6 +152,9 @@ TEST(Request, EveryRequestNamesItsHostRightAfterTheRequestLine) {
   EXPECT_EQ(
       ConnectRequest(ParseAddress("https://secure.example/a")),
       "CONNECT secure.example:443 HTTP/1.0\r\nHost: secure.example:443\r\nUser-Agent: Pagemole/A51\r\n\r\n");
+  EXPECT_EQ(
+      ConnectRequest(ParseAddress("https://[2001:db8::1]/a")),
+      "CONNECT [2001:db8::1]:443 HTTP/1.0\r\nHost: [2001:db8::1]:443\r\nUser-Agent: Pagemole/A51\r\n\r\n");
 }
 
 TEST(Request, LongPathsAreSentWhole) {

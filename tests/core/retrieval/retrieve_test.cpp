@@ -270,7 +270,8 @@ TEST_F(RetrievalTest, OddPathsAndPortsEndWithoutHarm) {
     EXPECT_LE(item->ResultCode, 0) << path.toStdString();
   }
   ASSERT_EQ(server.Requests.size(), 3u);
-  EXPECT_TRUE(server.Requests[0].startsWith("GET /a b/c HTTP/1.0\r\n"));
+  EXPECT_TRUE(server.Requests[0].startsWith("GET /a%20b/c HTTP/1.0\r\n"));
+  EXPECT_TRUE(server.Requests[1].startsWith("GET /%01%7F HTTP/1.0\r\n"));
   EXPECT_TRUE(server.Requests[2].startsWith("GET /ppp"));
   EXPECT_EQ(Owner.Retrieval.Scheduler->SocketsInUse(), 0);
 }

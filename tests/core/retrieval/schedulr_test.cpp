@@ -77,6 +77,24 @@ TEST_F(RetrievalTest, NeverMoreThanMaxPerHostToOneHostAndOtherHostsOvertake) {
   for (const TmyOutlineItem* item : items) EXPECT_EQ(item->ResultCode, 0);
 }
 
+TEST_F(RetrievalTest, TwoPortsOfOneHostShareItsSlots) {
+  Settings.MaxPerHost = 1;
+  TScriptedServer first(TServerScript::NeverAnswer);
+  TScriptedServer second(TServerScript::NeverAnswer);
+  const QString port = QString::number(second.Port());
+  TmyOutlineItem* one = AddItem(first.Url("/one"));
+  TmyOutlineItem* sameHost = AddItem("http://127.0.0.1:" + port + "/same");
+  TmyOutlineItem* otherHost = AddItem("http://localhost:" + port + "/other");
+  for (TmyOutlineItem* item : {one, sameHost, otherHost}) Owner.Retrieval.Scheduler->AddToQueue(item);
+  // Once the host queued behind has started, the second port of the first host has been passed over.
+  ASSERT_TRUE(WaitFor([&] { return first.Requests.size() == 1 && second.Requests.size() == 1; }));
+  ASSERT_TRUE(WaitFor([&] { return second.Requests[0].endsWith("\r\n\r\n"); }));
+  EXPECT_TRUE(second.Requests[0].startsWith("GET /other "));
+  EXPECT_FALSE(sameHost->Retrieving);
+  EXPECT_TRUE(Owner.Retrieval.Scheduler->IsQueued(sameHost));
+  Owner.Retrieval.StopAll();
+}
+
 TEST_F(RetrievalTest, QueuedItemsWaitWhileAMessageIsOpen) {
   TScriptedServer server(TServerScript::Answer, HttpResponse("x"));
   TmyOutlineItem* item = AddItem(server.Url());

@@ -130,3 +130,34 @@ TEST_F(SecureRetrievalTest, APlainPageMayRedirectToASecureOne) {
   EXPECT_EQ(item->Data, Page);
   EXPECT_EQ(item->RetrievedFrom, secure.Url("localhost", "/s"));
 }
+
+TEST_F(SecureRetrievalTest, AnInternationalNameIsTheServerNameAndTheNameChecked) {
+  TClientSocket::OverrideLookup([](const QString&) { return QList<QHostAddress>{QHostAddress::LocalHost}; });
+  TTlsServer server("idn", Page);
+  TmyOutlineItem* item = AddItem(server.Url("b\u00fccher.test", "/"));
+  Retrieve(item);
+  EXPECT_EQ(item->ResultCode, 0) << item->ResultReason.toStdString();
+  ASSERT_EQ(server.Requests.size(), 1u);
+  EXPECT_TRUE(server.Requests[0].startsWith(
+      "GET / HTTP/1.0\r\nHost: xn--bcher-kva.test:" + QByteArray::number(server.Port()) + "\r\n"));
+  // The name the client hello carries, as it goes over the wire.
+  TScriptedServer hello(TServerScript::NeverAnswer);
+  item = AddItem("https://b\u00fccher.test:" + QString::number(hello.Port()) + "/");
+  RetrieveItem(item);
+  ASSERT_TRUE(WaitFor([&] { return !hello.Requests.empty() && hello.Requests[0].contains(".test"); }));
+  EXPECT_TRUE(hello.Requests[0].contains("xn--bcher-kva.test"));
+  EXPECT_FALSE(hello.Requests[0].contains("b\xc3\xbc"));
+  item->StopRetrieving();
+}
+
+TEST_F(SecureRetrievalTest, AnIPv6AddressIsTheAddressChecked) {
+  if (!HasIPv6Loopback()) GTEST_SKIP() << "skipped: this machine has no IPv6 loopback";
+  TTlsServer server("good", Page, false, QHostAddress::LocalHostIPv6);
+  TmyOutlineItem* item = AddItem(server.Url("[::1]", "/v6"));
+  Retrieve(item);
+  EXPECT_EQ(item->ResultCode, 0) << item->ResultReason.toStdString();
+  EXPECT_EQ(item->Data, Page);
+  ASSERT_EQ(server.Requests.size(), 1u);
+  EXPECT_TRUE(server.Requests[0].startsWith(
+      "GET /v6 HTTP/1.0\r\nHost: [::1]:" + QByteArray::number(server.Port()) + "\r\n"));
+}

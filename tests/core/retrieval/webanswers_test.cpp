@@ -1,8 +1,4 @@
 // How retrievals meet today's servers: name-based sites, redirects, silence, validators and error pages.
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include "app/httpstatus.h"
 #include "cache/cachefile.h"
 #include "retrieval_fixture.h"
@@ -143,20 +139,10 @@ TEST_F(RetrievalTest, ASilentServerRunsOutOfTimeAndFreesItsSlot) {
 }
 
 TEST_F(RetrievalTest, AConnectionNeverMadeRunsOutOfTime) {
-  // A listener that never accepts, its queue already full: the next connection is never made.
-  const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), length), 0);
-  ASSERT_EQ(::listen(listener, 0), 0);
-  ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
-  QTcpSocket filler;
-  filler.connectToHost(QHostAddress::LocalHost, ntohs(address.sin_port));
-  ASSERT_TRUE(filler.waitForConnected(5000));
+  const TFullListener listener;
+  ASSERT_TRUE(listener.Ready());
   Settings.TimeoutSeconds = 1;
-  TmyOutlineItem* item = AddItem("http://127.0.0.1:" + QString::number(ntohs(address.sin_port)) + "/");
+  TmyOutlineItem* item = AddItem("http://127.0.0.1:" + QString::number(listener.Port()) + "/");
   RetrieveItem(item);
   ASSERT_TRUE(WaitFor([&] { return Owner.Captions.contains(" Connecting to 127.0.0.1..."); }));
   EXPECT_TRUE(item->Retrieving);
@@ -165,11 +151,11 @@ TEST_F(RetrievalTest, AConnectionNeverMadeRunsOutOfTime) {
   EXPECT_EQ(item->ResultCode, -5);
   EXPECT_TRUE(Owner.Captions.contains(" Ran out of time with 127.0.0.1..."));
   EXPECT_EQ(Owner.Retrieval.Scheduler->SocketsInUse(), 0);
-  ::close(listener);
 }
 
-TEST_F(RetrievalTest, WithoutATimeOutASilentServerIsWaitedFor) {
+TEST_F(RetrievalTest, WithoutATimeOutOrADeadlineASilentServerIsWaitedFor) {
   Settings.TimeoutSeconds = 0;
+  Settings.MaxSeconds = 0;
   TScriptedServer server(TServerScript::NeverAnswer);
   TmyOutlineItem* item = AddItem(server.Url());
   RetrieveItem(item);
@@ -234,7 +220,8 @@ TEST_F(RetrievalTest, PortsThatAreNoPortFailWithoutConnecting) {
     Retrieve(item);
     EXPECT_EQ(item->ResultCode, -102);
     EXPECT_FALSE(item->Retrieving);
-    EXPECT_EQ(Owner.Status.Caption(), " The address is not valid.    " + item->Path);
+    EXPECT_EQ(Owner.Status.Caption(), QString(" The address is not valid. \"") + port +
+                                          "\" is no port from 1 to 65535.    " + item->Path);
     EXPECT_EQ(Owner.Retrieval.Scheduler->SocketsInUse(), 0);
   }
   TmyOutlineItem* item = AddItem("https:secure.example/x");

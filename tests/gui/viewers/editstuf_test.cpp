@@ -220,6 +220,7 @@ TEST(EditDialog, TheRulesPageStoresTheItemsRulesByCacheID) {
   page->WatchOnlyEdit->setPlainText("#main p\n\n  //article  ");
   page->IgnoreTextEdit->setPlainText("\\d+ visitors");
   page->CountOnlyWhenEdit->setPlainText("/only \\d+ left/");
+  page->JsonPathEdit->setPlainText(" $.items[*].price \n$..name");
   f.Click(f.Dialog.OKBtn);
   EXPECT_FALSE(f.Dialog.isVisible());
   TCompareRules expected;
@@ -228,6 +229,7 @@ TEST(EditDialog, TheRulesPageStoresTheItemsRulesByCacheID) {
   expected.WatchOnly = {"#main p", "//article"};
   expected.IgnoreText = {"\\d+ visitors"};
   expected.CountOnlyWhen = {"/only \\d+ left/"};
+  expected.JsonPaths = {"$.items[*].price", "$..name"};
   expected.Unknown = {"z=1"};
   EXPECT_EQ(Cache->Rules.Get(f.Item->CacheID), expected);
 
@@ -246,7 +248,9 @@ TEST(EditDialog, ARuleThatDoesNotParseIsRefusedAndNothingIsStored) {
   } cases[] = {{&TRulesPage::WatchOnlyEdit, "div[", "\"Watch only\" entry \"div[\""},
                {&TRulesPage::IgnoreEdit, "/html/[", "\"Ignore\" entry \"/html/[\""},
                {&TRulesPage::IgnoreTextEdit, "(unclosed", "\"Ignore text\" entry \"(unclosed\""},
-               {&TRulesPage::CountOnlyWhenEdit, "/[z-a]/", "\"Count only when\" entry \"/[z-a]/\""}};
+               {&TRulesPage::CountOnlyWhenEdit, "/[z-a]/", "\"Count only when\" entry \"/[z-a]/\""},
+               {&TRulesPage::JsonPathEdit, "$.items[",
+                "\"Watch the JSON at\" entry \"$.items[\" cannot be used: \"[\""}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Entry);
     TEditFixture f;

@@ -169,6 +169,7 @@ TEST(Prefs, ANumberOutOfItsRangeIsRefusedAndNothingIsWritten) {
       {"TimeUnitSpin", "0", "The retrieval interval must be between 1 and 100."},
       {"TimeUnitSpin", "101", "The retrieval interval must be between 1 and 100."},
       {"TimeoutSecondsSpin", "5000", "Give up on a silent server must be between 0 and 3600."},
+      {"MaxSecondsSpin", "86401", "Give up on any retrieval must be between 0 and 86400."},
       {"MaxPageSizeSpin", "49999", "Largest page must be between 50000 and 100000000."},
       {"MaxPerHostSpin", "999", "Connections to one server must be between 1 and 10."},
       {"BatchIdleSecondsSpin", "9", "A batch run without progress must be between 10 and 86400."},
@@ -294,6 +295,8 @@ TEST(Prefs, TheWebPageShowsTheSettingsOfTodaysWebAndOKWritesThemBack) {
   d.findChild<QComboBox*>("CompareModeCombo")->setCurrentIndex(0);
   d.findChild<TNumberField*>("BatchIdleSecondsSpin")->setText("600");
   d.findChild<TNumberField*>("KeepCopiesSpin")->setText("5");
+  d.findChild<TNumberField*>("MaxSecondsSpin")->setText("90");
+  d.findChild<QCheckBox*>("AcceptCompressedCheck")->setChecked(true);
   d.CAFileEdit->setText("");
   QTest::mouseClick(d.OKBtn, Qt::LeftButton);
   ASSERT_EQ(d.result(), QDialog::Accepted);
@@ -310,6 +313,8 @@ TEST(Prefs, TheWebPageShowsTheSettingsOfTodaysWebAndOKWritesThemBack) {
                  {"Retrieve", "ConditionalRequests", "1"},
                  {"Retrieve", "BatchIdleSeconds", "600"},
                  {"Retrieve", "KeepCopies", "5"},
+                 {"Retrieve", "MaxSeconds", "90"},
+                 {"Retrieve", "AcceptCompressed", "1"},
                  {"Retrieve", "CompareMode", "0"},
                  {"Retrieve", "IgnoreDates", "1"},
                  {"Browser", "DebugPort", "40000"},

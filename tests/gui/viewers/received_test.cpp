@@ -443,6 +443,28 @@ TEST(ReceivedDataForm, RefreshesAfterARealRetrieval) {
   EXPECT_EQ(window->windowTitle(), "Cafe page -- Retrieving...");
 }
 
+TEST(ReceivedDataForm, ABotCheckIsNamedAndTheEarlierCopyStaysShown) {
+  TWindowFixture f;
+  TScriptedServer server;
+  server.Responses = {HttpResponse("the real page"),
+                      "HTTP/1.1 429 Too Many Requests\r\n\r\n<title>Just a moment...</title>"};
+  f.Item->Path = server.Url("/page.html");
+  TReceivedDataForm* window = f.Open();
+  for (int retrieval = 0; retrieval < 2; ++retrieval) {
+    window->RetrieveBtnClick();
+    ASSERT_TRUE(WaitFor([&] { return !window->windowTitle().contains("Retrieving"); }));
+  }
+  EXPECT_EQ(window->Memo1->toPlainText(), "the real page");
+  const QString info = window->InfoPanel->text();
+  EXPECT_TRUE(
+      info.startsWith("[Retrieval Error : The site answered with a bot check instead of the page.] \n"
+                      "Last retrieval attempted: "))
+      << info.toStdString();
+  EXPECT_TRUE(window->InfoPanel->toolTip().endsWith(
+      "<br>not compared: the answer was a bot check, not the page; the earlier copy stays</qt>"))
+      << window->InfoPanel->toolTip().toStdString();
+}
+
 TEST(ReceivedDataForm, TheChangesViewShowsTheWordsChangedSinceTheLastLook) {
   TWindowFixture f;
   TScriptedServer server(TServerScript::Answer, HttpResponse("alpha beta gamma"));

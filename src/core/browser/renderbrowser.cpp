@@ -1,0 +1,48 @@
+#include "browser/renderbrowser.h"
+
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include "app/settings.h"
+#include "browser/launchbrowser.h"
+
+QString RenderBrowserProgram() {
+  if (!Settings.BrowserPath.isEmpty() && IsChromiumFamily(Settings.BrowserPath)) return Settings.BrowserPath;
+  const QString onPath = QStandardPaths::findExecutable(QStringLiteral("chromium"));
+  return onPath.isEmpty() ? QStringLiteral("chromium") : onPath;
+}
+
+QString RenderProfileFolder() {
+  const QString cache = CacheDir.isEmpty() ? DefaultCacheDir() : CacheDir;
+  return QFileInfo(cache).absolutePath() + QStringLiteral("/render-profile");
+}
+
+bool MakeRenderProfileFolder(const QString& Folder) {
+  return QDir().mkpath(Folder) &&
+         QFile::setPermissions(Folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+QStringList RenderBrowserArguments(const QString& ProfileFolder) {
+  QStringList arguments{
+      QStringLiteral("--headless"),
+      QStringLiteral("--remote-debugging-pipe"),
+      QStringLiteral("--user-data-dir=") + ProfileFolder,
+      QStringLiteral("--no-first-run"),
+      QStringLiteral("--no-default-browser-check"),
+      // No calls home, no updates and no sync: it only ever asks for the pages the user watches.
+      QStringLiteral("--disable-background-networking"),
+      QStringLiteral("--disable-component-update"),
+      QStringLiteral("--disable-sync"),
+      // The desktop's key ring would otherwise be asked to unlock for the profile's passwords.
+      QStringLiteral("--password-store=basic"),
+  };
+  // Chromium refuses to start as root with its sandbox on.
+  if (geteuid() == 0) arguments << QStringLiteral("--no-sandbox");
+  // Without a page to open it would load its new-tab page.
+  arguments << QStringLiteral("about:blank");
+  return arguments;
+}

@@ -1,0 +1,14 @@
+#pragma once
+// Which browser renders pages, and how it is started: headless, on a profile of its own, speaking the
+// DevTools protocol over a pipe only.
+#include <QString>
+#include <QStringList>
+
+// BrowserPath when it is a chromium-family browser, else chromium on PATH; "chromium" when there is
+// none, which is then the name the user is told.
+QString RenderBrowserProgram();
+// "render-profile" beside the cache folder.
+QString RenderProfileFolder();
+// Makes the folder, readable by the user alone: it holds the cookies and storage of every page rendered.
+bool MakeRenderProfileFolder(const QString& Folder);
+QStringList RenderBrowserArguments(const QString& ProfileFolder);

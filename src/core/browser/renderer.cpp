@@ -1,0 +1,170 @@
+#include "browser/renderer.h"
+
+#include <QFileInfo>
+
+#include "app/clock.h"
+#include "app/settings.h"
+#include "browser/browserpipe.h"
+#include "browser/devtoolssession.h"
+#include "browser/renderbrowser.h"
+#include "browser/rendertab.h"
+
+namespace {
+
+constexpr int IdleCheckMs = 1000;
+
+// The document comes as a JSON string, where the browser writes "<" and every non-ASCII letter as an
+// escape of six bytes; a reply past this is skipped unread and the page counts as too large.
+qsizetype MostMessageBytes(qint64 MostPageBytes) {
+  return qsizetype(4 * MostPageBytes + 1000000);
+}
+
+}  // namespace
+
+TRenderer::TRenderer(QObject* Parent) : QObject(Parent) {
+  connect(&IdleCheck, &QTimer::timeout, this, &TRenderer::CheckIdle);
+}
+
+TRenderer::~TRenderer() {
+  for (auto& [number, running] : Running) delete running.Tab;
+  Running.clear();
+  Session.reset();
+  Pipe.reset();
+}
+
+bool TRenderer::HasRoom() const {
+  return qint64(Running.size()) < Settings.RenderTabs;
+}
+
+bool TRenderer::BrowserRunning() const {
+  return Pipe && Pipe->Running();
+}
+
+qint64 TRenderer::BrowserProcessId() const {
+  return BrowserRunning() ? Pipe->ProcessId() : 0;
+}
+
+quint64 TRenderer::Render(const TRenderRequest& Request, TDone Done) {
+  if (!HasRoom()) return 0;
+  const quint64 number = ++LastNumber;
+  LastWork = Clock().TickCount();
+  TRenderResult failure;
+  failure.WaitSeconds = Settings.RenderWaitSeconds;
+  if (!BrowserRunning() && !StartBrowser(&failure)) {
+    Running[number] = TRunning{nullptr, std::move(Done)};
+    QTimer::singleShot(0, this, [this, number, failure] { Deliver(number, failure); });
+    return number;
+  }
+  const TRenderTab::TOptions options{Settings.RenderWaitSeconds, Settings.RenderLoadImages,
+                                     Settings.MaxPageSize};
+  auto* tab = new TRenderTab(*Session, Request, options, this);
+  Running[number] = TRunning{tab, std::move(Done)};
+  connect(tab, &TRenderTab::Finished, this,
+          [this, number](const TRenderResult& Result) { Deliver(number, Result); });
+  // Stopped from the event loop: the tab is in the middle of its own work.
+  connect(tab, &TRenderTab::BrowserUnusable, this, [this](const QString& Reason) {
+    QTimer::singleShot(0, Pipe.get(), [pipe = Pipe.get(), Reason] { pipe->Stop(Reason); });
+  });
+  tab->Start();
+  return number;
+}
+
+void TRenderer::Stop(quint64 Number) {
+  const auto found = Running.find(Number);
+  if (found == Running.end()) return;
+  TRenderTab* tab = found->second.Tab;
+  Running.erase(found);
+  // Its destructor closes the tab in the browser.
+  delete tab;
+  LastWork = Clock().TickCount();
+}
+
+bool TRenderer::StartBrowser(TRenderResult* Failure) {
+  const QString program = RenderBrowserProgram();
+  const QFileInfo info(program);
+  if (!info.isFile() || !info.isExecutable()) {
+    Failure->Outcome = TRenderOutcome::NoBrowser;
+    Failure->Reason = program;
+    return false;
+  }
+  Failure->Outcome = TRenderOutcome::BrowserStopped;
+  const QString profile = RenderProfileFolder();
+  if (!MakeRenderProfileFolder(profile)) {
+    Failure->Reason = QStringLiteral("its profile folder %1 could not be made").arg(profile);
+    return false;
+  }
+  Pipe = std::make_unique<TBrowserPipe>(MostMessageBytes(Settings.MaxPageSize));
+  if (!Pipe->Start(program, RenderBrowserArguments(profile), &Failure->Reason)) {
+    Pipe.reset();
+    return false;
+  }
+  Session = std::make_unique<TDevToolsSession>(*Pipe);
+  connect(Pipe.get(), &TBrowserPipe::MessageArrived, this, &TRenderer::Progress);
+  connect(Pipe.get(), &TBrowserPipe::Stopped, this, &TRenderer::BrowserStopped);
+  Session->Listen({}, this,
+                  [this](const QString& Method, const QJsonObject& Params) { BrowserEvent(Method, Params); });
+  // Tells of tabs whose renderer process dies.
+  Session->Send("Target.setDiscoverTargets", {{"discover", true}}, {}, this,
+                [this](const TDevToolsReply& Reply) {
+                  if (!Reply.Ok()) Pipe->Stop("it refused Target.setDiscoverTargets: " + Reply.Error);
+                });
+  IdleCheck.start(IdleCheckMs);
+  return true;
+}
+
+void TRenderer::BrowserEvent(const QString& Method, const QJsonObject& Params) {
+  const bool crashed = Method == "Target.targetCrashed";
+  if (!crashed && Method != "Target.detachedFromTarget") return;
+  const QString target = Params.value("targetId").toString();
+  const QString session = Params.value("sessionId").toString();
+  for (auto& [number, running] : Running) {
+    // A tab still being made has neither yet: the news is of another one.
+    const bool itsTarget = !target.isEmpty() && running.Tab && running.Tab->TargetId() == target;
+    const bool itsSession = !session.isEmpty() && running.Tab && running.Tab->SessionId() == session;
+    if (!itsTarget && !itsSession) continue;
+    running.Tab->Lost(crashed ? QStringLiteral("the page crashed its renderer process")
+                              : QStringLiteral("the page's tab was closed"));
+    return;
+  }
+}
+
+void TRenderer::BrowserStopped(const QString& Reason) {
+  // The old browser's objects go once their signal has returned; a render started by one of the Done
+  // calls below gets a new browser.
+  IdleCheck.stop();
+  Session.release()->deleteLater();
+  Pipe.release()->deleteLater();
+  TRenderResult stopped;
+  stopped.Outcome = TRenderOutcome::BrowserStopped;
+  stopped.Reason = Reason;
+  stopped.WaitSeconds = Settings.RenderWaitSeconds;
+  std::vector<quint64> numbers;
+  for (const auto& [number, running] : Running)
+    if (running.Tab) numbers.push_back(number);
+  for (const quint64 number : numbers) Deliver(number, stopped);
+}
+
+void TRenderer::Deliver(quint64 Number, const TRenderResult& Result) {
+  const auto found = Running.find(Number);
+  if (found == Running.end()) return;
+  TRunning running = std::move(found->second);
+  Running.erase(found);
+  Release(running.Tab);
+  LastWork = Clock().TickCount();
+  running.Done(Result);
+}
+
+void TRenderer::Release(TRenderTab* Tab) {
+  if (!Tab) return;
+  // It may be the one whose signal is being delivered.
+  Tab->disconnect(this);
+  Tab->deleteLater();
+}
+
+void TRenderer::CheckIdle() {
+  const uint32_t idleMs = Clock().TickCount() - LastWork;
+  if (!Running.empty() || idleMs < uint32_t(Settings.RenderIdleSeconds) * 1000) return;
+  IdleCheck.stop();
+  Session.reset();
+  Pipe.reset();
+}
