@@ -20,6 +20,7 @@
 #include "app/replacefile.h"
 #include "app/settings.h"
 #include "cache/cacheindex.h"
+#include "cache/history.h"
 #include "cache/keptcopies.h"
 #include "model/kestitem.h"
 
@@ -186,6 +187,7 @@ std::optional<QString> WriteCacheFile(TmyOutlineItem* Item, std::optional<TDateT
       Cache->ToldCopyFailure = false;
     }
     DropOldestCopies(Item->CacheID, Settings.KeepCopies - 1);
+    if (ReplacedChanged) AppendHistory(Item->CacheID, Item->LastChanged, Item->DataSize);
     return std::nullopt;
   }
   // The cache file still holds the copy just kept, and the page's copies stay as they were.

@@ -1,7 +1,8 @@
 #pragma once
 // What the data window's "Changes" view shows: the plain text of the copy the user saw last against
 // the current copy, word by word, or for a feed compared as text its entries that changed, and the line
-// above it that counts the changes. Pure: copies in.
+// above it that counts the changes; and the same, word by word, for any two copies of the page's history.
+// Pure: copies in.
 #include <QByteArray>
 #include <QString>
 #include <optional>
@@ -23,3 +24,12 @@ struct TChangesText {
 TChangesText ChangesText(const std::optional<QByteArray>& Earlier, const QString& Problem,
                          TDateTime EarlierChanged, const QByteArray& Current,
                          const TCompareRules& Rules = {});
+
+// Older against Newer, two copies of the page's history, word by word.
+TChangesText CopiesText(const QByteArray& Older, TDateTime OlderChanged, const QByteArray& Newer,
+                        TDateTime NewerChanged);
+
+// The text of a copy as these views compare it: its body as the plain-text view shows it.
+QString ComparedText(const QByteArray& Copy);
+// How many words were deleted or inserted from one compared text to the other.
+qsizetype WordsChanged(const QString& Older, const QString& Newer);

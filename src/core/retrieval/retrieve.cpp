@@ -60,6 +60,8 @@ void TRetrieval::RetrieveItem(bool ByUser) {
     Item->SetOutcome(TRetrievalOutcome::NoFailure);
     Item->ResultReason.clear();
     Item->RetrievedFrom.clear();
+    // The note told of the last comparison; one that fails or is answered 304 makes none of its own.
+    Item->CompareNote.clear();
     UserStarted = ByUser;
     // Redirects and all: the deadline counts from here.
     StartTick = Clock().TickCount();

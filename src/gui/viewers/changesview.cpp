@@ -14,7 +14,6 @@
 #include "app/dialogs.h"
 #include "cache/cacheindex.h"
 #include "cache/keptcopies.h"
-#include "compare/changestext.h"
 #include "model/kestitem.h"
 
 namespace {
@@ -195,6 +194,7 @@ TChangesView::TChangesView(QWidget* Parent) : QWidget(Parent) {
   auto* tools = new QHBoxLayout;
   ChangesSummary = new QLabel(this);
   ChangesSummary->setObjectName("ChangesSummary");
+  ChangesSummary->setTextFormat(Qt::PlainText);
   PrevChangeBtn =
       ChangeButton(this, "&Previous Change", "PrevChangeBtn", QKeySequence(Qt::SHIFT | Qt::Key_F3));
   NextChangeBtn = ChangeButton(this, "&Next Change", "NextChangeBtn", QKeySequence(Qt::Key_F3));
@@ -229,16 +229,18 @@ void TChangesView::ShowChanges(const TmyOutlineItem* Item, TDateTime SeenBefore)
       problem = QStringLiteral("the copy of %1: %2").arg(DateTimeToText(copy->Changed), read.Problem);
   }
   const TCompareRules rules = Cache ? Cache->Rules.Get(Item->CacheID) : TCompareRules();
-  const TChangesText text =
-      ChangesText(earlier, problem, earlierChanged, Item->Data.left(Item->DataSize), rules);
-  ChangesSummary->setText(text.Summary);
-  if (text.Feed) {
-    Regions = TFeedListing(ChangesMemo, Item->RetrievedFrom.isEmpty() ? Item->Path : Item->RetrievedFrom)
-                  .List(*text.Feed);
+  ShowDiff(ChangesText(earlier, problem, earlierChanged, Item->Data.left(Item->DataSize), rules),
+           Item->RetrievedFrom.isEmpty() ? Item->Path : Item->RetrievedFrom);
+}
+
+void TChangesView::ShowDiff(const TChangesText& Text, const QString& Address) {
+  ChangesSummary->setText(Text.Summary);
+  if (Text.Feed) {
+    Regions = TFeedListing(ChangesMemo, Address).List(*Text.Feed);
   } else {
     TMemoText memo(ChangesMemo);
-    InsertDiff(memo.Cursor, text.Diff);
-    Regions = text.Diff.Regions;
+    InsertDiff(memo.Cursor, Text.Diff);
+    Regions = Text.Diff.Regions;
   }
   NextChangeBtn->setEnabled(!Regions.empty());
   PrevChangeBtn->setEnabled(!Regions.empty());

@@ -9,7 +9,7 @@
 
 #include "app/datetime.h"
 #include "browser/browserlink.h"
-#include "compare/worddiff.h"
+#include "compare/changestext.h"
 
 class QLabel;
 class QPushButton;
@@ -23,6 +23,9 @@ class TChangesView : public QWidget {
   // SeenBefore is the item's LastSeen as it was before the window marked the item read. The item's
   // current copy must be loaded.
   void ShowChanges(const TmyOutlineItem* Item, TDateTime SeenBefore);
+  // Shows a comparison made elsewhere, as the history view makes them. Address is the page's, which a
+  // feed's links are read against.
+  void ShowDiff(const TChangesText& Text, const QString& Address = {});
   void NextChangeBtnClick();
   void PrevChangeBtnClick();
 
