@@ -108,11 +108,13 @@ TSettingsNotices LoadSettings() {
   }
 
   // NewStampID wrote the file meanwhile; read the rest from what is there now.
-  ReadSettingsFrom(TIniFile(SettingsFileName()));
+  TIniFile now(SettingsFileName());
+  ReadSettingsFrom(now, notices);
   return notices;
 }
 
-void ReadSettingsFrom(const TIniFile& ini) {
+void ReadSettingsFrom(TIniFile& ini, TSettingsNotices& notices) {
+  const auto written = [&notices](bool Written) { notices.NotWritten = notices.NotWritten || !Written; };
   const auto int16 = [&ini](const char* Section, const char* Key, qint32 Default) {
     return static_cast<qint16>(ini.ReadInteger(Section, Key, Default));
   };
