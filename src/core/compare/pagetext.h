@@ -18,7 +18,9 @@ struct TPageText {
   std::vector<quint32> Origin;  // per byte of Text: its offset in the response
   QString Lang;                 // the page's lang attribute, for the names of months and days
   bool NothingToWatch = false;  // "Watch only" selectors matched nothing
-  QString BadRule;              // a selector that does not compile, when one was given
+  // The counts the page's layout shows as counters (a link's whole text "13", a badge), in order.
+  std::vector<TNoiseSpan> LayoutCounters;
+  QString BadRule;  // a selector that does not compile, when one was given
   // The dates, times and counters in Text, once NoteNoise has found them: a kept text form is searched
   // once, not at every comparison it takes part in.
   bool NoiseNoted = false;

@@ -71,7 +71,8 @@ bool Mask(const TPageText& Page, const TTextRules& Rules, const TPatterns& Patte
     if (result == TPattern::TResult::OverLimit) return false;
   }
   if (Rules.IgnoreDates)
-    for (const TNoiseSpan& noise : Page.NoiseNoted ? Page.Noise : FindNoise(Page.Text, Page.Lang))
+    for (const TNoiseSpan& noise :
+         Page.NoiseNoted ? Page.Noise : FindNoise(Page.Text, Page.Lang, Page.LayoutCounters))
       if (!InTarget(Page.Text, noise.Start, noise.End))
         spans.push_back({noise.Start, noise.End, noise.Kind == TNoiseKind::DateTime ? -1 : -2});
   // The user's own patterns come first where they overlap a date.
@@ -177,7 +178,7 @@ TTextVerdict Counts(qint32 ChangePos, const QString& Why) {
 
 void NoteNoise(TPageText& Page) {
   if (Page.NoiseNoted) return;
-  Page.Noise = FindNoise(Page.Text, Page.Lang);
+  Page.Noise = FindNoise(Page.Text, Page.Lang, Page.LayoutCounters);
   Page.NoiseNoted = true;
 }
 

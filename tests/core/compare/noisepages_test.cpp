@@ -38,18 +38,19 @@ struct TFixturePage {
 TFixturePage ReadFixture(const QString& Path) {
   QFile file(Path);
   EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << Path.toStdString();
-  const QString text = QString::fromUtf8(file.readAll());
+  // Bytes as they stand, in whichever character set the page is written.
+  const QString text = QString::fromLatin1(file.readAll());
   TFixturePage page{QFileInfo(Path).fileName(), {}, {}};
   static const QRegularExpression marker(R"(\{\{([cse])\|([^|]*)\|([^|]*?)\}\})");
   qsizetype at = 0;
   for (auto it = marker.globalMatch(text); it.hasNext();) {
     const QRegularExpressionMatch match = it.next();
-    page.Literals.push_back(text.mid(at, match.capturedStart() - at).toUtf8());
+    page.Literals.push_back(text.mid(at, match.capturedStart() - at).toLatin1());
     page.Markers.push_back(
-        {match.captured(1)[0].toLatin1(), match.captured(2).toUtf8(), match.captured(3).toUtf8()});
+        {match.captured(1)[0].toLatin1(), match.captured(2).toLatin1(), match.captured(3).toLatin1()});
     at = match.capturedEnd();
   }
-  page.Literals.push_back(text.mid(at).toUtf8());
+  page.Literals.push_back(text.mid(at).toLatin1());
   return page;
 }
 
@@ -61,57 +62,61 @@ std::vector<TFixturePage> FixturePages() {
   return pages;
 }
 
-bool Counted(const QByteArray& New, const QByteArray& Old) {
+TTextVerdict Compare(const QByteArray& New, const QByteArray& Old) {
   TPageText newText = ReadPageText(New);
   TPageText oldText = ReadPageText(Old);
   NoteNoise(newText);
   NoteNoise(oldText);
-  return CompareTexts(newText, oldText, {true, {}, {}}).Changed;
+  return CompareTexts(newText, oldText, {true, {}, {}});
 }
 
 // How many versions of one kind there were and how many of them counted as changed.
 struct TTally {
   int Versions = 0;
   int Changed = 0;
-  QStringList Named;  // the versions that went the wrong way
+  QStringList Wrong;     // the versions that went the wrong way
+  int WrongAsDates = 0;  // of those, the ones the dates rule excused
 
-  void Add(bool Counted, bool Expected, const QString& Name) {
-    ++Versions;
-    Changed += Counted;
-    if (Counted != Expected) Named << Name;
-  }
   double Percent() const { return Versions ? 100.0 * Changed / Versions : 0; }
 };
 
 struct TTallies {
   TTally CountersAlone, TokensAlone, NoiseOnly, Edits;
+
+  // The version of Page with the markers Changed picks changed, against the page with none changed.
+  void Add(const TFixturePage& Page, const std::function<bool(size_t)>& Changed, bool IsEdit,
+           const QString& Name, std::initializer_list<TTally*> Tallies) {
+    const QByteArray base = Page.Version([](size_t) { return false; });
+    const QByteArray version = Page.Version(Changed);
+    if (version == base) return;
+    const TTextVerdict verdict = Compare(version, base);
+    for (TTally* tally : Tallies) {
+      ++tally->Versions;
+      tally->Changed += verdict.Changed;
+      if (verdict.Changed == IsEdit) continue;
+      tally->Wrong << Page.Name + " " + Name;
+      tally->WrongAsDates += verdict.DatesExcused > 0;
+    }
+  }
 };
 
 TTallies Measure(const std::vector<TFixturePage>& Pages) {
   TTallies tallies;
   for (const TFixturePage& page : Pages) {
-    const auto kindIs = [&page](char Kind) {
-      return [&page, Kind](size_t i) { return page.Markers[i].Kind == Kind; };
-    };
-    const auto noise = [&page](size_t i) { return page.Markers[i].Kind != 'e'; };
-    const QByteArray base = page.Version([](size_t) { return false; });
-    for (size_t c = 0; c < page.Markers.size(); ++c) {
-      if (page.Markers[c].Kind != 'c') continue;
-      const QString name = page.Name + " counter " + page.Markers[c].Old + "→" + page.Markers[c].New;
-      const bool counted = Counted(page.Version([c](size_t i) { return i == c; }), base);
-      tallies.CountersAlone.Add(counted, false, name);
-      tallies.NoiseOnly.Add(counted, false, name);
-    }
-    const bool token = Counted(page.Version(kindIs('s')), base);
-    tallies.TokensAlone.Add(token, false, page.Name + " token");
-    tallies.NoiseOnly.Add(token, false, page.Name + " token");
-    tallies.NoiseOnly.Add(Counted(page.Version(noise), base), false, page.Name + " all noise");
+    const auto kind = [&page](size_t i) { return page.Markers[i].Kind; };
+    const auto change = [&page](size_t i) { return page.Markers[i].Old + "→" + page.Markers[i].New; };
+    for (size_t c = 0; c < page.Markers.size(); ++c)
+      if (kind(c) == 'c')
+        tallies.Add(page, [c](size_t i) { return i == c; }, false, "counter " + change(c),
+                    {&tallies.CountersAlone, &tallies.NoiseOnly});
+    tallies.Add(page, [&](size_t i) { return kind(i) == 's'; }, false, "token",
+                {&tallies.TokensAlone, &tallies.NoiseOnly});
+    tallies.Add(page, [&](size_t i) { return kind(i) != 'e'; }, false, "all noise", {&tallies.NoiseOnly});
     for (size_t e = 0; e < page.Markers.size(); ++e) {
-      if (page.Markers[e].Kind != 'e') continue;
-      const QString name = page.Name + " edit " + page.Markers[e].Old + "→" + page.Markers[e].New;
-      tallies.Edits.Add(Counted(page.Version([e](size_t i) { return i == e; }), base), true, name);
-      tallies.Edits.Add(Counted(page.Version([&](size_t i) { return i == e || noise(i); }), base), true,
-                        name + " among noise");
+      if (kind(e) != 'e') continue;
+      tallies.Add(page, [e](size_t i) { return i == e; }, true, "edit " + change(e), {&tallies.Edits});
+      tallies.Add(page, [&, e](size_t i) { return i == e || kind(i) != 'e'; }, true,
+                  "edit " + change(e) + " among noise", {&tallies.Edits});
     }
   }
   return tallies;
@@ -119,7 +124,7 @@ TTallies Measure(const std::vector<TFixturePage>& Pages) {
 
 void Report(const char* What, const TTally& Tally) {
   std::printf("%-16s %4d versions, %5.1f %% counted as changed\n", What, Tally.Versions, Tally.Percent());
-  for (const QString& name : Tally.Named) std::printf("    %s\n", qPrintable(name));
+  for (const QString& name : Tally.Wrong) std::printf("    %s\n", qPrintable(name));
 }
 
 }  // namespace
@@ -140,4 +145,11 @@ TEST(NoisePages, CountersAndTokensExcusedEditsCounted) {
   Report("tokens alone", tallies.TokensAlone);
   Report("noise only", tallies.NoiseOnly);
   Report("edits", tallies.Edits);
+  EXPECT_LE(tallies.CountersAlone.Percent(), 10);
+  EXPECT_EQ(tallies.TokensAlone.Changed, 0);
+  EXPECT_LE(tallies.NoiseOnly.Percent(), 2);
+  // A number in the prose counts, unless it is part of a date ("replaced 4 years ago"), which the dates
+  // rule excuses as it always has.
+  EXPECT_EQ(tallies.Edits.WrongAsDates, tallies.Edits.Wrong.size());
+  EXPECT_GE(tallies.Edits.Percent(), 98.5);
 }
