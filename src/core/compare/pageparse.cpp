@@ -89,10 +89,9 @@ quint8 LayoutOf(const xmlChar* Name, const xmlChar** Attributes) {
   // Any other element is a badge when its class says it holds a count ("vote-count", "badge").
   const xmlChar* const* classes = FindAttribute(Attributes, "class");
   if (!classes || !*classes) return 0;
-  const QByteArray names = QByteArray(reinterpret_cast<const char*>(*classes)).toLower();
   for (const char* hint :
        {"badge", "count", "pill", "bubble", "num", "total", "score", "tally", "stat", "vote"})
-    if (names.contains(hint)) return LayoutHolder;
+    if (xmlStrcasestr(*classes, reinterpret_cast<const xmlChar*>(hint))) return LayoutHolder;
   return 0;
 }
 
