@@ -276,6 +276,7 @@ bool SameTextSource(const QByteArray& A, const QByteArray& B) {
 
 TPageText ReadPageText(const QByteArray& Response, const QStringList& WatchOnly, const QStringList& Ignore) {
   TPageText out;
+  out.Response = Response;
   const TResponseParts parts = SplitResponse(Response);
   const QByteArrayView body = QByteArrayView(Response).sliced(parts.BodyStart);
   const quint32 bodyStart = static_cast<quint32>(parts.BodyStart);

@@ -16,6 +16,8 @@ struct TPageText {
   // beginning with TargetMark, right where the element starts.
   QByteArray Text;
   std::vector<quint32> Origin;  // per byte of Text: its offset in the response
+  // The response itself (shared, not copied): the number conditions read their places in it again.
+  QByteArray Response;
   QString Lang;                 // the page's lang attribute, for the names of months and days
   bool NothingToWatch = false;  // "Watch only" selectors matched nothing
   // The counts the page's layout shows as counters (a link's whole text "13", a badge), in order.

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "compare/conditions.h"
 #include "compare/noisetext.h"
 #include "compare/pattern.h"
 
@@ -204,8 +205,10 @@ TTextVerdict CompareTexts(const TPageText& New, const TPageText& Old, const TTex
     return verdict;
   }
   const qint32 difference = MaskedOrigin(New, newMasked, FirstDifference(newMasked.Text, oldMasked.Text));
-  if (Rules.CountOnlyWhen.isEmpty())
+  if (Rules.CountOnlyWhen.isEmpty() && Rules.NumberConditions.isEmpty())
     return Counts(difference, "changed at byte " + QString::number(difference));
+  // The change counts when any one of the rules holds; otherwise the note says why each did not.
+  QStringList unheld;
   for (const QString& entry : Rules.CountOnlyWhen) {
     const std::optional<qsizetype> inNew = Find(entry, New.Text, budget);
     const std::optional<qsizetype> inOld = Find(entry, Old.Text, budget);
@@ -215,5 +218,12 @@ TTextVerdict CompareTexts(const TPageText& New, const TPageText& Old, const TTex
     if (*inNew >= 0) return Counts(WordOrigin(New, *inNew), "\"" + entry + "\" appeared");
     return Counts(difference, "\"" + entry + "\" disappeared");
   }
-  return {false, 0, 0, 0, 0, QStringLiteral("unchanged: nothing it counts appeared or disappeared")};
+  if (!Rules.CountOnlyWhen.isEmpty()) unheld << QStringLiteral("nothing it counts appeared or disappeared");
+  for (const QString& entry : Rules.NumberConditions) {
+    const TConditionCheck check = CheckCondition(entry, New, Old);
+    if (check.Broken) return Counts(difference, check.Note + "; counted as changed");
+    if (check.Holds) return Counts(check.ChangePos, "counted: " + check.Note);
+    unheld << check.Note;
+  }
+  return {false, 0, 0, 0, 0, "unchanged: " + unheld.join("; ")};
 }

@@ -9,8 +9,9 @@
 
 struct TTextRules {
   bool IgnoreDates = false;
-  QStringList IgnoreText;     // regular expressions
-  QStringList CountOnlyWhen;  // texts, or regular expressions written between slashes
+  QStringList IgnoreText;        // regular expressions
+  QStringList CountOnlyWhen;     // texts, or regular expressions written between slashes
+  QStringList NumberConditions = {};  // "price: .price below 50" and the like (compare/conditions.h)
 };
 
 struct TTextVerdict {

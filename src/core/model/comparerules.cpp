@@ -11,6 +11,7 @@ constexpr char WatchKey = 'w';
 constexpr char IgnoreKey = 'i';
 constexpr char TextKey = 't';
 constexpr char WhenKey = 'c';
+constexpr char NumberKey = 'n';
 
 bool IsPercentEncoded(const QByteArray& Value) {
   for (qsizetype i = 0; i < Value.size(); ++i) {
@@ -48,6 +49,7 @@ QByteArray EncodeCompareRules(const TCompareRules& Rules) {
   for (const QString& s : Rules.Ignore) add(IgnoreKey, s);
   for (const QString& s : Rules.IgnoreText) add(TextKey, s);
   for (const QString& s : Rules.CountOnlyWhen) add(WhenKey, s);
+  for (const QString& s : Rules.NumberConditions) add(NumberKey, s);
   fields << Rules.Unknown;
   return fields.join('&');
 }
@@ -80,6 +82,9 @@ std::optional<TCompareRules> DecodeCompareRules(const QByteArray& Encoded) {
         break;
       case WhenKey:
         rules.CountOnlyWhen << value;
+        break;
+      case NumberKey:
+        rules.NumberConditions << value;
         break;
       default:
         rules.Unknown << field;

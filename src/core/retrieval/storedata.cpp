@@ -72,7 +72,8 @@ TChange CompareWithRules(const QByteArray& New, TmyOutlineItem* Item) {
     NoteNoise(newForm->Text);
   }
   const TTextVerdict verdict =
-      CompareTexts(newForm->Text, oldForm->Text, {ignoreDates == 1, rules.IgnoreText, rules.CountOnlyWhen});
+      CompareTexts(newForm->Text, oldForm->Text,
+                   {ignoreDates == 1, rules.IgnoreText, rules.CountOnlyWhen, rules.NumberConditions});
   Item->CompareNote = verdict.Why;
   return {verdict.Changed, verdict.ChangePos};
 }

@@ -6,6 +6,7 @@
 #include <QPlainTextEdit>
 
 #include "app/messages.h"
+#include "compare/conditions.h"
 #include "compare/pattern.h"
 #include "compare/selectors.h"
 #include "viewers/named.h"
@@ -69,7 +70,11 @@ TRulesPage::TRulesPage(QWidget* Parent) : QWidget(Parent) {
   form->addRow("Watch only:", WatchOnlyEdit);
   form->addRow("Ignore:", IgnoreEdit);
   form->addRow("Ignore text:", IgnoreTextEdit);
+  NumberConditionsEdit =
+      ListEdit(this, "NumberConditionsEdit",
+               "price: .price below 50 (or above 50, changes by at least 10 %, changes); one a line");
   form->addRow("Count only when:", CountOnlyWhenEdit);
+  form->addRow("Count only when a number:", NumberConditionsEdit);
 }
 
 void TRulesPage::Load(const TCompareRules& Rules) {
@@ -80,6 +85,7 @@ void TRulesPage::Load(const TCompareRules& Rules) {
   IgnoreEdit->setPlainText(Rules.Ignore.join('\n'));
   IgnoreTextEdit->setPlainText(Rules.IgnoreText.join('\n'));
   CountOnlyWhenEdit->setPlainText(Rules.CountOnlyWhen.join('\n'));
+  NumberConditionsEdit->setPlainText(Rules.NumberConditions.join('\n'));
 }
 
 std::optional<TCompareRules> TRulesPage::Rules() const {
@@ -91,6 +97,7 @@ std::optional<TCompareRules> TRulesPage::Rules() const {
   rules.Ignore = Lines(IgnoreEdit);
   rules.IgnoreText = Lines(IgnoreTextEdit);
   rules.CountOnlyWhen = Lines(CountOnlyWhenEdit);
+  rules.NumberConditions = Lines(NumberConditionsEdit);
   QString refusal;
   const auto checkSelectors = [&refusal](const char* List, const QStringList& Entries) {
     for (const QString& entry : Entries)
@@ -108,6 +115,9 @@ std::optional<TCompareRules> TRulesPage::Rules() const {
         refusal.isEmpty() && !error.isEmpty())
       refusal = Refusal("Count only when", entry, error);
   }
+  for (const QString& entry : rules.NumberConditions)
+    if (const QString error = ParseCondition(entry).Error; refusal.isEmpty() && !error.isEmpty())
+      refusal = Refusal("Count only when a number", entry, error);
   if (refusal.isEmpty()) return rules;
   ReportMessage(refusal);
   return std::nullopt;
