@@ -6,11 +6,12 @@
 #include <QStringList>
 
 #include "compare/pagetext.h"
+#include "model/comparerules.h"
 
 struct TTextRules {
   bool IgnoreDates = false;
-  QStringList IgnoreText;        // regular expressions
-  QStringList CountOnlyWhen;     // texts, or regular expressions written between slashes
+  QStringList IgnoreText;             // regular expressions
+  QStringList CountOnlyWhen;          // texts, or regular expressions written between slashes
   QStringList NumberConditions = {};  // "price: .price below 50" and the like (compare/conditions.h)
 };
 
@@ -23,6 +24,9 @@ struct TTextVerdict {
   // What the comparison excused ("unchanged: 2 dates and times, 1 ignore rule"), or what made it count.
   QString Why;
 };
+
+// Whether an item with these rules compares its copies as text: its own choice, else the global setting.
+bool ComparesText(const TCompareRules& Rules);
 
 // Finds the page's dates, times and counters for the comparisons it will take part in.
 void NoteNoise(TPageText& Page);

@@ -65,7 +65,8 @@ struct TBookmarkImport {
   std::unique_ptr<TmyOutlineItem> PageItem(const QString& Line, const QString& Title) {
     auto item = std::make_unique<TmyKestrineItem>(Owner);
     item->Title = Title;
-    item->Path = ShortStr(EntryURL(Line));
+    // Browsers write "&" in an address as "&amp;", as in its title.
+    item->Path = ShortStr(DecodeEntities(EntryURL(Line)));
     if (const std::optional<QString> text = RulesText(Line)) {
       if (const std::optional<TCompareRules> rules = DecodeCompareRules(text->toLatin1()))
         Read.Rules.emplace_back(item.get(), *rules);

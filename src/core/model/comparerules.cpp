@@ -12,6 +12,7 @@ constexpr char IgnoreKey = 'i';
 constexpr char TextKey = 't';
 constexpr char WhenKey = 'c';
 constexpr char NumberKey = 'n';
+constexpr char JsonPathKey = 'j';
 
 bool IsPercentEncoded(const QByteArray& Value) {
   for (qsizetype i = 0; i < Value.size(); ++i) {
@@ -50,6 +51,7 @@ QByteArray EncodeCompareRules(const TCompareRules& Rules) {
   for (const QString& s : Rules.IgnoreText) add(TextKey, s);
   for (const QString& s : Rules.CountOnlyWhen) add(WhenKey, s);
   for (const QString& s : Rules.NumberConditions) add(NumberKey, s);
+  for (const QString& s : Rules.JsonPaths) add(JsonPathKey, s);
   fields << Rules.Unknown;
   return fields.join('&');
 }
@@ -85,6 +87,9 @@ std::optional<TCompareRules> DecodeCompareRules(const QByteArray& Encoded) {
         break;
       case NumberKey:
         rules.NumberConditions << value;
+        break;
+      case JsonPathKey:
+        rules.JsonPaths << value;
         break;
       default:
         rules.Unknown << field;

@@ -19,6 +19,7 @@ struct TCompareRules {
   QStringList IgnoreText;                // regular expressions
   QStringList CountOnlyWhen;             // texts, or regular expressions written between slashes
   QStringList NumberConditions;          // "price: .price below 50", "... changes by at least 10 %"
+  QStringList JsonPaths;                 // "Watch the JSON at": paths such as $.items[*].price
   // Fields of a key this version does not know (written by a newer one), as they stood: kept and written
   // back, never acted on.
   QByteArrayList Unknown;

@@ -10,72 +10,29 @@
 #include "cache/cachefile.h"
 #include "cache/cacheindex.h"
 #include "compare/changes.h"
-#include "compare/pagetext.h"
-#include "compare/textcompare.h"
+#include "compare/rulescompare.h"
 #include "model/itemowner.h"
 #include "model/kestitem.h"
 #include "retrieval/schedulr.h"
 
 namespace {
 
-// The text form of a stored copy, beside it in the item; it shares the copy's bytes, which is how the
-// next comparison knows that it still describes Data.
-struct TDerivedForm {
-  QByteArray Source;
-  QStringList WatchOnly;
-  QStringList Ignore;
-  TPageText Text;
-};
-
-std::shared_ptr<TDerivedForm> ReadForm(const QByteArray& Copy, const TCompareRules& Rules) {
-  return std::make_shared<TDerivedForm>(
-      TDerivedForm{Copy, Rules.WatchOnly, Rules.Ignore, ReadPageText(Copy, Rules.WatchOnly, Rules.Ignore)});
+// The old copy's text form as the last comparison left it, unless Data or the selectors have changed
+// since it was read.
+std::shared_ptr<TTextForm> KeptForm(const TmyOutlineItem* Item, const QByteArray& Old,
+                                    const TCompareRules& Rules) {
+  auto kept = std::static_pointer_cast<TTextForm>(Item->DataForm);
+  return kept && kept->Describes(Old, Rules) ? kept : nullptr;
 }
 
-// The old copy's form as kept, unless Data or the selectors have changed since it was read.
-std::shared_ptr<TDerivedForm> OldForm(TmyOutlineItem* Item, const QByteArray& Old,
-                                      const TCompareRules& Rules) {
-  auto kept = std::static_pointer_cast<TDerivedForm>(Item->DataForm);
-  if (kept && kept->Source.constData() == Old.constData() && kept->Source.size() == Old.size() &&
-      kept->WatchOnly == Rules.WatchOnly && kept->Ignore == Rules.Ignore)
-    return kept;
-  return ReadForm(Old, Rules);
-}
-
-// Bytes mode is the comparison the program has always made; text mode compares what a reader sees,
-// derived from the stored copies (which stay whole responses), so switching needs no new retrieval.
 TChange CompareWithRules(const QByteArray& New, TmyOutlineItem* Item) {
   const QByteArray old = Item->Data.left(Item->DataSize);
   const TCompareRules rules = Cache ? Cache->Rules.Get(Item->CacheID) : TCompareRules();
-  const qint32 mode = rules.CompareMode == AsGlobalSetting ? Settings.CompareMode : rules.CompareMode;
-  Item->CompareNote.clear();
-  if (mode != CompareText) {
-    Item->DataForm.reset();
-    return CompareCopies(New, old, Settings.IgnoreHeaderChanges, Item->IgnoreTimeText == 1);
-  }
-  if (SameTextSource(New, old)) {
-    // An equal body needs no parsing; the kept form now describes the new copy. (Its origins may be off
-    // by a header that changed length, but a kept form is only ever the old side, whose origins no
-    // verdict uses.)
-    if (auto kept = std::static_pointer_cast<TDerivedForm>(Item->DataForm)) kept->Source = New;
-    Item->CompareNote = QStringLiteral("unchanged: the same page");
-    return {false, 0};
-  }
-  const std::shared_ptr<TDerivedForm> oldForm = OldForm(Item, old, rules);
-  const std::shared_ptr<TDerivedForm> newForm = ReadForm(New, rules);
-  Item->DataForm = newForm;
-  if (!oldForm->Text.IsText || !newForm->Text.IsText)
-    return CompareCopies(New, old, Settings.IgnoreHeaderChanges, Item->IgnoreTimeText == 1);
-  const qint32 ignoreDates = rules.IgnoreDates == AsGlobalSetting ? Settings.IgnoreDates : rules.IgnoreDates;
-  if (ignoreDates == 1) {
-    NoteNoise(oldForm->Text);
-    NoteNoise(newForm->Text);
-  }
-  const TTextVerdict verdict =
-      CompareTexts(newForm->Text, oldForm->Text,
-                   {ignoreDates == 1, rules.IgnoreText, rules.CountOnlyWhen, rules.NumberConditions});
-  Item->CompareNote = verdict.Why;
-  return {verdict.Changed, verdict.ChangePos};
+  TRulesComparison comparison =
+      CompareByRules(New, old, rules, Item->IgnoreTimeText == 1, KeptForm(Item, old, rules));
+  Item->DataForm = std::move(comparison.NewForm);
+  Item->CompareNote = comparison.Note;
+  return comparison.Change;
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "documents/outlinefiles.h"
 #include "documents/recovery.h"
 #include "outline/outlineowner.h"
+#include "retrieval/interval.h"
 #include "startup/instanceserver.h"
 #include "startup/signals.h"
 
@@ -135,14 +136,23 @@ void ShowLatestChanges() {
 void StartSettings() {
   const TSettingsNotices notices = LoadSettings();
   if (notices.NewRelease) ShowLatestChanges();
-  if (notices.FirstRun) ShowFirstRunMessage();
+  // Nobody reads a welcome on standard error: it waits for the first start with a window.
+  if (notices.FirstRun && !IsBatchMode()) ShowFirstRunMessage();
   if (notices.NotWritten)
     ReportMessage("The settings file " + SettingsFileName() +
                   " cannot be written. Check that its folder may be written and that the disk has room.");
   if (!notices.DamagedStamp.isEmpty())
     ReportMessage("The program ID for this machine (" + notices.DamagedStamp +
                   ") appears damaged. A new one will be generated.");
-  if (Settings.BrowserPath.isEmpty()) AskBrowserPath();
+  if (notices.IntervalOutOfRange)
+    ReportMessage(QStringLiteral("The global retrieval interval in %1 was out of range (TimeUnit=%2, "
+                                 "TimeScale=%3); it is now every %4.")
+                      .arg(SettingsFileName())
+                      .arg(notices.ReadTimeUnit)
+                      .arg(notices.ReadTimeScale)
+                      .arg(IntervalText(Settings.TimeUnit, Settings.TimeScale + 1)));
+  // Batch mode never asks, and a user who declined once is not asked at every start.
+  if (Settings.BrowserPath.isEmpty() && !Settings.BrowserDeclined && !IsBatchMode()) AskBrowserPath();
 }
 
 void LoadStartupFile(TOutlineDocument* Document) {

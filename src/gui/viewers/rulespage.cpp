@@ -7,6 +7,7 @@
 
 #include "app/messages.h"
 #include "compare/conditions.h"
+#include "compare/jsonpath.h"
 #include "compare/pattern.h"
 #include "compare/selectors.h"
 #include "viewers/named.h"
@@ -64,15 +65,18 @@ TRulesPage::TRulesPage(QWidget* Parent) : QWidget(Parent) {
   IgnoreTextEdit = ListEdit(this, "IgnoreTextEdit", "Regular expressions; one a line");
   CountOnlyWhenEdit =
       ListEdit(this, "CountOnlyWhenEdit", "A text, or a regular expression between slashes; one a line");
+  NumberConditionsEdit =
+      ListEdit(this, "NumberConditionsEdit",
+               "price: .price below 50 (or above 50, changes by at least 10 %, changes); one a line");
+  JsonPathEdit =
+      ListEdit(this, "JsonPathEdit", "Of a JSON response: paths such as $.items[*].price; one a line");
   form->addRow("Compare:", CompareModeCombo);
   form->addRow("Dates and times:", IgnoreDatesCombo);
   form->addRow(new QLabel("In text mode only:", this));
   form->addRow("Watch only:", WatchOnlyEdit);
+  form->addRow("Watch the JSON at:", JsonPathEdit);
   form->addRow("Ignore:", IgnoreEdit);
   form->addRow("Ignore text:", IgnoreTextEdit);
-  NumberConditionsEdit =
-      ListEdit(this, "NumberConditionsEdit",
-               "price: .price below 50 (or above 50, changes by at least 10 %, changes); one a line");
   form->addRow("Count only when:", CountOnlyWhenEdit);
   form->addRow("Count only when a number:", NumberConditionsEdit);
 }
@@ -86,6 +90,7 @@ void TRulesPage::Load(const TCompareRules& Rules) {
   IgnoreTextEdit->setPlainText(Rules.IgnoreText.join('\n'));
   CountOnlyWhenEdit->setPlainText(Rules.CountOnlyWhen.join('\n'));
   NumberConditionsEdit->setPlainText(Rules.NumberConditions.join('\n'));
+  JsonPathEdit->setPlainText(Rules.JsonPaths.join('\n'));
 }
 
 std::optional<TCompareRules> TRulesPage::Rules() const {
@@ -98,6 +103,7 @@ std::optional<TCompareRules> TRulesPage::Rules() const {
   rules.IgnoreText = Lines(IgnoreTextEdit);
   rules.CountOnlyWhen = Lines(CountOnlyWhenEdit);
   rules.NumberConditions = Lines(NumberConditionsEdit);
+  rules.JsonPaths = Lines(JsonPathEdit);
   QString refusal;
   const auto checkSelectors = [&refusal](const char* List, const QStringList& Entries) {
     for (const QString& entry : Entries)
@@ -106,6 +112,9 @@ std::optional<TCompareRules> TRulesPage::Rules() const {
   };
   checkSelectors("Watch only", rules.WatchOnly);
   checkSelectors("Ignore", rules.Ignore);
+  for (const QString& entry : rules.JsonPaths)
+    if (const QString error = CompileJsonPath(entry).Error; refusal.isEmpty() && !error.isEmpty())
+      refusal = Refusal("Watch the JSON at", entry, error);
   for (const QString& entry : rules.IgnoreText)
     if (const QString error = PatternError(entry); refusal.isEmpty() && !error.isEmpty())
       refusal = Refusal("Ignore text", entry, error);

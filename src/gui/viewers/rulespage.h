@@ -26,6 +26,7 @@ class TRulesPage : public QWidget {
   QPlainTextEdit* IgnoreTextEdit;
   QPlainTextEdit* CountOnlyWhenEdit;
   QPlainTextEdit* NumberConditionsEdit;
+  QPlainTextEdit* JsonPathEdit;
 
  private:
   TCompareRules Loaded;

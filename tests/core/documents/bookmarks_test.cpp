@@ -88,7 +88,7 @@ TEST(BookmarkImport, BrowserExportsOldAndNew) {
            "</DL>\n",
        {"1 folder Bookmarks Toolbar",
         "2 page Getting Started <https://www.mozilla.org/en-US/firefox/central/>", "2 folder Ünïcode ✓",
-        "3 page Grüße <https://example.org/ä?q=1&amp;r=2>", "1 page Example <https://www.example.com/>"}},
+        "3 page Grüße <https://example.org/ä?q=1&r=2>", "1 page Example <https://www.example.com/>"}},
       {"lower-case markup",
        "<dl><p>\n<dt><h3>Folder</h3>\n<dl><p>\n<dt><a href=\"http://a/\">A</a>\n</dl><p>\n</dl><p>\n",
        {}},
@@ -267,7 +267,7 @@ TEST(Bookmarks, ExportThenImportFindsTheCachedCopiesAgain) {
   TTestHome home;
   TFakeOwner owner;
   AddFolder(owner, 1, "News");
-  AddPage(owner, 2, "Daily", "http://news.example/daily?x=1");
+  AddPage(owner, 2, "Daily", "http://news.example/daily?x=1&y=\"2\"");
   AddFolder(owner, 2, "Archive");
   AddPage(owner, 3, "Old", "http://news.example/old");
   AddPage(owner, 1, "Top", "http://top.example/");
@@ -278,6 +278,9 @@ TEST(Bookmarks, ExportThenImportFindsTheCachedCopiesAgain) {
     WriteCacheFile(item);
   }
   ASSERT_TRUE(ExportBookmarks(&owner.Document, home.Path("out.htm")));
+  // The address is written as browsers write it, and read back as it was.
+  EXPECT_TRUE(ReadFileBytes(home.Path("out.htm"))
+                  .contains("HREF=\"http://news.example/daily?x=1&amp;y=&quot;2&quot;\""));
   TFakeOwner imported;
   ASSERT_TRUE(ImportBookmarks(&imported.Document, home.Path("out.htm")));
   EXPECT_EQ(Entries(imported), Entries(owner));
@@ -293,6 +296,7 @@ TEST(Bookmarks, TheItemsRulesTravelInOneAttributeAndComeBack) {
   rules.CompareMode = CompareText;
   rules.WatchOnly = {"div.post > p[title=\"a <b> c\"]"};
   rules.IgnoreText = {"\\d+ visitors & \"more\""};
+  rules.JsonPaths = {"$.items[*]['full name']"};
   QByteArray exported;
   {
     TTestHome home;
