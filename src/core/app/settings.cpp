@@ -108,7 +108,13 @@ TSettingsNotices LoadSettings() {
   }
 
   // NewStampID wrote the file meanwhile; read the rest from what is there now.
-  ini = TIniFile(SettingsFileName());
+  TIniFile now(SettingsFileName());
+  ReadSettingsFrom(now, notices);
+  return notices;
+}
+
+void ReadSettingsFrom(TIniFile& ini, TSettingsNotices& notices) {
+  const auto written = [&notices](bool Written) { notices.NotWritten = notices.NotWritten || !Written; };
   const auto int16 = [&ini](const char* Section, const char* Key, qint32 Default) {
     return static_cast<qint16>(ini.ReadInteger(Section, Key, Default));
   };
@@ -175,5 +181,4 @@ TSettingsNotices LoadSettings() {
 
   Settings.LoadPath = ini.ReadString("Startup", "LoadPath", QString());
   Settings.OnChange = ini.ReadBool("Notify", "OnChange", true);
-  return notices;
 }

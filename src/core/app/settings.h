@@ -84,6 +84,10 @@ struct TSettingsNotices {
 };
 
 TSettingsNotices LoadSettings();
+class TIniFile;
+// The settings of the file into Settings, every value brought into its range; what that calls for goes
+// into Notices.
+void ReadSettingsFrom(TIniFile& ini, TSettingsNotices& notices);
 // Returns false when the settings file refused the new stamp.
 bool NewStampID();
 // Notes in the settings file that the first-run welcome has been shown.

@@ -71,7 +71,8 @@ struct TBookmarkImport {
       if (const std::optional<TCompareRules> rules = DecodeCompareRules(text->toLatin1()))
         Read.Rules.emplace_back(item.get(), *rules);
       else
-        Read.Problems << "Error reading in the comparison rules for " + item->Path;
+        Read.Problems << "The comparison rules of " + item->Path +
+                             " in the bookmark file cannot be read; the page follows the global settings.";
     }
     if (!Line.contains(UniqueIDMark)) return item;
     bool number = false;
@@ -79,7 +80,8 @@ struct TBookmarkImport {
     if (number)
       item->CacheID = id;
     else
-      Read.Problems << "Error reading in cache ID for " + item->Path;
+      Read.Problems << "The cache ID of " + item->Path +
+                           " in the bookmark file cannot be read; the page starts without a stored copy.";
     return item;
   }
 

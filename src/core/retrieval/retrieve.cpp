@@ -7,6 +7,7 @@
 #include "app/clock.h"
 #include "app/httpstatus.h"
 #include "app/messages.h"
+#include "app/outcome.h"
 #include "app/settings.h"
 #include "cache/cachefile.h"
 #include "model/itemowner.h"
@@ -28,6 +29,12 @@ void TRetrieval::RetrieveItem(bool ByUser) {
   if (Item->IsFolder || Item->Path.isEmpty() || Item->Retrieving) return;
   TmyScheduler* scheduler = Item->Scheduler();
   if (!scheduler) return;
+  if (Item->CacheID == 0) {
+    // Ids ran out: nothing retrieved could be stored.
+    NoteExitCode(TExitCode::CacheNotWritten);
+    Refused(TRetrievalOutcome::NotStored, QStringLiteral("the cache has no IDs left."));
+    return;
+  }
   Guarded("Error inside item retrieval routine.", [&] {
     Guarded("ERROR trying to grab a socket for " + Item->Path, [&] { Socket = scheduler->GrabSocket(Item); });
     if (!Socket) return;
@@ -63,13 +70,12 @@ void TRetrieval::RetrieveItem(bool ByUser) {
     TargetPath = Item->Path;
     Visited = {Target.Text()};
     if (!Aim()) {
+      Refused(TRetrievalOutcome::AddressNotValid, QStringLiteral("It names no host."));
       ShowRetrievalStatus("Error - Missing or incorrect host in path.", Item);
-      scheduler->ReturnSocket(Socket);
-      Socket = nullptr;
       return;
     }
     if (!Target.Valid()) {
-      AddressNotValid();
+      Refused(TRetrievalOutcome::AddressNotValid, Target.Problem);
       return;
     }
     Guarded(

@@ -35,6 +35,25 @@ TChange CompareWithRules(const QByteArray& New, TmyOutlineItem* Item) {
   return comparison.Change;
 }
 
+// What the item held before the new copy, put back when the new copy cannot be stored: memory then
+// matches the disk, and the next retrieval finds the change again.
+struct TPreviousCopy {
+  QByteArray Data;
+  qint32 DataSize = 0;
+  qint16 StoredStatus = 0;
+  TDateTime LastChanged = Never;
+  qint32 ChangePos = 0;
+
+  void PutBack(TmyOutlineItem* Item) const {
+    Item->Data = Data;
+    Item->DataSize = DataSize;
+    Item->StoredStatus = StoredStatus;
+    Item->LastChanged = LastChanged;
+    Item->ChangePos = ChangePos;
+    Item->Changed = false;
+  }
+};
+
 }  // namespace
 
 void StoreData(const QByteArray& Received, qint32 Count, TmyOutlineItem* Item) {
@@ -54,8 +73,10 @@ void StoreData(const QByteArray& Received, qint32 Count, TmyOutlineItem* Item) {
   bool foundChangeUntilChanged = false;
   // The cache file holds the copy stored at the last change; it becomes an earlier copy of the page.
   std::optional<TDateTime> replacedChanged;
+  TPreviousCopy previous;
   Guarded("ERROR - Could not compare data to previous data.", [&] {
     EnsureCacheLoaded(Item);
+    previous = {Item->Data, Item->DataSize, Item->StoredStatus, Item->LastChanged, Item->ChangePos};
     TChange change{true, Item->ChangePos};
     if (!Item->Data.isEmpty()) {
       replacedChanged = Item->LastChanged;
@@ -87,13 +108,21 @@ void StoreData(const QByteArray& Received, qint32 Count, TmyOutlineItem* Item) {
   Item->Data = copy;
   Item->DataSize = static_cast<qint32>(copy.size());
   Item->StoredStatus = static_cast<qint16>(ParseStatusLine(copy).Code);
-  if (Item->Changed) {
-    Guarded("Error in writing to a cache file.", [&] { WriteCacheFile(Item, replacedChanged); });
-  } else if (Cache && Item->CacheID != 0 && Cache->Value(QString::number(Item->CacheID)).isEmpty()) {
-    // The copy is on disk but its line was lost (a kill before the index was written): without it the
-    // item's dates would be lost again at every start.
-    Cache->UpdateCacheIndexItem(Item);
+  std::optional<QString> refused;
+  if (Item->Changed)
+    Guarded("Error in writing to a cache file.", [&] { refused = WriteCacheFile(Item, replacedChanged); });
+  if (refused) {
+    previous.PutBack(Item);
+    Item->SetOutcome(TRetrievalOutcome::NotStored);
+    Item->ResultReason = *refused + QLatin1Char('.');
   }
+  NoteRetrievalInCache(Item, !refused);
   // The notice waits on the user, so it comes once the item holds its new copy.
   if (foundChangeUntilChanged) Dialogs().Information("Item \"" + Item->Title + "\" has changed.");
+}
+
+void KeepNotModified(TmyOutlineItem* Item) {
+  Item->Changed = false;
+  Item->ChangePos = 0;
+  NoteRetrievalInCache(Item);
 }

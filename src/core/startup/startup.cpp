@@ -111,7 +111,11 @@ int RunPagemole(const QStringList& Arguments, const std::function<TMainWindow()>
   const TInstanceServer instanceServer(mainForm.BringToFront);
 
   TTerminationSignals terminations;
-  QObject::connect(&terminations, &TTerminationSignals::Received, mainForm.Window.get(), [&mainForm] {
+  // The window's dialogs outlive the signal's end: a box of theirs may still be open below it.
+  std::unique_ptr<TUserDialogs> windowDialogs;
+  QObject::connect(&terminations, &TTerminationSignals::Received, mainForm.Window.get(), [&] {
+    // Nobody waits for a box at a logout: what the closing steps have to say goes to standard error.
+    if (!windowDialogs) windowDialogs = InstallDialogs(std::make_unique<TConsoleDialogs>());
     if (mainForm.Owner) EndForSignal(*mainForm.Owner);
     QCoreApplication::quit();
   });

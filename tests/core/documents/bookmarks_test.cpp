@@ -145,8 +145,10 @@ TEST(BookmarkImport, CacheIDsFollowTheIndex) {
   EXPECT_EQ(owner.Document.Outline1.Data(5)->CacheID, 0);
   EXPECT_EQ(Cache->LastID, 1400003);
   EXPECT_EQ(home.Dialogs().Texts("message"),
-            (QStringList{MessageWithRequest("Error reading in cache ID for http://bad/"),
-                         MessageWithRequest("Error reading in cache ID for http://noblank/")}));
+            (QStringList{"The cache ID of http://bad/ in the bookmark file cannot be read; the page starts "
+                         "without a stored copy.",
+                         "The cache ID of http://noblank/ in the bookmark file cannot be read; the page "
+                         "starts without a stored copy."}));
 }
 
 TEST(BookmarkImport, TheCodecReadsBytesIntoABareTree) {
@@ -160,7 +162,8 @@ TEST(BookmarkImport, TheCodecReadsBytesIntoABareTree) {
         lines = Count;
         return true;
       });
-  EXPECT_EQ(read.Problems, QStringList{"Error reading in cache ID for http://bad/"});
+  EXPECT_EQ(read.Problems, QStringList{"The cache ID of http://bad/ in the bookmark file cannot be read; the "
+                                       "page starts without a stored copy."});
   EXPECT_EQ(lines, 6);
   ASSERT_EQ(outline.ItemCount(), 3);
   EXPECT_EQ(outline.Level(3), 2);
@@ -344,16 +347,17 @@ TEST(Bookmarks, TheItemsRulesTravelInOneAttributeAndComeBack) {
   TFakeOwner damaged;
   ASSERT_TRUE(ImportBookmarks(&damaged.Document, home.Path("bad.htm")));
   EXPECT_EQ(damaged.Document.Outline1.Data(1)->Title, "X");
-  EXPECT_TRUE(home.Dialogs().Texts("message").last().contains("comparison rules for http://x/"));
+  EXPECT_TRUE(home.Dialogs().Texts("message").last().contains("comparison rules of http://x/"));
 }
 
 TEST(BookmarkExport, FailuresAreReportedAndKeepTheOldFile) {
   TTestHome home;
-  const QString failure = MessageWithRequest("Error while trying to create or open file for export.");
   TFakeOwner owner;
   for (int i = 0; i < 300; ++i) AddPage(owner, 1, "page " + QString::number(i), "http://host.example/page");
   EXPECT_FALSE(ExportBookmarks(&owner.Document, home.Path("missing/out.htm")));
-  EXPECT_EQ(home.Dialogs().Texts("message"), QStringList{failure});
+  EXPECT_EQ(home.Dialogs().Texts("message"),
+            QStringList{"The file " + home.Path("missing/out.htm") +
+                        " could not be written: No such file or directory."});
 
   WriteFileBytes(home.Path("out.htm"), "old bookmarks");
   {
@@ -362,7 +366,9 @@ TEST(BookmarkExport, FailuresAreReportedAndKeepTheOldFile) {
   }
   EXPECT_EQ(ReadFileBytes(home.Path("out.htm")), "old bookmarks");
   EXPECT_EQ(QDir(home.Path()).entryList({"out*"}, QDir::Files), QStringList{"out.htm"});
-  EXPECT_EQ(home.Dialogs().Texts("message"), (QStringList{failure, failure}));
+  EXPECT_EQ(
+      home.Dialogs().Texts("message").last(),
+      "The file " + home.Path("out.htm") + " could not be written: File too large. The old file is kept.");
 
   EXPECT_FALSE(ExportBookmarks(nullptr, home.Path("out.htm")));
   EXPECT_EQ(home.Dialogs().Texts("message").last(), "Serious Error - Bad Window while Exporting to HTML.");

@@ -8,6 +8,7 @@
 #include "model/kestitem.h"
 #include "retrieval_fixture.h"
 #include "server_fixture.h"
+#include "sizelimit_fixture.h"
 #include "testsupport.h"
 
 namespace {
@@ -180,6 +181,34 @@ TEST_F(RetrievalTest, TheCompareNoteSaysWhereItCountedOrWhatItExcused) {
             QString("First counted difference: body, byte %1, line %2: \"<p>version 2</p>\"")
                 .arg(item->ChangePos)
                 .arg(line));
+}
+
+TEST_F(StoreDataTest, ACopyThatCannotBeStoredIsNotTakenSoTheNextRetrievalFindsTheChangeAgain) {
+  const QByteArray first = Page("10:00", "first story");
+  const QByteArray second = Page("10:05", "second story");
+  Item.LastRetrieved = 45000.25;
+  Store(Item, first);
+  const QString line = Cache->Value(QString::number(Item.CacheID));
+  Item.LastRetrieved = 45000.5;
+  {
+    TFileSizeLimit full(0);
+    Store(Item, second);
+  }
+  EXPECT_EQ(Item.Outcome(), TRetrievalOutcome::NotStored);
+  EXPECT_EQ(RetrievalErrorText(Item.Outcome(), Item.ResultReason),
+            "The copy could not be stored: File too large.");
+  EXPECT_EQ(Item.Data, first) << "memory matches the disk";
+  EXPECT_FALSE(Item.Changed);
+  EXPECT_EQ(Item.LastChanged, 45000.25);
+  EXPECT_EQ(Cache->Value(QString::number(Item.CacheID)), line) << "the old change date stays";
+  EXPECT_EQ(ReadFileBytes(CacheFileName(&Item)), first);
+
+  Item.SetOutcome(TRetrievalOutcome::NoFailure);
+  Item.LastRetrieved = 45000.75;
+  Store(Item, second);
+  EXPECT_TRUE(Item.Changed);
+  EXPECT_EQ(Item.LastChanged, 45000.75);
+  EXPECT_EQ(ReadFileBytes(CacheFileName(&Item)), second);
 }
 
 // A product page on 127.0.0.1 whose price moves: the item's number conditions decide what counts.
