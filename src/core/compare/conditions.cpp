@@ -3,7 +3,9 @@
 #include <QRegularExpression>
 #include <cmath>
 
+#include "compare/jsonpath.h"
 #include "compare/numbers.h"
+#include "compare/pagebody.h"
 #include "compare/selectors.h"
 
 namespace {
@@ -16,9 +18,19 @@ struct TReading {
   QString Bad;  // the place does not parse
 };
 
+bool IsJsonPlace(const QString& Location) {
+  return Location.startsWith('$');
+}
+
 TReading ReadAt(const TCondition& Condition, const TPageText& Page) {
   TReading reading;
-  reading.Text = ReadPageText(Page.Response, {Condition.Location});
+  if (IsJsonPlace(Condition.Location)) {
+    // A JSON path reads a JSON answer only: of any other page it finds no number.
+    if (!IsJsonType(SplitResponse(Page.Response).Type())) return reading;
+    reading.Text = ReadPageText(Page.Response, {}, {}, {Condition.Location});
+  } else {
+    reading.Text = ReadPageText(Page.Response, {Condition.Location});
+  }
   const TPageText& part = reading.Text;
   if (!part.BadRule.isEmpty()) {
     reading.Bad = part.BadRule;
@@ -94,8 +106,12 @@ TCondition ParseCondition(const QString& Entry) {
     return condition;
   }
   condition.Location = match.captured(1).trimmed();
-  if (const QString error = CompileSelector(condition.Location).Error; !error.isEmpty()) {
-    condition.Error = "the place \"" + condition.Location + "\" is no selector: " + error;
+  const bool json = IsJsonPlace(condition.Location);
+  if (const QString error =
+          json ? CompileJsonPath(condition.Location).Error : CompileSelector(condition.Location).Error;
+      !error.isEmpty()) {
+    condition.Error =
+        "the place \"" + condition.Location + "\" is no " + (json ? "JSON path: " : "selector: ") + error;
     return condition;
   }
   if (condition.Kind == TConditionKind::Changes) return condition;

@@ -2,8 +2,9 @@
 // The "Count only when a number" entries of an item's rules: a change counts only when the number at
 // one place of the page is below or above a limit, has moved by at least some per cent, or has changed
 // at all. An entry reads "[name:] <where> below <limit>", "... above <limit>", "... changes by at least
-// <P> %" or "... changes", where is a CSS selector, or XPath starting with "/". The number is read from
-// the text a reader sees there, with the dates, times and counters beside their words left out.
+// <P> %" or "... changes", where is a CSS selector, XPath starting with "/", or of a JSON answer a JSON
+// path starting with "$". The number is read from the text form there (of JSON, the values the path
+// selects), with the dates, times and counters beside their words left out.
 #include <QString>
 
 #include "compare/pagetext.h"

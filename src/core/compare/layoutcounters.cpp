@@ -46,9 +46,7 @@ bool HasLetter(std::string_view Text) {
 }
 
 bool HasDigit(std::string_view Text) {
-  for (char c : Text)
-    if (c >= '0' && c <= '9') return true;
-  return false;
+  return Text.find_first_of("0123456789") != std::string_view::npos;
 }
 
 // A price or a share is no counter: "£ 12", "12 €", "12 %", "12 EUR".
@@ -81,14 +79,21 @@ bool IsBareCount(const QString& Text) {
   return count.match(Text).hasMatch();
 }
 
+bool IsDigitChar(char C) {
+  return C >= '0' && C <= '9';
+}
+
 bool IsCountInParentheses(std::string_view Word) {
   if (Word.size() < 3 || Word.front() != '(' || Word.back() != ')') return false;
   const std::string_view inside = Word.substr(1, Word.size() - 2);
+  if (!IsDigitChar(inside.front()) || !IsDigitChar(inside.back())) return false;
   for (char c : inside)
-    if ((c < '0' || c > '9') && c != ',' && c != '.') return false;
+    if (!IsDigitChar(c) && c != ',' && c != '.') return false;
   // "(2023)" after a title is its year.
-  const int value = inside.size() == 4 ? std::stoi(std::string(inside)) : 0;
-  return value < 1800 || value > 2199;
+  const bool year = inside.size() == 4 && inside.find_first_of(",.") == std::string_view::npos &&
+                    (inside.starts_with("18") || inside.starts_with("19") || inside.starts_with("20") ||
+                     inside.starts_with("21"));
+  return !year;
 }
 
 }  // namespace

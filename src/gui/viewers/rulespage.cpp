@@ -65,9 +65,9 @@ TRulesPage::TRulesPage(QWidget* Parent) : QWidget(Parent) {
   IgnoreTextEdit = ListEdit(this, "IgnoreTextEdit", "Regular expressions; one a line");
   CountOnlyWhenEdit =
       ListEdit(this, "CountOnlyWhenEdit", "A text, or a regular expression between slashes; one a line");
-  NumberConditionsEdit =
-      ListEdit(this, "NumberConditionsEdit",
-               "price: .price below 50 (or above 50, changes by at least 10 %, changes); one a line");
+  NumberConditionsEdit = ListEdit(
+      this, "NumberConditionsEdit",
+      "price: .price below 50 (or $.price; above 50, changes by at least 10 %, changes); one a line");
   JsonPathEdit =
       ListEdit(this, "JsonPathEdit", "Of a JSON response: paths such as $.items[*].price; one a line");
   form->addRow("Compare:", CompareModeCombo);

@@ -182,3 +182,32 @@ TEST(Conditions, NoNumberManyNumbersOrAnEntryThatDoesNotParse) {
   EXPECT_TRUE(broken.Changed);
   EXPECT_EQ(broken.Why, "the rule \".price below fifty\" does not parse; counted as changed");
 }
+
+TEST(Conditions, ANumberAtAJsonPath) {
+  const auto json = [](const QByteArray& Body) {
+    return "HTTP/1.0 200 OK\r\nContent-Type: application/json\r\n\r\n" + Body;
+  };
+  const auto shop = [&json](const char* Price, const char* Updated = "2024-03-11T10:00:00Z") {
+    return json(QByteArray("{\"updated\": \"") + Updated +
+                "\", \"items\": [{\"name\": \"Kettle\", \"price\": " + Price +
+                "}, {\"name\": \"Mug\", \"price\": 8.5}]}");
+  };
+  EXPECT_EQ(Compare(shop("47.99"), shop("52"), {"price: $.items[0].price below 50"}).Why,
+            "counted: price 47.99 is below 50");
+  EXPECT_EQ(Compare(shop("60", "2024-03-12T10:00:00Z"), shop("52"), {"price: $.items[0].price below 50"}).Why,
+            "unchanged: price 60 is not below 50");
+  EXPECT_EQ(Compare(shop("112"), shop("100"), {"price: $.items[0].price changes by at least 10 %"}).Why,
+            "counted: price 112 moved by 12 % from 100");
+  // A price written as text is read as a page's would be.
+  EXPECT_EQ(Compare(shop("\"1.199,00 \xE2\x82\xAC\""), shop("\"1.299,00 \xE2\x82\xAC\""),
+                    {"$.items[0].price below 1200"})
+                .Why,
+            "counted: 1199.00 at $.items[0].price is below 1200");
+  EXPECT_EQ(Compare(shop("47.99"), shop("52"), {"$..price below 50"}).Why,
+            "unchanged: the condition found 2 numbers at $..price, not one");
+  EXPECT_EQ(Compare(shop("47.99"), shop("52"), {"$.items[5].price below 50"}).Why,
+            "unchanged: the condition found no number at $.items[5].price");
+  EXPECT_EQ(Compare(Product("en", "$47.99"), Product("en", "$52.00"), {"$.price below 50"}).Why,
+            "unchanged: the condition found no number at $.price");
+  EXPECT_TRUE(ParseCondition("$.items[ below 50").Error.startsWith("the place \"$.items[\" is no JSON path"));
+}

@@ -85,6 +85,13 @@ TEST(PageText, HostilePages) {
 
   EXPECT_TRUE(
       ReadPageText(HttpResponse("<p><b><i>unclosed <table><td>cell</p></div></span>")).Text.contains("cell"));
+
+  // A count at the bottom of 100,000 nested badges is still found.
+  QByteArray badges = "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\n<body><nav>";
+  for (int i = 0; i < depth; ++i) badges += "<span>";
+  const TPageText counted = ReadPageText(badges + "13");
+  ASSERT_EQ(counted.LayoutCounters.size(), 1u);
+  EXPECT_EQ(counted.Text.mid(counted.LayoutCounters[0].Start, 2), "13");
 }
 
 TEST(PageText, LinkTargetsLoseSessionsAndSignatures) {
@@ -134,6 +141,7 @@ TEST(PageText, CountsTheLayoutShows) {
       {"<div><span>\xC2\xA3</span><span>12</span> <span>12</span> % <span>12 \xE2\x82\xAC</span></div>", {}},
       {"<div><span class=score>8.7</span></div>", {}},
       {"<ul><li><a href=/r>Annual report (2023)</a></li></ul>", {}},
+      {"<div><a href=/x>(....)</a> <a href=/y>(,1)</a> <a href=/z>()</a></div>", {}},
   };
   for (const TCase& c : cases) {
     const TPageText page = ReadPageText(HttpResponse(c.Html));
