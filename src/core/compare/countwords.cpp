@@ -6,7 +6,8 @@
 QStringList CountWords(const QString& Lang) {
   // What pages count: comments and their replies, views and plays, likes and shares, reviews and votes,
   // followers and visitors, posts and messages. Words that also name things prose counts ("members",
-  // "people", "times") are left out: a number beside them is news, not a counter.
+  // "people", "times") come only in the phrases that make them a counter ("members online", "people found
+  // this helpful"): a number beside them alone is news.
   static const QHash<QString, QStringList> words = {
       {"en",
        {"comment", "comments", "reply", "replies", "response", "responses", "answer", "answers", "view",

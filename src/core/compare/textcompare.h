@@ -10,9 +10,11 @@
 
 struct TTextRules {
   bool IgnoreDates = false;
-  QStringList IgnoreText;             // regular expressions
-  QStringList CountOnlyWhen;          // texts, or regular expressions written between slashes
-  QStringList NumberConditions = {};  // "price: .price below 50" and the like (compare/conditions.h)
+  QStringList IgnoreText;     // regular expressions
+  QStringList CountOnlyWhen;  // texts, or regular expressions written between slashes
+  // "price: .price below 50" and the like (compare/conditions.h); its initializer lets a rules list
+  // that names only the fields above leave it out.
+  QStringList NumberConditions = {};
 };
 
 struct TTextVerdict {
