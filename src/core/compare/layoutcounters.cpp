@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 #include <QString>
+#include <algorithm>
 #include <string_view>
 
 #include "compare/pageparse.h"
@@ -51,6 +52,10 @@ bool HasDigit(std::string_view Text) {
 
 // A price or a share is no counter: "£ 12", "12 €", "12 %", "12 EUR".
 bool IsMoneyOrShare(std::string_view Word) {
+  // Of ASCII only "$" is money; most words need no decoding.
+  if (Word.find_first_of("$%") != std::string_view::npos) return true;
+  if (std::all_of(Word.begin(), Word.end(), [](char C) { return static_cast<unsigned char>(C) < 0x80; }))
+    return false;
   const QString word = QString::fromUtf8(Word.data(), static_cast<qsizetype>(Word.size()));
   for (const QChar c : word)
     if (c == '%' || c.category() == QChar::Symbol_Currency) return true;
