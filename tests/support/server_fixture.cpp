@@ -55,6 +55,11 @@ void TScriptedServer::Accept() {
 }
 
 void TScriptedServer::Serve(QTcpSocket* Client, int Number) {
+  if (!Fixed.first.isEmpty() && Requests[Number].startsWith(Fixed.first)) {
+    Client->write(Fixed.second);
+    Client->disconnectFromHost();
+    return;
+  }
   const QByteArray response = Respond             ? Respond(Requests[Number])
                               : Responses.empty() ? Response
                                                   : Responses[std::min<size_t>(Number, Responses.size() - 1)];

@@ -33,6 +33,8 @@ class TScriptedServer : public QObject {
   std::vector<QByteArray> Responses;  // when set, connection n gets Responses[n], the last one after that
   // When set, the answer to each request, made from its bytes (name-based sites, say).
   std::function<QByteArray(const QByteArray& Request)> Respond;
+  // A request that starts with Fixed.first gets Fixed.second at once, whatever the script says.
+  std::pair<QByteArray, QByteArray> Fixed;
   std::vector<QByteArray> Requests;  // what each connection sent, in the order accepted
   int Open = 0;                      // connections not yet closed by either side
   int MostOpen = 0;
