@@ -163,3 +163,13 @@ QByteArray HttpResponse(const QByteArray& Body, const QByteArray& Date, const QB
   return "HTTP/1.0 200 OK\r\n" + Before + "Date: " + Date + "\r\n" + After +
          "Content-Type: text/html\r\n\r\n" + Body;
 }
+
+QByteArray VersionAnswer(const QByteArray& SocketPath) {
+  return HttpResponse(R"({"Browser":"Chrome/120.0","Protocol-Version":"1.3",)"
+                      R"("webSocketDebuggerUrl":"ws://127.0.0.1/)" +
+                      SocketPath.mid(1) + "\"}");
+}
+
+void AnswerAsBrowser(TScriptedServer& Server, const QByteArray& SocketPath) {
+  Server.Fixed = {"GET /json/version ", VersionAnswer(SocketPath)};
+}

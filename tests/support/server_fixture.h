@@ -70,3 +70,7 @@ bool WaitFor(const std::function<bool()>& Done, int LimitMs = 10000);
 // An HTTP response with a Date line and the body given.
 QByteArray HttpResponse(const QByteArray& Body, const QByteArray& Date = "Mon, 16 Dec 1996 11:25:53 GMT",
                         const QByteArray& Before = "Server: test/1.0\r\n", const QByteArray& After = "");
+// The /json/version answer of a browser's DevTools endpoint whose websocket has the path given.
+QByteArray VersionAnswer(const QByteArray& SocketPath = "/devtools/browser/test-1");
+// Makes the server answer /json/version as that endpoint, whatever its script does with other requests.
+void AnswerAsBrowser(TScriptedServer& Server, const QByteArray& SocketPath = "/devtools/browser/test-1");

@@ -21,16 +21,6 @@ QStringList RecordedArguments(const QString& Path) {
   return text.split('\n');
 }
 
-QByteArray VersionAnswer(const QByteArray& SocketPath) {
-  return HttpResponse(R"({"Browser":"Chrome/120.0","Protocol-Version":"1.3",)"
-                      R"("webSocketDebuggerUrl":"ws://127.0.0.1/)" +
-                      SocketPath.mid(1) + "\"}");
-}
-
-void AnswerAsBrowser(TScriptedServer& Server, const QByteArray& SocketPath) {
-  Server.Fixed = {"GET /json/version ", VersionAnswer(SocketPath)};
-}
-
 quint16 ClosedPort() {
   QTcpServer server;
   server.listen(QHostAddress::LocalHost);

@@ -11,11 +11,6 @@
 void WriteRecordingBrowser(const QString& Path);
 // The arguments a recording browser was started with; waits until it has written them.
 QStringList RecordedArguments(const QString& Path);
-class TScriptedServer;
-// The /json/version answer of a DevTools endpoint whose browser websocket has the path given.
-QByteArray VersionAnswer(const QByteArray& SocketPath = "/devtools/browser/test-1");
-// Makes the server answer /json/version as that endpoint, whatever its script does with other requests.
-void AnswerAsBrowser(TScriptedServer& Server, const QByteArray& SocketPath = "/devtools/browser/test-1");
 // A port on 127.0.0.1 that refuses connections.
 quint16 ClosedPort();
 // The body of an HTTP GET on 127.0.0.1; empty when nothing answered.

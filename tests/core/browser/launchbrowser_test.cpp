@@ -19,12 +19,13 @@ namespace {
 // A browser installed as a wrapper script that hands over to its real program with exec, the way
 // Debian's /usr/bin/chromium does; the program is a copy of sleep, so the "browser" stays running.
 struct TWrappedBrowser {
-  explicit TWrappedBrowser(const TTestHome& Home)
-      : Script(Home.Path("wrapped-browser")), Program(Home.Path("lib/wrapped-browser-bin")) {
+  explicit TWrappedBrowser(const TTestHome& Home, const QString& Name = "wrapped-browser")
+      : Script(Home.Path(Name)), Program(Home.Path("lib/" + Name + "-bin")) {
     QDir().mkpath(Home.Path("lib"));
     QFile::copy(QStandardPaths::findExecutable("sleep"), Program);
     WriteFileBytes(Script, "#!/bin/sh\nLIBDIR=" + Home.Path().toUtf8() +
-                               "/lib\nAPPNAME=wrapped-browser-bin\n"
+                               "/lib\nAPPNAME=" + QFileInfo(Program).fileName().toUtf8() +
+                               "\n"
                                ": find . -name \"*.dmp\" -exec rm {} \\;\nexec $LIBDIR/$APPNAME \"$@\"\n");
     QFile::setPermissions(Script, QFile::permissions(Script) | QFileDevice::ExeOwner);
   }
@@ -146,6 +147,15 @@ TEST(LaunchBrowser, LeavesARunningBrowserAloneAndGrabbingExplainsItself) {
   link.SendItemToBrowser(owner.Document.Outline1.Data(1));
   EXPECT_EQ(owner.Status.Caption(), " Sent to browser: Only");
   EXPECT_TRUE(home.Dialogs().Shown.empty());
+}
+
+TEST(BrowserRuns, AChromiumOfTheUsersOnAnotherProfileDoesNotCount) {
+  TTestHome home;
+  TWrappedBrowser browser(home, "chromium");
+  Settings.DebugPort = ClosedPort();
+  Settings.BrowserPath = browser.Script;
+  browser.Start();
+  EXPECT_FALSE(BrowserRuns());
 }
 
 }  // namespace

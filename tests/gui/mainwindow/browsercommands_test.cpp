@@ -22,6 +22,7 @@ TEST(BrowserCommands, ButtonsAndPopupLoadAndGrab) {
   TFormHome home;
   TForm1 form;
   TScriptedServer endpoint(TServerScript::Answer, HttpResponse(R"({"id":"TAB"})"));
+  AnswerAsBrowser(endpoint);
   Settings.DebugPort = endpoint.Port();
   auto page = std::make_unique<TmyKestrineItem>(&form.Owner.Status);
   page->Title = "Page";
