@@ -61,12 +61,15 @@ TEndpoint FindEndpoint() {
   // A DevToolsActivePort is written anew at each start; one a killed browser left is not looked at.
   if (OwnBrowserRuns()) {
     const std::optional<TActivePort> active = ReadActivePort();
+    // A browser started just now writes its port file a moment after its lock.
+    const bool onItsWay = !active && StartedBrowserRuns();
     if (active) {
       const TEndpointVersion version = EndpointVersion(active->Port, EndpointCheckMs);
       if (version.IsDevTools() && version.SocketPath == active->SocketPath) return {active->Port, {}};
     }
-    found.Problem = "The browser on Pagemole's own profile (" + BrowserProfileFolder() +
-                    ") names no port where it answers. Close it and try again.";
+    if (!onItsWay)
+      found.Problem = "The browser on Pagemole's own profile (" + BrowserProfileFolder() +
+                      ") names no port where it answers. Close it and try again.";
   }
   const qint32 port = Settings.DebugPort;
   if (!EndpointAnswers(port, EndpointCheckMs)) return found;

@@ -17,10 +17,6 @@ const QString BusyMessage =
 const QString NoLinkMessage = QStringLiteral("Could not open link to browser.");
 const QLatin1String FramedTitle("Netscape - [");
 
-// A browser reached without its endpoint opens pages but cannot say which one it shows. Short enough
-// for the caption at the window's first width.
-const QString GrabbingHint = QStringLiteral("Grabbing needs a browser Pagemole started, or a debug port.");
-
 // The text without its last character; an empty text stays empty, as a too-short reply may leave it.
 QString DropLast(const QString& Text) {
   return Text.left(std::max<qsizetype>(Text.size() - 1, 0));

@@ -142,7 +142,7 @@ TEST(LaunchBrowser, LeavesARunningBrowserAloneAndGrabbingExplainsItself) {
   BuildOutline(owner, {"Only:1"});
   TBrowserLink link;
   link.GetFromBrowser(owner.Status, [&](const TGrabbedPage&) { ADD_FAILURE() << "nothing to grab"; });
-  EXPECT_EQ(owner.Status.Caption(), " Grabbing needs a browser Pagemole started, or a debug port.");
+  EXPECT_EQ(owner.Status.Caption(), " " + GrabbingHint);
   owner.Document.Outline1.Data(1)->Path = "http://127.0.0.1/only";
   link.SendItemToBrowser(owner.Document.Outline1.Data(1));
   EXPECT_EQ(owner.Status.Caption(), " Sent to browser: Only");
