@@ -48,7 +48,8 @@ TRulesComparison CompareByRules(const QByteArray& New, const QByteArray& Old, co
     NoteNoise(newForm->Text);
   }
   const TTextVerdict verdict =
-      CompareTexts(newForm->Text, OldForm->Text, {ignoreDates == 1, Rules.IgnoreText, Rules.CountOnlyWhen});
+      CompareTexts(newForm->Text, OldForm->Text,
+                   {ignoreDates == 1, Rules.IgnoreText, Rules.CountOnlyWhen, Rules.NumberConditions});
   const TChange change{verdict.Changed, verdict.ChangePos};
   return {change, verdict.Why.isEmpty() ? ComparisonNote(change, New, true) : verdict.Why, newForm};
 }

@@ -11,6 +11,7 @@ constexpr char WatchKey = 'w';
 constexpr char IgnoreKey = 'i';
 constexpr char TextKey = 't';
 constexpr char WhenKey = 'c';
+constexpr char NumberKey = 'n';
 constexpr char JsonPathKey = 'j';
 
 bool IsPercentEncoded(const QByteArray& Value) {
@@ -49,6 +50,7 @@ QByteArray EncodeCompareRules(const TCompareRules& Rules) {
   for (const QString& s : Rules.Ignore) add(IgnoreKey, s);
   for (const QString& s : Rules.IgnoreText) add(TextKey, s);
   for (const QString& s : Rules.CountOnlyWhen) add(WhenKey, s);
+  for (const QString& s : Rules.NumberConditions) add(NumberKey, s);
   for (const QString& s : Rules.JsonPaths) add(JsonPathKey, s);
   fields << Rules.Unknown;
   return fields.join('&');
@@ -82,6 +84,9 @@ std::optional<TCompareRules> DecodeCompareRules(const QByteArray& Encoded) {
         break;
       case WhenKey:
         rules.CountOnlyWhen << value;
+        break;
+      case NumberKey:
+        rules.NumberConditions << value;
         break;
       case JsonPathKey:
         rules.JsonPaths << value;

@@ -18,6 +18,7 @@ struct TCompareRules {
   QStringList Ignore;                    // CSS selectors of parts to leave out
   QStringList IgnoreText;                // regular expressions
   QStringList CountOnlyWhen;             // texts, or regular expressions written between slashes
+  QStringList NumberConditions;          // "price: .price below 50", "... changes by at least 10 %"
   QStringList JsonPaths;                 // "Watch the JSON at": paths such as $.items[*].price
   // Fields of a key this version does not know (written by a newer one), as they stood: kept and written
   // back, never acted on.

@@ -6,6 +6,7 @@
 #include <QPlainTextEdit>
 
 #include "app/messages.h"
+#include "compare/conditions.h"
 #include "compare/jsonpath.h"
 #include "compare/pattern.h"
 #include "compare/selectors.h"
@@ -64,6 +65,9 @@ TRulesPage::TRulesPage(QWidget* Parent) : QWidget(Parent) {
   IgnoreTextEdit = ListEdit(this, "IgnoreTextEdit", "Regular expressions; one a line");
   CountOnlyWhenEdit =
       ListEdit(this, "CountOnlyWhenEdit", "A text, or a regular expression between slashes; one a line");
+  NumberConditionsEdit = ListEdit(
+      this, "NumberConditionsEdit",
+      "price: .price below 50 (or $.price; above 50, changes by at least 10 %, changes); one a line");
   JsonPathEdit =
       ListEdit(this, "JsonPathEdit", "Of a JSON response: paths such as $.items[*].price; one a line");
   form->addRow("Compare:", CompareModeCombo);
@@ -74,6 +78,7 @@ TRulesPage::TRulesPage(QWidget* Parent) : QWidget(Parent) {
   form->addRow("Ignore:", IgnoreEdit);
   form->addRow("Ignore text:", IgnoreTextEdit);
   form->addRow("Count only when:", CountOnlyWhenEdit);
+  form->addRow("Count only when a number:", NumberConditionsEdit);
 }
 
 void TRulesPage::Load(const TCompareRules& Rules) {
@@ -84,6 +89,7 @@ void TRulesPage::Load(const TCompareRules& Rules) {
   IgnoreEdit->setPlainText(Rules.Ignore.join('\n'));
   IgnoreTextEdit->setPlainText(Rules.IgnoreText.join('\n'));
   CountOnlyWhenEdit->setPlainText(Rules.CountOnlyWhen.join('\n'));
+  NumberConditionsEdit->setPlainText(Rules.NumberConditions.join('\n'));
   JsonPathEdit->setPlainText(Rules.JsonPaths.join('\n'));
 }
 
@@ -96,6 +102,7 @@ std::optional<TCompareRules> TRulesPage::Rules() const {
   rules.Ignore = Lines(IgnoreEdit);
   rules.IgnoreText = Lines(IgnoreTextEdit);
   rules.CountOnlyWhen = Lines(CountOnlyWhenEdit);
+  rules.NumberConditions = Lines(NumberConditionsEdit);
   rules.JsonPaths = Lines(JsonPathEdit);
   QString refusal;
   const auto checkSelectors = [&refusal](const char* List, const QStringList& Entries) {
@@ -117,6 +124,9 @@ std::optional<TCompareRules> TRulesPage::Rules() const {
         refusal.isEmpty() && !error.isEmpty())
       refusal = Refusal("Count only when", entry, error);
   }
+  for (const QString& entry : rules.NumberConditions)
+    if (const QString error = ParseCondition(entry).Error; refusal.isEmpty() && !error.isEmpty())
+      refusal = Refusal("Count only when a number", entry, error);
   if (refusal.isEmpty()) return rules;
   ReportMessage(refusal);
   return std::nullopt;

@@ -25,6 +25,7 @@ class TRulesPage : public QWidget {
   QPlainTextEdit* IgnoreEdit;
   QPlainTextEdit* IgnoreTextEdit;
   QPlainTextEdit* CountOnlyWhenEdit;
+  QPlainTextEdit* NumberConditionsEdit;
   QPlainTextEdit* JsonPathEdit;
 
  private:

@@ -210,3 +210,33 @@ TEST_F(StoreDataTest, ACopyThatCannotBeStoredIsNotTakenSoTheNextRetrievalFindsTh
   EXPECT_EQ(Item.LastChanged, 45000.75);
   EXPECT_EQ(ReadFileBytes(CacheFileName(&Item)), second);
 }
+
+// A product page on 127.0.0.1 whose price moves: the item's number conditions decide what counts.
+TEST_F(RetrievalTest, APriceCountsOnlyPastItsLimit) {
+  const auto product = [](const char* Price) {
+    return HttpResponse(QByteArray("<html lang=en><h1>Kettle</h1><p class=price>") + Price + "</p></html>");
+  };
+  TScriptedServer server;
+  server.Responses = {product("$52.00"), product("$47.99"), product("$60.00"), product("$100.00"),
+                      product("$112.00")};
+  TmyOutlineItem* item = AddItem(server.Url("/kettle"));
+  DrawCacheID(item);
+  TCompareRules rules;
+  rules.CompareMode = CompareText;
+  rules.NumberConditions = {"price: .price below 50"};
+  Cache->Rules.Set(item->CacheID, rules);
+  Retrieve(item);
+  Retrieve(item);
+  EXPECT_TRUE(item->Changed);
+  EXPECT_EQ(item->CompareNote, "counted: price 47.99 is below 50");
+  Retrieve(item);
+  EXPECT_FALSE(item->Changed);
+  EXPECT_EQ(item->CompareNote, "unchanged: price 60.00 is not below 50");
+  rules.NumberConditions = {"price: .price changes by at least 10 %"};
+  Cache->Rules.Set(item->CacheID, rules);
+  Retrieve(item);
+  EXPECT_TRUE(item->Changed);
+  Retrieve(item);
+  EXPECT_TRUE(item->Changed);
+  EXPECT_EQ(item->CompareNote, "counted: price 112.00 moved by 12 % from 100.00");
+}
