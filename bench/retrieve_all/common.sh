@@ -63,6 +63,17 @@ CONF
 
 median() { sort -n | awk '{v[NR]=$1} END {print v[int((NR+1)/2)]}'; }
 
+# The seconds a command takes and its peak resident memory in MB, as wait4 reports it, its output dropped.
+seconds_and_peak() {
+  python3 - "$@" <<'PY'
+import os, subprocess, sys, time
+start = time.monotonic()
+child = subprocess.Popen(sys.argv[1:], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+_, _, usage = os.wait4(child.pid, 0)
+print("%.3f %.1f" % (time.monotonic() - start, usage.ru_maxrss / 1024))
+PY
+}
+
 # The seconds a command takes, its output dropped.
 seconds() {
   local start

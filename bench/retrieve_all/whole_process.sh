@@ -2,7 +2,9 @@
 # The whole program in batch mode ("updateall") against nginx on 127.0.0.1, next to curl (HTTP/1.0, ten
 # at a time, nothing stored) and urlwatch (which stores and compares, as we do), at N pages of 2-40 KB:
 # the first run with an empty cache, a run in which nothing changed, and one in which every page changed.
-# The commands run in turn, RUNS times each (default 5); medians and ratios are printed. N defaults to 1000.
+# The commands run in turn, RUNS times each (default 5); medians, ratios and our peak resident memory (from
+# wait4) are printed. N defaults to 1000. urlwatch runs up to 5,000 pages (it takes minutes beyond);
+# URLWATCH=0 leaves it out. PROGRAM names another build of the program to measure.
 # CACHE_ON=shm keeps our home and cache on /dev/shm, which shows what writing a thousand files costs on
 # the disk: curl writes nothing. COMPARE_MODE=1 has us compare the text a reader sees, dates and times
 # excused, instead of the bytes.
@@ -11,10 +13,13 @@ cd "$(dirname "$0")/../.."
 n=${1:-1000}
 runs=${RUNS:-5}
 source bench/retrieve_all/common.sh
-bench_need curl curl urlwatch urlwatch nginx nginx-light
+with_urlwatch=${URLWATCH:-1}
+[ "$n" -gt 5000 ] && with_urlwatch=0
+bench_need curl curl nginx nginx-light
+[ "$with_urlwatch" = 1 ] && bench_need urlwatch urlwatch
 bench_build retrieve_all_bench pagemole
 driver=$PWD/build-bench/bench/retrieve_all/retrieve_all_bench
-program=$PWD/build-bench/pagemole
+program=${PROGRAM:-$PWD/build-bench/pagemole}
 
 work=$(mktemp -d)
 port=$(bench_free_port)
@@ -38,22 +43,27 @@ if [ "${CACHE_ON:-}" = shm ]; then
   bench_also_remove=$homes
 fi
 ours() { env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM PAGEMOLE_HOME="$1" "$program" updateall; }
-theirs() { urlwatch --urls "$work/urls.yaml" --config "$work/urlwatch.yaml" --cache "$1"; }
+theirs() {
+  [ "$with_urlwatch" = 1 ] || return 0
+  urlwatch --urls "$work/urls.yaml" --config "$work/urlwatch.yaml" --cache "$1"
+}
 fresh() { rm -rf "$homes/home" "$work/uw.db"; cp -a "$work/home0" "$homes/home"; }
 report() {
-  local name=$1 a b c
+  local name=$1 a b c m
   a=$(printf '%s\n' "${t_ours[@]}" | median)
+  m=$(printf '%s\n' "${m_ours[@]}" | median)
   b=$(printf '%s\n' "${t_curl[@]}" | median)
   c=$(printf '%s\n' "${t_uw[@]}" | median)
-  printf 'N=%s %-16s ours %6.3f s  curl %6.3f s  urlwatch %7.3f s  ours/curl %5.2f  ours/urlwatch %5.3f\n' \
+  printf 'N=%s %-10s ours %6.3f s  curl %6.3f s  urlwatch %7.3f s  ours/curl %5.2f  ours/urlwatch %5.3f  ours peak %6.1f MB\n' \
     "$n" "$name" "$a" "$b" "$c" "$(awk -v a="$a" -v b="$b" 'BEGIN {print a / b}')" \
-    "$(awk -v a="$a" -v c="$c" 'BEGIN {print a / c}')"
+    "$(awk -v a="$a" -v c="$c" 'BEGIN {print (c > 0 ? a / c : 0)}')" "$m"
 }
 
 for case in first unchanged changed; do
   t_ours=()
   t_curl=()
   t_uw=()
+  m_ours=()
   mark=0
   for run in $(seq 1 "$runs"); do
     fresh
@@ -65,7 +75,10 @@ for case in first unchanged changed; do
       mark=$((mark + 1))
       pages "$mark"
     fi
-    t_ours+=("$(seconds ours "$homes/home")")
+    read -r t m < <(seconds_and_peak env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM \
+      PAGEMOLE_HOME="$homes/home" "$program" updateall)
+    t_ours+=("$t")
+    m_ours+=("$m")
     t_curl+=("$(seconds curl -s -S --no-progress-meter --http1.0 --parallel --parallel-max 10 -K "$work/curl.txt")")
     t_uw+=("$(seconds theirs "$work/uw.db")")
     [ "$case" = changed ] && pages 0

@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTest>
 
 #include "app/datetime.h"
@@ -185,6 +186,72 @@ TEST(KilledProgram, EveryCopyKeepsTheChangeDateOfTheRetrievalThatWroteItThroughT
     }
   }
   EXPECT_GT(copiesChecked, 20 * Pages / 2);
+}
+
+}  // namespace
+
+namespace {
+
+// A kill at the very step between the old copy taking its kept name and the new copy taking the free
+// one, made by strace, which stops the program at that rename and kills it. A traced run before it
+// counts the renames of a run that stores one changed page.
+TEST(KilledProgram, AKillBetweenTheTwoRenamesLeavesTheOldCopyCurrentAtTheNextStart) {
+  const QString strace = QStandardPaths::findExecutable("strace");
+  if (strace.isEmpty()) GTEST_SKIP() << "skipped: strace is not installed";
+  TTestHome home;
+  QDir(home.Path()).mkdir("site");
+  const auto serve = [&](const QByteArray& Version) {
+    WriteFileBytes(home.Path("site/a.html"), "<html>version " + Version + "</html>");
+  };
+  serve("one");
+  THttpServer server(home.Path("site"));
+  ASSERT_GT(server.Port, 0);
+  // Each version is written within the second of the last: only a full answer tells them apart.
+  const QList<qint32> ids = WriteBatchStart(home, {server.Url("a.html")}, "ConditionalRequests=0\n");
+  const QString copy = CacheDir + QStringLiteral("/%1.cac").arg(ids[0]);
+  ASSERT_EQ(RunBatch(PAGEMOLE_PROGRAM, home).ExitCode, 0);
+  const QString log = home.Path("strace.log");
+  const auto traced = [&](const QString& Inject) {
+    QFile::remove(log);
+    QStringList arguments{"-f", "-qq", "-o", log, "-e", "trace=rename,renameat,renameat2"};
+    if (!Inject.isEmpty()) arguments << "-e" << Inject;
+    const std::unique_ptr<QProcess> program =
+        StartProgram(strace, home, arguments << PAGEMOLE_PROGRAM << "updateall");
+    EXPECT_TRUE(program->waitForFinished(60000));
+    return QString::fromUtf8(ReadFileBytes(log)).split('\n', Qt::SkipEmptyParts);
+  };
+  serve("two");
+  const QStringList renames = traced({});
+  const QString intoPlace = QStringLiteral(".pmtmp-");
+  const auto second = std::find_if(renames.begin(), renames.end(), [&](const QString& Rename) {
+    return Rename.contains(intoPlace) && Rename.contains(QStringLiteral(", \"%1\"").arg(copy));
+  });
+  ASSERT_NE(second, renames.end()) << renames.join('\n').toStdString();
+  ASSERT_NE(second, renames.begin());
+  EXPECT_TRUE(std::prev(second)->contains(QStringLiteral("(\"%1\", ").arg(copy)))
+      << "the old copy took its kept name just before: " << std::prev(second)->toStdString();
+  const QString line = IndexLine(ids[0]);
+
+  serve("three");
+  traced(QStringLiteral("inject=rename,renameat,renameat2:error=EIO:signal=KILL:when=%1")
+             .arg(second - renames.begin() + 1));
+  ASSERT_FALSE(QFile::exists(copy)) << "killed with the cache file's name free\n"
+                                    << ReadFileBytes(log).toStdString();
+  EXPECT_TRUE(
+      ReadFileBytes(CacheJournalFileName()).contains(QStringLiteral("Copy=%1 ").arg(ids[0]).toUtf8()));
+
+  // The next start puts the old copy back, leaves the journal's line for the copy that never came in,
+  // and its retrieval finds the change again.
+  serve("two");
+  TBatchRun run = RunBatch(PAGEMOLE_PROGRAM, home);
+  EXPECT_TRUE(run.Errors.contains("Retrieved 1: 0 changed, 0 failed")) << run.Errors.toStdString();
+  EXPECT_TRUE(ReadFileBytes(copy).endsWith("<html>version two</html>"));
+  EXPECT_EQ(IndexLine(ids[0]).section('|', 0, 0), line.section('|', 0, 0)) << "the old copy keeps its date";
+  EXPECT_TRUE(QDir(CacheDir).entryList({"*.pmtmp-*"}, QDir::Files | QDir::Hidden).isEmpty());
+  serve("three");
+  run = RunBatch(PAGEMOLE_PROGRAM, home);
+  EXPECT_TRUE(run.Errors.contains("Retrieved 1: 1 changed, 0 failed")) << run.Errors.toStdString();
+  EXPECT_TRUE(ReadFileBytes(copy).endsWith("<html>version three</html>"));
 }
 
 }  // namespace

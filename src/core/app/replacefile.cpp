@@ -83,6 +83,21 @@ void WriteBytes(QIODevice& Device, const QByteArray& Bytes) {
   }
 }
 
+// Puts the complete temporary file in FileName's place.
+std::optional<QString> PlaceTemporary(TTemporary& Temporary, const QString& FileName, TDurability Durability,
+                                      const TBeforeRename& BeforeRename) {
+  if (Durability == TDurability::Synced && ::fsync(Temporary.Fd) != 0) return SystemReason(errno);
+  const int fd = std::exchange(Temporary.Fd, -1);
+  if (::close(fd) != 0) return SystemReason(errno);
+  if (BeforeRename)
+    if (std::optional<QString> refused = BeforeRename()) return refused;
+  if (::rename(QFile::encodeName(Temporary.Name).constData(), QFile::encodeName(FileName).constData()) != 0)
+    return SystemReason(errno);
+  Temporary.Renamed = true;
+  if (Durability == TDurability::Synced) SyncFolder(FileName);
+  return std::nullopt;
+}
+
 std::optional<QString> ReplaceFile(const QString& FileName, const std::function<void(QIODevice&)>& Write,
                                    TDurability Durability, const TBeforeRename& BeforeRename) {
   TTemporary temporary(FileName);
@@ -101,16 +116,21 @@ std::optional<QString> ReplaceFile(const QString& FileName, const std::function<
     }
     if (!device.flush()) return device.errorString();
   }
-  if (Durability == TDurability::Synced && ::fsync(temporary.Fd) != 0) return SystemReason(errno);
-  const int fd = std::exchange(temporary.Fd, -1);
-  if (::close(fd) != 0) return SystemReason(errno);
-  if (BeforeRename)
-    if (std::optional<QString> refused = BeforeRename()) return refused;
-  if (::rename(QFile::encodeName(temporary.Name).constData(), QFile::encodeName(FileName).constData()) != 0)
-    return SystemReason(errno);
-  temporary.Renamed = true;
-  if (Durability == TDurability::Synced) SyncFolder(FileName);
-  return std::nullopt;
+  return PlaceTemporary(temporary, FileName, Durability, BeforeRename);
+}
+
+std::optional<QString> PlaceFileBytes(const QString& FileName, const QByteArray& Bytes,
+                                      const TBeforeRename& BeforeRename) {
+  TTemporary temporary(FileName);
+  if (temporary.Fd < 0) return SystemReason(temporary.Error);
+  for (qsizetype done = 0; done < Bytes.size();) {
+    const ssize_t written =
+        ::write(temporary.Fd, Bytes.constData() + done, static_cast<size_t>(Bytes.size() - done));
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0) return SystemReason(errno);
+    done += written;
+  }
+  return PlaceTemporary(temporary, FileName, TDurability::Unsynced, BeforeRename);
 }
 
 std::optional<QString> ReplaceFileBytes(const QString& FileName, const QByteArray& Bytes,

@@ -46,6 +46,13 @@ std::optional<QString> ReplaceFileBytes(const QString& FileName, const QByteArra
                                         TDurability Durability = TDurability::Synced,
                                         const TBeforeRename& BeforeRename = {});
 
+// For a file that can always be made again, whose name BeforeRename frees (or nothing holds): Bytes go
+// to a temporary file beside it, unsynced and with the default permissions, which is renamed to
+// FileName. A rename that replaces no file costs no flush of the new bytes on file systems that would
+// write them out at once for a replaced one. Fails and cleans up as ReplaceFile does.
+std::optional<QString> PlaceFileBytes(const QString& FileName, const QByteArray& Bytes,
+                                      const TBeforeRename& BeforeRename = {});
+
 // Whether Name is one of the temporary files ReplaceFile makes (or the earlier "<id>.cac.new" copies).
 bool IsOurTemporaryName(const QString& Name);
 // Removes what a kill during ReplaceFile left behind in Folder; only names IsOurTemporaryName knows.

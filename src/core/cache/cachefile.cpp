@@ -168,30 +168,31 @@ qint16 StoredStatusOf(const TmyOutlineItem* Item) {
   return Item->StoredStatus;
 }
 
-std::optional<QString> WriteCacheFile(TmyOutlineItem* Item, std::optional<TDateTime> ReplacedChanged) {
+std::optional<QString> WriteCacheFile(TmyOutlineItem* Item, std::optional<TReplacedCopy> Replaced) {
   if (Item->CacheID == 0 || Item->Data.isEmpty() || Item->DataSize <= 0) return std::nullopt;
   const QString name = CacheFileName(Item);
-  const QString kept = ReplacedChanged && Settings.KeepCopies > 1
-                           ? KeepCurrentCopy(Item->CacheID, *ReplacedChanged)
-                           : QString();
   const QByteArray copy = Item->Data.left(Item->DataSize);
-  // Noted before the rename: a kill after it never leaves a new copy under the old change date.
-  const std::optional<QString> refused = copy.size() < Item->DataSize
-                                             ? QStringLiteral("the copy in memory is shorter than its size")
-                                             : ReplaceFileBytes(name, copy, TDurability::Unsynced, [&] {
-                                                 return Cache ? Cache->JournalCopy(Item, copy) : std::nullopt;
-                                               });
+  QString kept;
+  // The old copy takes its kept name only once the new one is complete beside it, and the journal notes
+  // the new line before the new copy takes the free name: a kill between the two renames leaves the old
+  // copy as the newest kept one, which the next start puts back.
+  const std::optional<QString> refused =
+      copy.size() < Item->DataSize
+          ? QStringLiteral("the copy in memory is shorter than its size")
+          : PlaceFileBytes(name, copy, [&]() -> std::optional<QString> {
+              if (Replaced) kept = KeepCurrentCopy(Item->CacheID, Replaced->Changed, Replaced->Size);
+              return Cache ? Cache->JournalCopy(Item, copy) : std::nullopt;
+            });
   if (!refused) {
     if (Cache) {
       Cache->SetCacheIndexItem(Item);
       Cache->ToldCopyFailure = false;
     }
-    DropOldestCopies(Item->CacheID, Settings.KeepCopies - 1);
-    if (ReplacedChanged) AppendHistory(Item->CacheID, Item->LastChanged, Item->DataSize);
+    if (Replaced) AppendHistory(Item->CacheID, Item->LastChanged, Item->DataSize);
     return std::nullopt;
   }
-  // The cache file still holds the copy just kept, and the page's copies stay as they were.
-  if (!kept.isEmpty()) QFile::remove(kept);
+  // The cache file holds the old copy again, and the page's copies stay as they were.
+  if (!kept.isEmpty()) PutBackCurrentCopy(Item->CacheID, kept);
   NoteExitCode(TExitCode::CacheNotWritten);
   if (Cache && !std::exchange(Cache->ToldCopyFailure, true))
     ReportMessage("The copy of " + Item->Path + " could not be written to " + name + ": " + *refused + ".");

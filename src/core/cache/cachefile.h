@@ -21,13 +21,18 @@ void EnsureCacheLoaded(TmyOutlineItem* Item);
 // the first time it is asked for, so noting a whole outline opens no file.
 qint16 StoredStatusOf(const TmyOutlineItem* Item);
 void LoadCacheFile(TmyOutlineItem* Item);
-// Replaced, the copy on disk was stored at ReplacedChanged: it is kept as an earlier copy when the
-// KeepCopies setting asks for more than one. None when the file holds no earlier copy of this page.
+// The copy on disk that a new one replaces: when it was stored and its size.
+struct TReplacedCopy {
+  TDateTime Changed = Never;
+  qint64 Size = 0;
+};
+// Replaced, the copy on disk becomes an earlier copy of the page (the KeepCopies setting drops the
+// surplus later). None when the file holds no earlier copy of this page.
 // The item's line is noted in the journal before the file is renamed into place and set once it is
 // there. When the file cannot be written, returns why (the system's words), and the old file, the old
 // line and the earlier copies stay as they were.
 std::optional<QString> WriteCacheFile(TmyOutlineItem* Item,
-                                      std::optional<TDateTime> ReplacedChanged = std::nullopt);
+                                      std::optional<TReplacedCopy> Replaced = std::nullopt);
 // A retrieval has ended with the item's copy in place: the cache file takes the time of the retrieval,
 // which the next start reads back as the item's last retrieval, and a missing or damaged index line is
 // made again.

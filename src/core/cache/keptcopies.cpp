@@ -6,8 +6,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
 #include <algorithm>
 #include <cerrno>
+#include <utility>
 
 #include "app/messages.h"
 #include "app/replacefile.h"
@@ -38,22 +40,48 @@ bool Older(const TKeptCopy& A, const TKeptCopy& B) {
 // Every page's earlier copies, oldest first, read from the cache folder in one listing and then kept
 // current by this file's own keeps and drops: listing a folder of a hundred thousand pages for every
 // stored copy made a retrieve all quadratic.
-QHash<qint32, std::vector<TKeptCopy>>& Registry() {
-  static QString folder;
-  static QHash<qint32, std::vector<TKeptCopy>> copies;
-  if (folder == CacheDir) return copies;
-  folder = CacheDir;
-  copies.clear();
-  for (const QString& name :
-       QDir(CacheDir).entryList({QStringLiteral("*.kept")}, QDir::Files | QDir::Hidden)) {
+struct TRegistry {
+  QString Folder;
+  QHash<qint32, std::vector<TKeptCopy>> Copies;
+  // Pages that may hold more earlier copies than KeepCopies asks for: every page found at the listing
+  // (a kill may have left one more) and every page kept since the last drop.
+  QSet<qint32> ToDrop;
+  // The pages that had a current copy at the listing; only the start-up's look asks for them.
+  QSet<qint32> Current;
+};
+
+TRegistry& Registry(bool WithCurrent = false) {
+  static TRegistry registry;
+  if (registry.Folder == CacheDir && !WithCurrent) return registry;
+  registry = TRegistry{CacheDir, {}, {}, {}};
+  QStringList patterns{QStringLiteral("*.kept")};
+  if (WithCurrent) patterns << QStringLiteral("*.cac");
+  for (const QString& name : QDir(CacheDir).entryList(patterns, QDir::Files | QDir::Hidden, QDir::NoSort)) {
+    if (name.endsWith(QLatin1String(".cac"))) {
+      bool numbered = false;
+      const qint32 id = name.chopped(4).toInt(&numbered);
+      if (numbered) registry.Current.insert(id);
+      continue;
+    }
     const qsizetype bar = name.indexOf(QLatin1Char('_'));
     bool numbered = false;
     const qint32 id = name.left(bar).toInt(&numbered);
     if (bar <= 0 || !numbered || id == 0) continue;
-    if (std::optional<TKeptCopy> copy = ParseKeptName(name, bar + 1)) copies[id].push_back(*copy);
+    if (std::optional<TKeptCopy> copy = ParseKeptName(name, bar + 1)) registry.Copies[id].push_back(*copy);
   }
-  for (std::vector<TKeptCopy>& list : copies) std::sort(list.begin(), list.end(), Older);
-  return copies;
+  for (auto page = registry.Copies.begin(); page != registry.Copies.end(); ++page) {
+    std::sort(page->begin(), page->end(), Older);
+    registry.ToDrop.insert(page.key());
+  }
+  return registry;
+}
+
+bool Rename(const QString& From, const QString& To) {
+  return ::rename(QFile::encodeName(From).constData(), QFile::encodeName(To).constData()) == 0;
+}
+
+void Forget(std::vector<TKeptCopy>& Copies, const QString& FileName) {
+  std::erase_if(Copies, [&](const TKeptCopy& Copy) { return Copy.FileName == FileName; });
 }
 
 }  // namespace
@@ -66,47 +94,68 @@ QString KeptCopyName(qint32 CacheID, TDateTime Changed, qint64 Size) {
 
 std::vector<TKeptCopy> KeptCopies(qint32 CacheID) {
   if (CacheID == 0 || CacheDir.isEmpty()) return {};
-  auto& registry = Registry();
-  const auto found = registry.find(CacheID);
-  if (found == registry.end()) return {};
+  auto& copies = Registry().Copies;
+  const auto found = copies.find(CacheID);
+  if (found == copies.end()) return {};
   // A copy removed behind the program's back is forgotten.
   std::erase_if(*found, [](const TKeptCopy& Copy) { return !QFileInfo::exists(Copy.FileName); });
-  return *found;
+  // Those past the setting are gone for the user already; only their files wait for the next drop.
+  const size_t shown = std::min(found->size(), static_cast<size_t>(std::max(Settings.KeepCopies - 1, 0)));
+  return {found->end() - static_cast<qsizetype>(shown), found->end()};
 }
 
-QString KeepCurrentCopy(qint32 CacheID, TDateTime Changed) {
-  const QFileInfo current(CacheFileName(CacheID));
-  if (CacheID == 0 || !current.isFile()) return {};
-  const QString kept = KeptCopyName(CacheID, Changed, current.size());
-  // A second name for the same bytes: nothing is copied, and the cache file is never without its copy.
-  // A kept name already there holds this very copy, left by a run that ended before the copy replaced it.
-  const QByteArray from = QFile::encodeName(current.filePath());
-  const QByteArray to = QFile::encodeName(kept);
-  const bool linked = ::link(from.constData(), to.constData()) == 0;
-  const bool alreadyKept = !linked && errno == EEXIST;
-  // File systems without hard links get a copy of their own.
-  const QString why = SystemReason(errno);
-  if (!linked && !alreadyKept && !QFile::copy(current.filePath(), kept)) {
-    ReportMessage("The earlier copy " + current.filePath() + " could not be kept as " + kept + ": " + why +
-                  ".");
+QString KeepCurrentCopy(qint32 CacheID, TDateTime Changed, qint64 Size) {
+  if (CacheID == 0) return {};
+  const QString current = CacheFileName(CacheID);
+  const QString kept = KeptCopyName(CacheID, Changed, Size);
+  // A rename moves no bytes, and the name it frees takes the new copy without replacing a file, which
+  // some file systems would write out at once.
+  if (!Rename(current, kept)) {
+    if (errno != ENOENT)
+      ReportMessage("The earlier copy " + current + " could not be kept as " + kept + ": " +
+                    SystemReason(errno) + ".");
     return {};
   }
-  std::vector<TKeptCopy>& copies = Registry()[CacheID];
-  if (std::none_of(copies.begin(), copies.end(),
-                   [&](const TKeptCopy& Copy) { return Copy.FileName == kept; })) {
-    const TKeptCopy copy{Changed, current.size(), kept};
-    copies.insert(std::upper_bound(copies.begin(), copies.end(), copy, Older), copy);
-  }
+  TRegistry& registry = Registry();
+  std::vector<TKeptCopy>& copies = registry.Copies[CacheID];
+  // A kept name already there held this very copy, and the rename replaced it.
+  Forget(copies, kept);
+  const TKeptCopy copy{Changed, Size, kept};
+  copies.insert(std::upper_bound(copies.begin(), copies.end(), copy, Older), copy);
+  registry.ToDrop.insert(CacheID);
   return kept;
 }
 
+bool PutBackCurrentCopy(qint32 CacheID, const QString& Kept) {
+  if (!Rename(Kept, CacheFileName(CacheID))) return false;
+  Forget(Registry().Copies[CacheID], Kept);
+  return true;
+}
+
+void RestoreInterruptedCopies() {
+  TRegistry& registry = Registry(true);
+  for (auto page = registry.Copies.begin(); page != registry.Copies.end(); ++page)
+    if (!registry.Current.contains(page.key()) && !page->empty() &&
+        PutBackCurrentCopy(page.key(), page->back().FileName))
+      registry.Current.insert(page.key());
+  registry.Current.clear();
+}
+
 void DropOldestCopies(qint32 CacheID, int Keep) {
-  const std::vector<TKeptCopy> copies = KeptCopies(CacheID);
+  TRegistry& registry = Registry();
+  const auto found = registry.Copies.find(CacheID);
+  if (found == registry.Copies.end()) return;
+  std::vector<TKeptCopy>& copies = *found;
   const size_t surplus = copies.size() - std::min(copies.size(), static_cast<size_t>(std::max(Keep, 0)));
-  if (surplus == 0) return;
-  for (size_t k = 0; k < surplus; ++k) QFile::remove(copies[k].FileName);
-  std::vector<TKeptCopy>& kept = Registry()[CacheID];
-  kept.erase(kept.begin(), kept.begin() + static_cast<qsizetype>(surplus));
+  for (size_t k = 0; k < surplus; ++k) ::unlink(QFile::encodeName(copies[k].FileName).constData());
+  copies.erase(copies.begin(), copies.begin() + static_cast<qsizetype>(surplus));
+  if (copies.empty()) registry.Copies.erase(found);
+}
+
+void DropSurplusCopies() {
+  if (CacheDir.isEmpty()) return;
+  TRegistry& registry = Registry();
+  for (const qint32 id : std::exchange(registry.ToDrop, {})) DropOldestCopies(id, Settings.KeepCopies - 1);
 }
 
 void DropKeptCopies(qint32 CacheID) {

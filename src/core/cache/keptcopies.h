@@ -17,15 +17,25 @@ struct TKeptCopy {
 };
 
 QString KeptCopyName(qint32 CacheID, TDateTime Changed, qint64 Size);
-// The earlier copies of one page, oldest first.
+// The earlier copies of one page, oldest first: the newest KeepCopies - 1 of them, whatever waits to be
+// dropped.
 std::vector<TKeptCopy> KeptCopies(qint32 CacheID);
 
-// Keeps the current cache file, stored at Changed, as an earlier copy; the cache file itself stays
-// where it is, so it remains the current copy until its replacement is complete. Returns the kept
-// copy's name, empty when there was no current file to keep.
-QString KeepCurrentCopy(qint32 CacheID, TDateTime Changed);
-// Drops the oldest earlier copies until Keep remain.
+// Keeps the current cache file, stored at Changed and Size bytes long, as an earlier copy by renaming
+// it: the cache file's name is then free for the new copy. Returns the kept copy's name, empty when
+// there was no current file to keep (or it could not be renamed, which is told).
+QString KeepCurrentCopy(qint32 CacheID, TDateTime Changed, qint64 Size);
+// The new copy could not take the cache file's name: the copy kept just now is the current one again.
+bool PutBackCurrentCopy(qint32 CacheID, const QString& Kept);
+// A run killed between keeping the current copy and renaming the new one into place left the page
+// with no cache file: its newest kept copy is the current one. Run at start, before the index journal
+// is read, which tells the copy in place by its bytes.
+void RestoreInterruptedCopies();
+// Drops the oldest earlier copies of a page until Keep remain.
 void DropOldestCopies(qint32 CacheID, int Keep);
+// Drops what every page kept since the last drop holds past the KeepCopies setting, and at the first
+// drop of a run what an earlier run left: off the path of the retrievals, which only rename.
+void DropSurplusCopies();
 // Every earlier copy of a page whose item was deleted or now watches another path, and its record of
 // changes with them.
 void DropKeptCopies(qint32 CacheID);

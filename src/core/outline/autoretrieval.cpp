@@ -7,6 +7,7 @@
 #include "app/notifications.h"
 #include "app/outcome.h"
 #include "app/settings.h"
+#include "cache/keptcopies.h"
 #include "model/kestitem.h"
 #include "outline/outlinestatus.h"
 #include "outline/outlinetree.h"
@@ -78,10 +79,12 @@ void TAutoRetrieval::SetAutoRetrieval(bool On) {
 
 void TAutoRetrieval::HandleIdle() {
   PassNotices();
-  if (Status.GetFormRetrievalLevel() > 0)
+  if (Status.GetFormRetrievalLevel() > 0) {
     Status.RotateImage();
-  else
+  } else {
     RestEyes();
+    DropSurplusCopies();
+  }
   const int lines = Outline.ItemCount();
   if (lines == 0 || !AutoRetrieval() || !Scheduler) return;
   QueueDueItems();
@@ -147,6 +150,13 @@ void TAutoRetrieval::RetrievalEnded(TmyOutlineItem* Item) {
   // The progress beside the caption has moved on.
   emit Status.CaptionChanged();
   emit RetrievalFinished(Item);
+  // No window shows a copy in batch mode, and a run over a large outline would hold every page's copy
+  // and text form at once: they are read again from the cache when something asks for them.
+  if (IsBatchMode()) {
+    Item->Data = QByteArray();
+    Item->DataForm.reset();
+    Item->CacheLoaded = false;
+  }
   PassNotices();
 }
 

@@ -72,20 +72,20 @@ void StoreData(const QByteArray& Received, qint32 Count, TmyOutlineItem* Item) {
   const TDateTime ended = Item->LastRetrieved;
   bool foundChangeUntilChanged = false;
   // The cache file holds the copy stored at the last change; it becomes an earlier copy of the page.
-  std::optional<TDateTime> replacedChanged;
+  std::optional<TReplacedCopy> replaced;
   TPreviousCopy previous;
   Guarded("ERROR - Could not compare data to previous data.", [&] {
     EnsureCacheLoaded(Item);
     previous = {Item->Data, Item->DataSize, Item->StoredStatus, Item->LastChanged, Item->ChangePos};
     TChange change{true, Item->ChangePos};
     if (!Item->Data.isEmpty()) {
-      replacedChanged = Item->LastChanged;
+      replaced = TReplacedCopy{Item->LastChanged, Item->DataSize};
       change = CompareWithRules(copy, Item);
     }
     Item->Changed = change.Changed;
     // The text comparison says in its own words what it excused; the byte walk's account is ours.
-    if (!replacedChanged || Item->CompareNote.isEmpty())
-      Item->CompareNote = ComparisonNote(change, copy, replacedChanged.has_value());
+    if (!replaced || Item->CompareNote.isEmpty())
+      Item->CompareNote = ComparisonNote(change, copy, replaced.has_value());
     if (change.Changed) {
       Item->LastChanged = ended;
       Item->ChangePos = change.ChangePos;
@@ -110,7 +110,7 @@ void StoreData(const QByteArray& Received, qint32 Count, TmyOutlineItem* Item) {
   Item->StoredStatus = static_cast<qint16>(ParseStatusLine(copy).Code);
   std::optional<QString> refused;
   if (Item->Changed)
-    Guarded("Error in writing to a cache file.", [&] { refused = WriteCacheFile(Item, replacedChanged); });
+    Guarded("Error in writing to a cache file.", [&] { refused = WriteCacheFile(Item, replaced); });
   if (refused) {
     previous.PutBack(Item);
     Item->SetOutcome(TRetrievalOutcome::NotStored);

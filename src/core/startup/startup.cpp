@@ -12,6 +12,7 @@
 #include "app/settings.h"
 #include "browser/browserpath.h"
 #include "cache/cacheindex.h"
+#include "cache/keptcopies.h"
 #include "documents/outlinefiles.h"
 #include "documents/recovery.h"
 #include "outline/outlineowner.h"
@@ -88,6 +89,7 @@ int RunPagemole(const QStringList& Arguments, const std::function<TMainWindow()>
   StartSettings();
   // Only now that this instance holds the lock: another one may have been writing them.
   for (const QString& folder : {SettingsFolder(), DataFolder(), CacheDir}) RemoveStaleTemporaries(folder);
+  RestoreInterruptedCopies();
   Dialogs().SetCursor(TCursorShape::HourGlass);
   // These boxes carry a caption of their own, so they are shown directly rather than as messages.
   const bool indexReady = Guarded({}, EnsureCacheIndex, [] {

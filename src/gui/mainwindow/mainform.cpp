@@ -18,6 +18,7 @@
 #include "app/messages.h"
 #include "app/settings.h"
 #include "cache/cacheindex.h"
+#include "cache/keptcopies.h"
 #include "documents/recovery.h"
 #include "mainwindow/captionpanel.h"
 #include "mainwindow/outlinecontrol.h"
@@ -223,6 +224,7 @@ void TForm1::ReallyClose() {
     Owner.Retrieval.PassNotices(true);
     SaveWindowSizePos();
     Owner.Retrieval.StopRequested = true;
+    Guarded("Error dropping earlier copies in \"ReallyClose\".", [] { DropSurplusCopies(); });
     Guarded("Error destroying cache in \"ReallyClose\".", [&] { delete Cache; });
     Cache = nullptr;
     Guarded("Error destroying scheduler in \"ReallyClose\".", [&] { Owner.Retrieval.DestroyScheduler(); });

@@ -23,7 +23,8 @@ constexpr TDateTime Monday = 45000.25, Tuesday = 45001.5, Wednesday = 45002.75;
 void Keep(const QByteArray& Bytes, TDateTime Changed) {
   QFile::remove(CacheFileName(Id));
   WriteFileBytes(CacheFileName(Id), Bytes);
-  ASSERT_FALSE(KeepCurrentCopy(Id, Changed).isEmpty());
+  ASSERT_FALSE(KeepCurrentCopy(Id, Changed, Bytes.size()).isEmpty());
+  WriteFileBytes(CacheFileName(Id), Bytes);
 }
 
 QStringList CacheFolder() {
@@ -41,6 +42,7 @@ class KeptCopiesOfRetrievals : public RetrievalTest {};
 
 TEST(KeptCopies, TheCopyToCompareIsTheOneLastSeenElseTheOldest) {
   TTestHome home;
+  Settings.KeepCopies = 4;
   EXPECT_FALSE(CopyToCompare(Id, Monday).has_value());
   Keep("monday", Monday);
   Keep("tuesday", Tuesday);
@@ -64,6 +66,7 @@ TEST(KeptCopies, TheCopyToCompareIsTheOneLastSeenElseTheOldest) {
 
 TEST(KeptCopies, ACopyThatCannotBeReadWholeSaysWhy) {
   TTestHome home;
+  Settings.KeepCopies = 4;
   Keep("a whole copy", Monday);
   Keep("cut short later", Tuesday);
   Keep(QByteArray(LargestCacheFile() + 1, 'x'), Wednesday);
@@ -79,25 +82,49 @@ TEST(KeptCopies, ACopyThatCannotBeReadWholeSaysWhy) {
   EXPECT_TRUE(ReadKeptCopy(kept[0]).Data.isEmpty());
 }
 
-TEST(KeptCopies, ACrashBeforeTheNewCopyReplacesTheOldLosesNoCopy) {
+TEST(KeptCopies, ACopyKeptByAKilledRunIsTheCurrentOneAtTheNextStart) {
   TTestHome home;
-  Settings.KeepCopies = 3;
-  TmyKestrineItem item(nullptr);
-  item.CacheID = Id;
-  item.Path = "http://p/";
-  WriteFileBytes(CacheFileName(Id), "old copy");
-  // The run ends right after keeping the old copy, before the new one is written.
-  ASSERT_FALSE(KeepCurrentCopy(Id, Monday).isEmpty());
-  EXPECT_EQ(ReadFileBytes(CacheFileName(Id)), "old copy");
-  // The next run stores the change again over what the crash left.
-  item.Data = "new copy";
-  item.DataSize = 8;
-  WriteCacheFile(&item, Monday);
-  EXPECT_EQ(ReadFileBytes(CacheFileName(Id)), "new copy");
+  Settings.KeepCopies = 2;
+  Keep("monday", Monday);
+  WriteFileBytes(CacheFileName(Id), "tuesday");
+  // Killed after the current copy took its kept name, before the new copy took the free one.
+  ASSERT_FALSE(KeepCurrentCopy(Id, Tuesday, 7).isEmpty());
+  WriteFileBytes(CacheFileName(Id + 1), "another page");
+  ASSERT_FALSE(QFile::exists(CacheFileName(Id)));
+  RestoreInterruptedCopies();
+  EXPECT_EQ(ReadFileBytes(CacheFileName(Id)), "tuesday");
   const std::vector<TKeptCopy> kept = KeptCopies(Id);
   ASSERT_EQ(kept.size(), 1u);
-  EXPECT_EQ(ReadKeptCopy(kept[0]).Data, "old copy");
+  EXPECT_EQ(ReadKeptCopy(kept[0]).Data, "monday");
+  EXPECT_EQ(ReadFileBytes(CacheFileName(Id + 1)), "another page");
   EXPECT_TRUE(home.Dialogs().Shown.empty());
+}
+
+TEST(KeptCopies, WhatIsKeptPastKeepCopiesGoesAtTheNextDropOnly) {
+  for (const int keep : {1, 2}) {
+    TTestHome home;
+    Settings.KeepCopies = keep;
+    TmyKestrineItem item(nullptr);
+    item.CacheID = Id;
+    item.Path = "http://p/";
+    // Left past the setting by a run killed before its drop.
+    WriteFileBytes(KeptCopyName(Id, Monday, 6), "monday");
+    WriteFileBytes(KeptCopyName(Id, Tuesday, 7), "tuesday");
+    WriteFileBytes(CacheFileName(Id), "wednesday");
+    item.Data = "thursday";
+    item.DataSize = 8;
+    ASSERT_FALSE(WriteCacheFile(&item, TReplacedCopy{Wednesday, 9}));
+    // Storing the copy only renames: the old one is kept whatever the setting, and nothing is dropped.
+    EXPECT_EQ(ReadFileBytes(CacheFileName(Id)), "thursday");
+    EXPECT_EQ(QDir(CacheDir).entryList({"*.kept"}, QDir::Files).size(), 3) << keep;
+    DropSurplusCopies();
+    const std::vector<TKeptCopy> kept = KeptCopies(Id);
+    ASSERT_EQ(kept.size(), static_cast<size_t>(keep - 1)) << keep;
+    if (keep == 2) {
+      EXPECT_EQ(ReadKeptCopy(kept[0]).Data, "wednesday");
+    }
+    EXPECT_EQ(QDir(CacheDir).entryList({"*.kept"}, QDir::Files).size(), keep - 1);
+  }
 }
 
 TEST(KeptCopies, AFailedWriteLeavesTheCopiesAsTheyWere) {
@@ -112,7 +139,7 @@ TEST(KeptCopies, AFailedWriteLeavesTheCopiesAsTheyWere) {
   {
     // A full disk, as a file-size limit makes one.
     TFileSizeLimit limit(4);
-    WriteCacheFile(&item, Tuesday);
+    WriteCacheFile(&item, TReplacedCopy{Tuesday, 5});
   }
   EXPECT_EQ(ReadFileBytes(CacheFileName(Id)), "older");
   ASSERT_EQ(KeptCopies(Id).size(), 1u);
@@ -139,6 +166,7 @@ TEST(KeptCopies, DroppingThemLeavesEverythingElseInTheCacheFolder) {
 
 TEST(KeptCopies, CopiesKeptByAnEarlierRunAreFoundAndKeptInOrder) {
   TTestHome home;
+  Settings.KeepCopies = 4;
   // Left by an earlier run: found where the folder is first looked at.
   WriteFileBytes(KeptCopyName(Id, Tuesday, 7), "tuesday");
   WriteFileBytes(KeptCopyName(Id + 1, Monday, 6), "monday");

@@ -87,7 +87,8 @@ TEST_F(UnreadTest, MarkAllReadMarksTheSelectedFolderOrTheWholeOutlineAndRewrites
 TEST_F(UnreadTest, DeletingAnItemDropsItsEarlierCopiesOnly) {
   TmyOutlineItem* one = Item("One");
   WriteFileBytes(CacheFileName(one), "copy");
-  ASSERT_FALSE(KeepCurrentCopy(one->CacheID, 45000.25).isEmpty());
+  ASSERT_FALSE(KeepCurrentCopy(one->CacheID, 45000.25, 4).isEmpty());
+  WriteFileBytes(CacheFileName(one), "copy");
   Owner.Document.Outline1.SetSelectedItem(LineOf(Owner, "One"));
   const qint32 id = one->CacheID;
   Owner.Commands.DeleteSelected();

@@ -1,5 +1,8 @@
 #include "app/messages.h"
 #include "app/outcome.h"
+#include "app/settings.h"
+#include "cache/cachefile.h"
+#include "model/kestitem.h"
 #include "retrieval/clientsocket.h"
 #include "retrieval_fixture.h"
 
@@ -189,6 +192,25 @@ TEST_F(RetrievalTest, BatchModeEndsOnceTheWorkIsDone) {
   EXPECT_FALSE(Owner.Retrieval.Scheduler);  // it closed from inside the scheduler's own handler
   WaitFor([] { return false; }, 100);
   EXPECT_EQ(Owner.ReallyCloses, 1);
+}
+
+TEST_F(RetrievalTest, BatchModeLetsGoOfEachCopyOnceItsRetrievalEndsAndTheWindowKeepsIt) {
+  for (const bool batch : {false, true}) {
+    TScriptedServer server(TServerScript::Answer, HttpResponse("<p>first</p>"));
+    TmyOutlineItem* item = AddItem(server.Url());
+    Settings.CompareMode = 1;
+    Retrieve(item);
+    server.Response = HttpResponse("<p>second</p>");
+    CommandLine = batch ? QStringList{"updateall"} : QStringList{};
+    Retrieve(item);
+    ASSERT_EQ(item->DataSize, HttpResponse("<p>second</p>").size()) << batch;
+    EXPECT_EQ(item->Data.isEmpty(), batch);
+    EXPECT_EQ(item->DataForm == nullptr, batch);
+    // Asked for again, the copy comes back from the cache.
+    EnsureCacheLoaded(item);
+    EXPECT_EQ(item->Data, HttpResponse("<p>second</p>")) << batch;
+    CommandLine = {};
+  }
 }
 
 TEST_F(RetrievalTest, BatchModeGivesUpOnlyAfterTheIdleTimeWithoutProgress) {

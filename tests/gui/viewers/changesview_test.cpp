@@ -36,7 +36,7 @@ class ChangesViewTest : public testing::Test {
   // The copy seen at Seen is kept; the item holds Current.
   void Store(const QByteArray& Earlier, const QByteArray& Current) {
     WriteFileBytes(CacheFileName(&Item), Response(Earlier));
-    KeepCurrentCopy(Item.CacheID, Seen);
+    KeepCurrentCopy(Item.CacheID, Seen, Response(Earlier).size());
     QFile::remove(CacheFileName(&Item));
     WriteFileBytes(CacheFileName(&Item), Response(Current));
     Item.Data = Response(Current);

@@ -133,6 +133,7 @@ TEST_F(HistoryViewOfRetrievals, ListsEveryCopyWithItsWordsAndComparesAnyTwo) {
 TEST(HistoryView, TenCopiesOfTwoMegabytesAndCopiesGoneOrCutAreNamedAndTheWindowGoesOn) {
   TTestHome home;
   Settings.MaxPageSize = 3000000;
+  Settings.KeepCopies = 10;
   TmyKestrineItem item(nullptr);
   DrawCacheID(&item);
   item.Path = "http://127.0.0.1/big";
@@ -148,7 +149,7 @@ TEST(HistoryView, TenCopiesOfTwoMegabytesAndCopiesGoneOrCutAreNamedAndTheWindowG
     const TDateTime changed = 45000.0 + number;
     const QByteArray copy = version(number);
     if (number > 1) {
-      KeepCurrentCopy(item.CacheID, item.LastChanged);
+      KeepCurrentCopy(item.CacheID, item.LastChanged, item.DataSize);
       QFile::remove(CacheFileName(&item));
       AppendHistory(item.CacheID, changed, copy.size());
     }
