@@ -44,6 +44,10 @@ qint32 LargestResponse() {
   return Settings.MaxPageSize;
 }
 
+QString TooLargeReason() {
+  return "The page is bigger than " + QString::number(LargestResponse()) + " bytes.";
+}
+
 QString TRetrieval::SocketHostText() const {
   if (!Socket) return {};
   return Socket->Host().isEmpty() ? Socket->Address() : Socket->Host();
@@ -73,7 +77,7 @@ void TRetrieval::SockRead() {
   if (Item->BytesRead > LargestResponse()) {
     // Set before any box opens: events keep coming while it is on screen.
     Item->SetOutcome(TRetrievalOutcome::NoMemory);
-    Item->ResultReason = "The page is bigger than " + QString::number(LargestResponse()) + " bytes.";
+    Item->ResultReason = TooLargeReason();
     const QString warning = TooLargeWarning(Item->Path);
     if (UserStarted)
       ReportMessage(warning);

@@ -28,6 +28,10 @@ void TRetrieval::RetrieveItem(bool ByUser) {
   if (Item->IsFolder || Item->Path.isEmpty() || Item->Retrieving) return;
   TmyScheduler* scheduler = Item->Scheduler();
   if (!scheduler) return;
+  if (RendersWithBrowser(Item)) {
+    RetrieveRendered(ByUser);
+    return;
+  }
   Guarded("Error inside item retrieval routine.", [&] {
     Guarded("ERROR trying to grab a socket for " + Item->Path, [&] { Socket = scheduler->GrabSocket(Item); });
     if (!Socket) return;
@@ -47,13 +51,7 @@ void TRetrieval::RetrieveItem(bool ByUser) {
     Socket->OnTimedOut = [this] {
       if (Item->Retrieving) Failed(TRetrievalOutcome::TimedOut);
     };
-    Item->SetOutcome(TRetrievalOutcome::NoFailure);
-    Item->ResultReason.clear();
-    Item->RetrievedFrom.clear();
-    UserStarted = ByUser;
-    Target = ParseAddress(Item->Path);
-    TargetPath = Item->Path;
-    Visited = {Target.Text()};
+    SetOut(ByUser);
     if (!Aim()) {
       ShowRetrievalStatus("Error - Missing or incorrect host in path.", Item);
       scheduler->ReturnSocket(Socket);
@@ -67,16 +65,30 @@ void TRetrieval::RetrieveItem(bool ByUser) {
     Guarded(
         QString(),
         [&] {
-          Item->SetRetrieving(true);
-          Item->RetrievalStarted = Clock().Now();
-          Item->Owner()->RotateImage();
-          Item->Owner()->RepaintRotatingImageNow();
+          MarkRetrieving();
           Socket->Open();
         },
         [&] {
           if (Item->Retrieving) OpenFailed();
         });
   });
+}
+
+void TRetrieval::SetOut(bool ByUser) {
+  Item->SetOutcome(TRetrievalOutcome::NoFailure);
+  Item->ResultReason.clear();
+  Item->RetrievedFrom.clear();
+  UserStarted = ByUser;
+  Target = ParseAddress(Item->Path);
+  TargetPath = Item->Path;
+  Visited = {Target.Text()};
+}
+
+void TRetrieval::MarkRetrieving() {
+  Item->SetRetrieving(true);
+  Item->RetrievalStarted = Clock().Now();
+  Item->Owner()->RotateImage();
+  Item->Owner()->RepaintRotatingImageNow();
 }
 
 bool TRetrieval::Aim() {

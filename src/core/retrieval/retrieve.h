@@ -9,9 +9,12 @@
 #include "retrieval/request.h"
 
 class TClientSocket;
+struct TRenderResult;
 
 // The largest response taken, as the settings have it.
 qint32 LargestResponse();
+// Why a response above it was not taken.
+QString TooLargeReason();
 
 // Why the item's last retrieval did not give a good page: the failure with its reason, or the status of
 // a stored copy that is not 2xx ("HTTP 404 Not Found"); empty when it did, or when it was stopped.
@@ -21,6 +24,9 @@ QString RetrievalOutcome(const TmyOutlineItem* Item);
 // started on this one item may put a failure into a box; every other one leaves it to the item's mark
 // and the status caption, so that nothing waits behind a box.
 void RetrieveItem(TmyOutlineItem* Item, bool ByUser = false);
+
+// Whether the item's page is rendered by the browser: as its own rule says, else as Render/Pages.
+bool RendersWithBrowser(const TmyOutlineItem* Item);
 
 class TRetrieval : public TRunningRetrieval {
  public:
@@ -36,6 +42,8 @@ class TRetrieval : public TRunningRetrieval {
   void SocketInfo(int Code);
 
   TClientSocket* Socket = nullptr;  // lent by the scheduler's pool, not owned
+  int RenderSlot = -1;              // the pool's slot a rendered retrieval holds without its socket
+  quint64 RenderNumber = 0;         // the renderer's number of the render under way
   QByteArray ReadBuffer;
   qint32 ReadBufferSize = 0;
 
@@ -47,6 +55,14 @@ class TRetrieval : public TRunningRetrieval {
   void OpenFailed();
   void Failed(TRetrievalOutcome Outcome, const QString& Reason = QString());
   void AddressNotValid();
+  // What every retrieval sets out from, and marks once it is under way.
+  void SetOut(bool ByUser);
+  void MarkRetrieving();
+  // The rendered retrieval, in place of the socket's: it ends through SockDisconnect as a read does.
+  void RetrieveRendered(bool ByUser);
+  void Rendered(const TRenderResult& Result);
+  // Stops the render, if one is under way, and gives the slot back.
+  void EndRendering();
   // The response is a redirect to follow: the target moves on (true), or the redirect fails the
   // retrieval (false, the outcome set). False with no failure when it is no redirect to follow.
   bool Redirected(const QByteArray& Response);

@@ -203,6 +203,7 @@ void TReceivedDataForm::ShowInfo() {
   // Why the last retrieval counted, or why it did not; the top area has room for two lines only, so
   // the whole text is also the panel's tip.
   if (!Item->CompareNote.isEmpty()) text += "\r\n" + Item->CompareNote;
+  if (const QString note = RenderedNote(Item->Data); !note.isEmpty()) text += "\r\n" + note;
   InfoPanel->setText(text.replace(QLatin1String("\r\n"), QLatin1String("\n")));
   InfoPanel->setToolTip(InfoPanel->text());
 }

@@ -1,12 +1,13 @@
 #pragma once
 // The "Rules" page of the item edit dialog: how the item's copies are compared, what of the page is
-// watched and what is left out.
+// watched and what is left out, and whether the browser renders it first.
 #include <QWidget>
 #include <optional>
 
 #include "model/comparerules.h"
 
 class QComboBox;
+class QLineEdit;
 class QPlainTextEdit;
 
 class TRulesPage : public QWidget {
@@ -25,6 +26,8 @@ class TRulesPage : public QWidget {
   QPlainTextEdit* IgnoreEdit;
   QPlainTextEdit* IgnoreTextEdit;
   QPlainTextEdit* CountOnlyWhenEdit;
+  QComboBox* RenderCombo;
+  QLineEdit* WaitForEdit;
 
  private:
   TCompareRules Loaded;

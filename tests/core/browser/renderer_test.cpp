@@ -14,24 +14,6 @@
 
 namespace {
 
-// The text a script writes once the page has loaded.
-const QByteArray WrittenPage =
-    "<!doctype html><html><body><div id=\"out\">loading</div><script>"
-    "addEventListener('load', () => setTimeout(() => {"
-    " document.getElementById('out').textContent = 'written after load'; }, 0));"
-    "</script></body></html>";
-// Its text fetched from a JSON file.
-const QByteArray PricePage =
-    "<!doctype html><html><body><div id=\"out\">loading</div><script>"
-    "fetch('/price.json' + location.search).then(r => r.json())"
-    ".then(j => { document.getElementById('out').textContent = 'price ' + j.price; });"
-    "</script></body></html>";
-// Writes its text, then waits for ever on a request that is never answered.
-const QByteArray UnsettledPage =
-    "<!doctype html><html><body><div id=\"out\">loading</div><script>"
-    "document.getElementById('out').textContent = 'partial'; fetch('/hang');"
-    "</script></body></html>";
-
 class RendererTest : public testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -42,12 +24,7 @@ class RendererTest : public testing::Test {
     Site->Page("/price", PricePage);
     Site->Page("/unsettled", UnsettledPage);
     Site->Hung << "/hang";
-    const std::optional<TRenderResult> first = RenderAndWait(*Shared, {Site->Url("/written"), {}}, 60000);
-    // Only a browser that cannot run at all skips the tests; any other failure is one of theirs.
-    if (!first)
-      Unavailable = "no answer";
-    else if (first->Outcome == TRenderOutcome::NoBrowser || first->Outcome == TRenderOutcome::BrowserStopped)
-      Unavailable = first->Reason;
+    Unavailable = BrowserUnavailable(RenderAndWait(*Shared, {Site->Url("/written"), {}}, 60000));
   }
   static void TearDownTestSuite() {
     delete Shared;
