@@ -220,6 +220,9 @@ TEST(EditDialog, TheRulesPageStoresTheItemsRulesByCacheID) {
   page->WatchOnlyEdit->setPlainText("#main p\n\n  //article  ");
   page->IgnoreTextEdit->setPlainText("\\d+ visitors");
   page->CountOnlyWhenEdit->setPlainText("/only \\d+ left/");
+  EXPECT_EQ(page->RenderCombo->currentText(), "As the global setting");
+  page->RenderCombo->setCurrentText("Off");
+  page->WaitForEdit->setText("  #price .amount ");
   f.Click(f.Dialog.OKBtn);
   EXPECT_FALSE(f.Dialog.isVisible());
   TCompareRules expected;
@@ -228,12 +231,15 @@ TEST(EditDialog, TheRulesPageStoresTheItemsRulesByCacheID) {
   expected.WatchOnly = {"#main p", "//article"};
   expected.IgnoreText = {"\\d+ visitors"};
   expected.CountOnlyWhen = {"/only \\d+ left/"};
+  expected.Render = 0;
+  expected.WaitFor = "#price .amount";
   expected.Unknown = {"z=1"};
   EXPECT_EQ(Cache->Rules.Get(f.Item->CacheID), expected);
 
   TMyEditDialog again;
   again.SetupItem(f.Item);
   EXPECT_EQ(again.RulesPage->Rules(), expected);
+  EXPECT_EQ(again.RulesPage->RenderCombo->currentText(), "Off");
   again.reject();
   EXPECT_TRUE(f.Home.Dialogs().Shown.empty());
 }
