@@ -148,3 +148,9 @@ QByteArray HttpResponse(const QByteArray& Body, const QByteArray& Date, const QB
   return "HTTP/1.0 200 OK\r\n" + Before + "Date: " + Date + "\r\n" + After +
          "Content-Type: text/html\r\n\r\n" + Body;
 }
+
+quint16 ClosedPort() {
+  QTcpServer server;
+  server.listen(QHostAddress::LocalHost);
+  return server.serverPort();
+}
