@@ -7,7 +7,8 @@ build_dir=${1:-build}
 shift || true
 
 packages=(cmake g++ make qt6-base-dev libgtest-dev fonts-liberation python3 chromium libssl-dev openssl
-  ca-certificates dbus-daemon desktop-file-utils pkg-config libxml2-dev libpcre2-dev libdtl-dev)
+  ca-certificates dbus-daemon desktop-file-utils pkg-config libxml2-dev libpcre2-dev libdtl-dev
+  zlib1g-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

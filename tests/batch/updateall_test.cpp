@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 
@@ -10,6 +11,7 @@
 #include "app/settings.h"
 #include "batch_fixture.h"
 #include "cache/cacheindex.h"
+#include "cache/history.h"
 #include "documents/outlinefiles.h"
 #include "model/kestitem.h"
 #include "testsupport.h"
@@ -55,23 +57,28 @@ TEST(BatchMode, UpdateallRetrievesEveryPageStoresItAndQuits) {
                   home.Path("start.pmo") + "\n")
                      .toUtf8());
 
-  QProcess program;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  // Nor a session bus: the notice of the changes is left out without a word.
-  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "DBUS_SESSION_BUS_ADDRESS"})
-    env.remove(name);
-  env.insert("PAGEMOLE_HOME", home.Path());
-  program.setProcessEnvironment(env);
-  program.setStandardInputFile(QProcess::nullDevice());
-  program.start(PAGEMOLE_PROGRAM, {"updateall"});
-  program.waitForFinished(60000);
-  ASSERT_EQ(program.state(), QProcess::NotRunning) << "the program did not end";
-  const QString errors = QString::fromUtf8(program.readAllStandardError());
-  EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << errors.toStdString();
-  EXPECT_EQ(program.exitCode(), 0) << errors.toStdString() << program.errorString().toStdString();
-  EXPECT_FALSE(errors.contains("Error", Qt::CaseInsensitive)) << errors.toStdString();
+  // Returns what the run wrote on standard error.
+  const auto updateAll = [&home] {
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    // Nor a session bus: the notice of the changes is left out without a word.
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "DBUS_SESSION_BUS_ADDRESS"})
+      env.remove(name);
+    env.insert("PAGEMOLE_HOME", home.Path());
+    program.setProcessEnvironment(env);
+    program.setStandardInputFile(QProcess::nullDevice());
+    program.start(PAGEMOLE_PROGRAM, {"updateall"});
+    program.waitForFinished(60000);
+    EXPECT_EQ(program.state(), QProcess::NotRunning) << "the program did not end";
+    const QString errors = QString::fromUtf8(program.readAllStandardError());
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << errors.toStdString();
+    EXPECT_EQ(program.exitCode(), 0) << errors.toStdString() << program.errorString().toStdString();
+    EXPECT_FALSE(errors.contains("Error", Qt::CaseInsensitive)) << errors.toStdString();
+    EXPECT_FALSE(errors.contains("dbus", Qt::CaseInsensitive)) << errors.toStdString();
+    return errors;
+  };
+  const QString errors = updateAll();
   EXPECT_TRUE(errors.contains("Retrieved 2: 2 changed, 0 failed\n")) << errors.toStdString();
-  EXPECT_FALSE(errors.contains("dbus", Qt::CaseInsensitive)) << errors.toStdString();
 
   for (const auto& [id, body] : {std::pair{idA, QByteArray("<html>first page</html>")},
                                  std::pair{idB, QByteArray("<html>second page</html>")}}) {
@@ -101,6 +108,24 @@ TEST(BatchMode, UpdateallRetrievesEveryPageStoresItAndQuits) {
     EXPECT_EQ(fields[2], e.Path);
     EXPECT_EQ(fields[3], e.Title);
   }
+
+  // A first copy is no change of the page; the next run finds one, and history.txt records it.
+  EXPECT_FALSE(QFileInfo::exists(HistoryFileName()));
+  WriteFileBytes(home.Path("site/a.html"), "<html>first page, second edition</html>");
+  // A later time than the first edition's, which the program's conditional request names.
+  QFile edition(home.Path("site/a.html"));
+  ASSERT_TRUE(edition.open(QIODevice::ReadWrite));
+  edition.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime);
+  edition.close();
+  const QString again = updateAll();
+  EXPECT_TRUE(again.contains("Retrieved 2: 1 changed, 0 failed\n")) << again.toStdString();
+  const QList<QByteArray> history = ReadFileBytes(HistoryFileName()).split('\n');
+  ASSERT_EQ(history.size(), 2) << ReadFileBytes(HistoryFileName()).toStdString();
+  const QList<QByteArray> fields = history[0].split(' ');
+  ASSERT_EQ(fields.size(), 4) << history[0].toStdString();
+  EXPECT_EQ(fields[0], QByteArray::number(idA));
+  EXPECT_EQ(fields[2].toLongLong(), QFileInfo(CacheDir + QStringLiteral("/%1.cac").arg(idA)).size());
+  EXPECT_EQ(fields[3], "-") << "words are counted when the history is first shown";
 }
 
 }  // namespace

@@ -11,25 +11,70 @@
 #include "model/kestitem.h"
 #include "testsupport.h"
 
-THttpServer::THttpServer(const QString& Folder) {
-  Process.setWorkingDirectory(Folder);
+namespace {
+
+// Starts a server process that says "port N" once it listens, and returns N (0 when it never says so).
+int StartServer(QProcess& Process, const QStringList& Arguments) {
   Process.setProcessChannelMode(QProcess::MergedChannels);
-  Process.start("python3", {"-u", "-m", "http.server", "--bind", "127.0.0.1", "0"});
+  Process.start("python3", Arguments);
   const QRegularExpression serving("port (\\d+)");
   QByteArray said;
-  while (Port == 0 && Process.waitForReadyRead(10000)) {
+  while (Process.waitForReadyRead(10000)) {
     said += Process.readAll();
     if (const auto match = serving.match(QString::fromLatin1(said)); match.hasMatch())
-      Port = match.captured(1).toInt();
+      return match.captured(1).toInt();
   }
+  return 0;
 }
 
-THttpServer::~THttpServer() {
+void StopServer(QProcess& Process) {
   Process.kill();
   Process.waitForFinished();
 }
 
+const char* const CannedServerScript = R"(
+import socket, sys
+listener = socket.socket()
+listener.bind(("127.0.0.1", 0))
+listener.listen(16)
+print("port", listener.getsockname()[1], flush=True)
+while True:
+    client, _ = listener.accept()
+    request = b""
+    while b"\r\n\r\n" not in request:
+        more = client.recv(4096)
+        if not more:
+            break
+        request += more
+    with open(sys.argv[1], "rb") as answer:
+        client.sendall(answer.read())
+    client.close()
+)";
+
+}  // namespace
+
+THttpServer::THttpServer(const QString& Folder) {
+  Process.setWorkingDirectory(Folder);
+  Port = StartServer(Process, {"-u", "-m", "http.server", "--bind", "127.0.0.1", "0"});
+}
+
+THttpServer::~THttpServer() {
+  StopServer(Process);
+}
+
 QString THttpServer::Url(const QString& Name) const {
+  return QStringLiteral("http://127.0.0.1:%1/%2").arg(Port).arg(Name);
+}
+
+TCannedServer::TCannedServer(const QString& AnswerFile) {
+  Port = StartServer(Process, {"-u", "-c", CannedServerScript, AnswerFile});
+}
+
+TCannedServer::~TCannedServer() {
+  StopServer(Process);
+}
+
+QString TCannedServer::Url(const QString& Name) const {
   return QStringLiteral("http://127.0.0.1:%1/%2").arg(Port).arg(Name);
 }
 

@@ -24,6 +24,19 @@ class THttpServer {
   QProcess Process;
 };
 
+// A server of ours on 127.0.0.1 for answers no ordinary server gives: every request gets the bytes that
+// AnswerFile holds at that moment, and the connection closes. Stopped when the object goes.
+class TCannedServer {
+ public:
+  explicit TCannedServer(const QString& AnswerFile);
+  ~TCannedServer();
+  QString Url(const QString& Name) const;
+  int Port = 0;
+
+ private:
+  QProcess Process;
+};
+
 // Writes a document of one page item per path at Home's "start.pmo", each item titled "Page <n>", the
 // index the program starts from, and settings that load the document at start; Extra is appended to
 // the settings' Retrieve section. Returns the items' cache ids.

@@ -90,6 +90,16 @@ void TScriptedServer::Serve(QTcpSocket* Client, int Number) {
       break;
     case TServerScript::Greet:
       break;
+    case TServerScript::Drip: {
+      auto* timer = new QTimer(Client);
+      auto sent = std::make_shared<qsizetype>(0);
+      connect(timer, &QTimer::timeout, Client, [Client, sent, response] {
+        Client->write(response.mid((*sent)++ % response.size(), 1));
+        Client->flush();
+      });
+      timer->start(5);
+      break;
+    }
     case TServerScript::Endless: {
       const QByteArray chunk(8192, 'x');
       auto more = [this, Client, chunk] {

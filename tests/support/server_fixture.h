@@ -16,6 +16,7 @@ enum class TServerScript {
   ResetMidway,      // send the first half of Response, then reset the connection
   Endless,          // keep sending until the client goes away (bounded by a few megabytes)
   Greet,            // send Response as soon as the client connects, before it says anything, then close
+  Drip,             // send Response a byte at a time every few milliseconds, over and over, never closing
 };
 
 class TScriptedServer : public QObject {

@@ -131,10 +131,12 @@ TSettingsNotices LoadSettings() {
   };
   const TSettings defaults;
   Settings.TimeoutSeconds = ranged("TimeoutSeconds", defaults.TimeoutSeconds, 0, 3600);
+  Settings.MaxSeconds = ranged("MaxSeconds", defaults.MaxSeconds, 0, 86400);
   Settings.MaxPageSize = ranged("MaxPageSize", defaults.MaxPageSize, 50000, 100000000);
   Settings.FollowRedirects = ranged("FollowRedirects", defaults.FollowRedirects, 0, 1) == 1;
   Settings.MaxPerHost = ranged("MaxPerHost", defaults.MaxPerHost, 1, 10);
   Settings.ConditionalRequests = ranged("ConditionalRequests", defaults.ConditionalRequests, 0, 1) == 1;
+  Settings.AcceptCompressed = ranged("AcceptCompressed", defaults.AcceptCompressed, 0, 1) == 1;
   Settings.CAFile = ini.ReadString("Retrieve", "CAFile", defaults.CAFile);
 
   Settings.BrowserPath = ini.ReadString("Browser", "BrowserPath", QString());

@@ -31,10 +31,12 @@ struct TSettings {
   QString hostHTTP;
   qint16 portHTTP = 8080;
   qint32 TimeoutSeconds = 60;       // 0: wait for ever; 0..3600
+  qint32 MaxSeconds = 300;          // the longest a retrieval may run, however it trickles; 0: none; 0..86400
   qint32 MaxPageSize = 2000000;     // bytes; 50,000..100,000,000
   bool FollowRedirects = true;      // false: a 3xx answer is stored as the page
   qint32 MaxPerHost = 4;            // retrievals to one host at once; 1..10
   bool ConditionalRequests = true;  // ask with the stored copy's validators; a 304 keeps the copy
+  bool AcceptCompressed = false;    // ask for gzip bodies; they are decoded whether asked for or not
   QString CAFile;                   // PEM roots trusted beside the system's; empty: none
   QString BrowserPath;
   // The browser's DevTools endpoint on 127.0.0.1; kept in 32 bits, since ports above 32767 do not fit 16.

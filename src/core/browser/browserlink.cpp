@@ -58,31 +58,35 @@ std::optional<TGrabbedPage> SplitWindowInfo(const QString& Reply) {
   return page;
 }
 
-void TBrowserLink::SendItemToBrowser(TmyOutlineItem* Item) {
-  if (DdeClientItem.Busy()) {
-    ReportMessage(BusyMessage);
-    return;
-  }
+bool TBrowserLink::RefusedWhileBusy() const {
+  if (!DdeClientItem.Busy()) return false;
+  ReportMessage(BusyMessage);
+  return true;
+}
+
+TBrowserLink::TOpened TBrowserLink::OpenUrl(const QString& Address) {
   if (!DdeClient.SetLink(BrowserService, OpenUrlTopic)) {
     ReportMessage(QStringLiteral("Could not setup link with the browser."));
-    return;
+    return TOpened::NotTried;
   }
-  std::optional<QByteArray> reply;
-  {
-    TExchange exchange(*this, OpenUrlRequest(Item->Path));
-    Sending = Item;
-    const bool started = LaunchBrowser() == TLaunch::Started;
-    if (!DdeClient.OpenLink(started)) {
-      Sending = nullptr;
-      ReportMessage(NoLinkMessage);
-      return;
-    }
-    reply = DdeClient.RequestData(DdeClientItem.DdeItem);
+  TExchange exchange(*this, OpenUrlRequest(Address));
+  const bool started = LaunchBrowser() == TLaunch::Started;
+  if (!DdeClient.OpenLink(started)) {
+    ReportMessage(NoLinkMessage);
+    return TOpened::NotTried;
   }
+  const std::optional<QByteArray> reply = DdeClient.RequestData(DdeClientItem.DdeItem);
+  return reply && *reply != "0x0" ? TOpened::Opened : TOpened::Refused;
+}
+
+void TBrowserLink::SendItemToBrowser(TmyOutlineItem* Item) {
+  if (RefusedWhileBusy()) return;
+  Sending = Item;
+  const TOpened opened = OpenUrl(Item->Path);
   // The user may have deleted the item while the browser was thinking.
   Item = std::exchange(Sending, nullptr);
-  if (!Item) return;
-  if (reply && *reply != "0x0") {
+  if (!Item || opened == TOpened::NotTried) return;
+  if (opened == TOpened::Opened) {
     ShowRetrievalStatus("Sent to browser: " + Item->Title, Item);
     Item->LastSeen = Item->LastChanged;
     if (Item->Owner()) Item->Owner()->RepaintOutline();
@@ -91,13 +95,15 @@ void TBrowserLink::SendItemToBrowser(TmyOutlineItem* Item) {
   }
 }
 
+void TBrowserLink::SendAddressToBrowser(const QString& Address) {
+  if (RefusedWhileBusy()) return;
+  if (OpenUrl(Address) == TOpened::Refused) ReportMessage("The browser did not open " + Address + '.');
+}
+
 void TBrowserLink::GetFromBrowser(TItemOwner& Owner,
                                   const std::function<void(const TGrabbedPage&)>& AddItem) {
   THourGlass hourGlass;
-  if (DdeClientItem.Busy()) {
-    ReportMessage(BusyMessage);
-    return;
-  }
+  if (RefusedWhileBusy()) return;
   TExchange exchange(*this, AnyWindow);
   if (!DdeClient.SetLink(BrowserService, WindowInfoTopic)) {
     ReportMessage(NoLinkMessage);

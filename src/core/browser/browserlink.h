@@ -23,12 +23,20 @@ class TBrowserLink {
 
   // Opens the item's path in the browser and tells the item's owner how that went.
   void SendItemToBrowser(TmyOutlineItem* Item);
+  // Opens an address that belongs to no item (a link in a page); only a failure is told, in a message.
+  void SendAddressToBrowser(const QString& Address);
   // Asks the browser for its page and hands it to AddItem, which puts it into the outline.
   void GetFromBrowser(TItemOwner& Owner, const std::function<void(const TGrabbedPage&)>& AddItem);
   // An item freed while its exchange runs is not touched when the reply comes.
   void ItemDestroyed(const TmyOutlineItem* Item);
 
  private:
+  enum class TOpened { NotTried, Refused, Opened };
+  // Says so when an exchange runs already.
+  bool RefusedWhileBusy() const;
+  // One "WWW_OpenURL" exchange; what keeps it from being tried is reported.
+  TOpened OpenUrl(const QString& Address);
+
   TmyOutlineItem* Sending = nullptr;
 };
 

@@ -18,6 +18,7 @@
 #include "app/replacefile.h"
 #include "app/settings.h"
 #include "cache/cacheindex.h"
+#include "cache/history.h"
 #include "cache/keptcopies.h"
 #include "model/kestitem.h"
 
@@ -157,6 +158,7 @@ void WriteCacheFile(TmyOutlineItem* Item, std::optional<TDateTime> ReplacedChang
       !ReplaceFileBytes(CacheFileName(Item), Item->Data.left(Item->DataSize), TDurability::Unsynced);
   if (stored) {
     DropOldestCopies(Item->CacheID, Settings.KeepCopies - 1);
+    if (ReplacedChanged) AppendHistory(Item->CacheID, Item->LastChanged, Item->DataSize);
   } else {
     // The cache file still holds the copy just kept, and the page's copies stay as they were.
     if (!kept.isEmpty()) QFile::remove(kept);

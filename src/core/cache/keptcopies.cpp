@@ -12,6 +12,7 @@
 #include "app/messages.h"
 #include "app/settings.h"
 #include "cache/cachefile.h"
+#include "cache/history.h"
 
 namespace {
 
@@ -107,6 +108,7 @@ void DropOldestCopies(qint32 CacheID, int Keep) {
 
 void DropKeptCopies(qint32 CacheID) {
   DropOldestCopies(CacheID, 0);
+  DropHistory(CacheID);
 }
 
 std::optional<TKeptCopy> CopyToCompare(qint32 CacheID, TDateTime LastSeen) {
@@ -121,15 +123,22 @@ std::optional<TKeptCopy> CopyToCompare(qint32 CacheID, TDateTime LastSeen) {
   return match != copies.rend() ? *match : copies.front();
 }
 
-TKeptRead ReadKeptCopy(const TKeptCopy& Copy) {
+QString KeptCopyProblem(const TKeptCopy& Copy, qint64 Largest) {
   const QFileInfo info(Copy.FileName);
-  if (!info.exists()) return {{}, QStringLiteral("it is missing")};
-  if (Copy.Size > LargestCacheFile() || info.size() > LargestCacheFile())
-    return {{}, QStringLiteral("it is larger than the cache holds")};
+  if (!info.exists()) return QStringLiteral("it is missing");
+  if (Copy.Size > Largest || info.size() > Largest)
+    return QStringLiteral("it is larger than the cache holds");
+  if (!info.isFile()) return QStringLiteral("it cannot be read");
+  if (info.size() < Copy.Size) return QStringLiteral("it is cut short");
+  return {};
+}
+
+TKeptRead ReadKeptCopy(const TKeptCopy& Copy, qint64 Largest) {
+  if (QString problem = KeptCopyProblem(Copy, Largest); !problem.isEmpty()) return {{}, problem};
   QFile file(Copy.FileName);
-  if (!info.isFile() || !file.open(QIODevice::ReadOnly)) return {{}, QStringLiteral("it cannot be read")};
-  QByteArray bytes = file.read(LargestCacheFile() + 1);
-  if (bytes.size() != info.size()) return {{}, QStringLiteral("it cannot be read")};
+  if (!file.open(QIODevice::ReadOnly)) return {{}, QStringLiteral("it cannot be read")};
+  QByteArray bytes = file.read(Largest + 1);
+  if (bytes.size() != file.size() || bytes.size() > Largest) return {{}, QStringLiteral("it cannot be read")};
   if (bytes.size() < Copy.Size) return {{}, QStringLiteral("it is cut short")};
   return {bytes, {}};
 }

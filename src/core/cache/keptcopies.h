@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/datetime.h"
+#include "cache/cachefile.h"
 
 struct TKeptCopy {
   TDateTime Changed = Never;  // when this copy was stored as the page's new copy
@@ -25,7 +26,8 @@ std::vector<TKeptCopy> KeptCopies(qint32 CacheID);
 QString KeepCurrentCopy(qint32 CacheID, TDateTime Changed);
 // Drops the oldest earlier copies until Keep remain.
 void DropOldestCopies(qint32 CacheID, int Keep);
-// Every earlier copy of a page whose item was deleted or now watches another path.
+// Every earlier copy of a page whose item was deleted or now watches another path, and its record of
+// changes with them.
 void DropKeptCopies(qint32 CacheID);
 
 // The copy the user saw last: the earlier copy whose change time, as the index writes it, is LastSeen;
@@ -36,4 +38,8 @@ struct TKeptRead {
   QByteArray Data;
   QString Problem;  // why the copy could not be read whole; empty when Data holds it
 };
-TKeptRead ReadKeptCopy(const TKeptCopy& Copy);
+// Largest is the largest cache file, given by a caller off the main thread, where settings are not read.
+TKeptRead ReadKeptCopy(const TKeptCopy& Copy, qint64 Largest = LargestCacheFile());
+// Why the copy cannot be read whole, as far as its size on disk tells without reading it; empty when
+// nothing tells.
+QString KeptCopyProblem(const TKeptCopy& Copy, qint64 Largest = LargestCacheFile());

@@ -79,6 +79,10 @@ TResponseParts SplitResponse(const QByteArray& Response) {
           HeaderValue(QByteArrayView(Response).first(header.HeaderEnd), "content-type").toLower()};
 }
 
+bool IsJsonType(const QByteArray& Type) {
+  return Type == "application/json" || Type.endsWith("+json");
+}
+
 TUtf8Body ToUtf8(QByteArrayView Body, const QByteArray& Charset) {
   const qsizetype bom = Body.startsWith("\xEF\xBB\xBF") ? 3 : 0;
   const QByteArrayView rest = Body.sliced(bom);

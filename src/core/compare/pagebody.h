@@ -13,6 +13,8 @@ struct TResponseParts {
   QByteArray Type() const { return ContentType.split(';').first().trimmed(); }
 };
 
+bool IsJsonType(const QByteArray& Type);
+
 // A response without a status line is all body.
 TResponseParts SplitResponse(const QByteArray& Response);
 

@@ -2,11 +2,11 @@
 
 #include <libxml/xpath.h>
 
-#include <QJsonDocument>
 #include <memory>
 #include <string>
 #include <unordered_set>
 
+#include "compare/jsontext.h"
 #include "compare/pagebody.h"
 #include "compare/pageparse.h"
 #include "compare/selectors.h"
@@ -244,10 +244,6 @@ bool IsHtmlType(const QByteArray& Type) {
   return Type == "text/html" || Type == "application/xhtml+xml";
 }
 
-bool IsJsonType(const QByteArray& Type) {
-  return Type == "application/json" || Type.endsWith("+json");
-}
-
 }  // namespace
 
 bool SameTextSource(const QByteArray& A, const QByteArray& B) {
@@ -257,13 +253,20 @@ bool SameTextSource(const QByteArray& A, const QByteArray& B) {
          QByteArrayView(A).sliced(a.BodyStart) == QByteArrayView(B).sliced(b.BodyStart);
 }
 
-TPageText ReadPageText(const QByteArray& Response, const QStringList& WatchOnly, const QStringList& Ignore) {
+TPageText ReadPageText(const QByteArray& Response, const QStringList& WatchOnly, const QStringList& Ignore,
+                       const QStringList& JsonPaths) {
   TPageText out;
   const TResponseParts parts = SplitResponse(Response);
   const QByteArrayView body = QByteArrayView(Response).sliced(parts.BodyStart);
   const quint32 bodyStart = static_cast<quint32>(parts.BodyStart);
   // A body with a zero byte is no text whatever its header claims.
   if (body.isEmpty() || body.contains('\0')) return out;
+  out.Feed = ReadFeed(Response, JsonPaths);
+  if (out.Feed.IsFeed() || !out.Feed.Problem.isEmpty()) {
+    out.IsText = out.Feed.IsFeed();
+    out.Problem = out.Feed.Problem;
+    return out;
+  }
   QByteArray type = parts.Type();
   if (type.isEmpty()) {
     const QByteArray start =
@@ -271,11 +274,7 @@ TPageText ReadPageText(const QByteArray& Response, const QStringList& WatchOnly,
     if (start.startsWith("<")) type = "text/html";
   }
   if (IsJsonType(type)) {
-    const QJsonDocument json = QJsonDocument::fromJson(body.toByteArray());
-    if (json.isNull()) return out;
-    out.IsText = true;
-    out.Text = json.toJson(QJsonDocument::Compact);
-    out.Origin.assign(out.Text.size(), bodyStart);
+    ReadJsonText(body, bodyStart, JsonPaths, out);
     return out;
   }
   const QByteArray charset = PageCharset(Response, FindHeaderEnd(Response));

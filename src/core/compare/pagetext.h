@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <vector>
 
+#include "compare/feeds.h"
 #include "compare/noisetext.h"
 
 struct TPageText {
@@ -17,8 +18,12 @@ struct TPageText {
   QByteArray Text;
   std::vector<quint32> Origin;  // per byte of Text: its offset in the response
   QString Lang;                 // the page's lang attribute, for the names of months and days
-  bool NothingToWatch = false;  // "Watch only" selectors matched nothing
-  QString BadRule;              // a selector that does not compile, when one was given
+  bool NothingToWatch = false;  // "Watch only" selectors or "Watch the JSON at" paths matched nothing
+  QString BadRule;              // a selector or path that does not compile, when one was given
+  // A feed is compared by its entries, not by Text.
+  TFeed Feed;
+  // Why a response that claims to be text (JSON, a feed) could not be read as such; it is then no text.
+  QString Problem;
   // The dates, times and counters in Text, once NoteNoise has found them: a kept text form is searched
   // once, not at every comparison it takes part in.
   bool NoiseNoted = false;
@@ -27,9 +32,10 @@ struct TPageText {
 
 inline constexpr char TargetMark = '\x01';
 
-// WatchOnly and Ignore are the item's selector entries (CSS, or XPath starting with "/").
+// WatchOnly and Ignore are the item's selector entries (CSS, or XPath starting with "/") for an HTML
+// page; JsonPaths its "Watch the JSON at" entries for a JSON response.
 TPageText ReadPageText(const QByteArray& Response, const QStringList& WatchOnly = {},
-                       const QStringList& Ignore = {});
+                       const QStringList& Ignore = {}, const QStringList& JsonPaths = {});
 
 // Whether two responses certainly have the same text: the same body under the same Content-Type, so
 // that neither needs parsing. (Their headers may differ, as every Date line does.)

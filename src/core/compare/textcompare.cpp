@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "app/settings.h"
+#include "compare/feedcompare.h"
 #include "compare/noisetext.h"
 #include "compare/pattern.h"
 
@@ -173,7 +175,20 @@ TTextVerdict Counts(qint32 ChangePos, const QString& Why) {
   return {true, ChangePos, 0, 0, 0, Why};
 }
 
+// A feed is compared by its entries; none of the text rules applies to them.
+TTextVerdict CompareEntries(const TPageText& New, const TPageText& Old) {
+  if (!Old.Feed.IsFeed())
+    return Counts(static_cast<qint32>(New.Feed.Start), "changed: the response is a feed now");
+  if (!New.Feed.IsFeed()) return Counts(WordOrigin(New, 0), "changed: the response is no feed any more");
+  const TFeedChanges changes = CompareFeeds(New.Feed, Old.Feed);
+  return {changes.Count() > 0, static_cast<qint32>(changes.ChangePos), 0, 0, 0, FeedNote(changes, New.Feed)};
+}
+
 }  // namespace
+
+bool ComparesText(const TCompareRules& Rules) {
+  return (Rules.CompareMode == AsGlobalSetting ? Settings.CompareMode : Rules.CompareMode) == CompareText;
+}
 
 void NoteNoise(TPageText& Page) {
   if (Page.NoiseNoted) return;
@@ -182,6 +197,7 @@ void NoteNoise(TPageText& Page) {
 }
 
 TTextVerdict CompareTexts(const TPageText& New, const TPageText& Old, const TTextRules& Rules) {
+  if (New.Feed.IsFeed() || Old.Feed.IsFeed()) return CompareEntries(New, Old);
   if (!New.BadRule.isEmpty())
     return Counts(0, "the rule \"" + New.BadRule + "\" does not parse; counted as changed");
   if (New.NothingToWatch) return {false, 0, 0, 0, 0, QStringLiteral("nothing to watch")};

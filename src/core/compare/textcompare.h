@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include "compare/pagetext.h"
+#include "model/comparerules.h"
 
 struct TTextRules {
   bool IgnoreDates = false;
@@ -22,6 +23,9 @@ struct TTextVerdict {
   // What the comparison excused ("unchanged: 2 dates and times, 1 ignore rule"), or what made it count.
   QString Why;
 };
+
+// Whether an item with these rules compares its copies as text: its own choice, else the global setting.
+bool ComparesText(const TCompareRules& Rules);
 
 // Finds the page's dates, times and counters for the comparisons it will take part in.
 void NoteNoise(TPageText& Page);

@@ -11,6 +11,7 @@ constexpr char WatchKey = 'w';
 constexpr char IgnoreKey = 'i';
 constexpr char TextKey = 't';
 constexpr char WhenKey = 'c';
+constexpr char JsonPathKey = 'j';
 constexpr char RenderKey = 'r';
 constexpr char WaitForKey = 'u';
 
@@ -50,6 +51,7 @@ QByteArray EncodeCompareRules(const TCompareRules& Rules) {
   for (const QString& s : Rules.Ignore) add(IgnoreKey, s);
   for (const QString& s : Rules.IgnoreText) add(TextKey, s);
   for (const QString& s : Rules.CountOnlyWhen) add(WhenKey, s);
+  for (const QString& s : Rules.JsonPaths) add(JsonPathKey, s);
   // Written only when set, so the rules of an item that does not render read as they always have.
   if (Rules.Render != AsGlobalSetting) add(RenderKey, QString::number(Rules.Render));
   if (!Rules.WaitFor.isEmpty()) add(WaitForKey, Rules.WaitFor);
@@ -91,6 +93,9 @@ std::optional<TCompareRules> DecodeCompareRules(const QByteArray& Encoded) {
         break;
       case WhenKey:
         rules.CountOnlyWhen << value;
+        break;
+      case JsonPathKey:
+        rules.JsonPaths << value;
         break;
       default:
         rules.Unknown << field;

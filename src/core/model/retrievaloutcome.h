@@ -13,6 +13,9 @@ enum class TRetrievalOutcome : qint16 {
   ReceiveFailed = -4,
   TimedOut = -5,
   TooManyRedirects = -6,
+  NotHTTP = -7,       // no status line, or the connection closed inside the header
+  BodyDamaged = -8,   // a compressed or chunked body that does not decode
+  BotCheck = -9,      // a bot wall answered instead of the page; the earlier copy stays
   OpenFailed = -100,  // the host was not found or the connect could not start
   SecureFailed = -101,
   AddressNotValid = -102,

@@ -38,9 +38,10 @@ QString TRetrievalNotices::Progress() const {
 }
 
 void TRetrievalNotices::Ended(const TmyOutlineItem& Item, uint32_t Tick) {
-  // A stopped retrieval stored nothing, so whatever its flag says is not news.
+  // A stopped or failed retrieval (a bot check among them) stored nothing, so whatever its flag says is
+  // not news.
   const bool stopped = Item.Outcome() == TRetrievalOutcome::Stopped;
-  if (Item.Changed && !stopped) {
+  if (Item.Changed && !stopped && !IsFailure(Item.Outcome())) {
     ChangedTitles << Item.Title;
     LastChangeTick = Tick;
   }

@@ -72,14 +72,21 @@ void TClientSocket::Touch() {
   LastActivity = Clock().TickCount();
 }
 
+bool TClientSocket::PastDeadline() const {
+  return FDeadline > 0 && Clock().TickCount() - FDeadlineFrom >= static_cast<uint32_t>(FDeadline) * 1000u;
+}
+
 void TClientSocket::Watch() {
-  // Bytes the handler has not taken yet are no silence of the server's.
-  if (Finished || Waiting() > 0) {
-    Touch();
-    return;
-  }
-  if (Clock().TickCount() - LastActivity < static_cast<uint32_t>(FTimeout) * 1000u) return;
-  if (MayMoveOn()) {
+  // Bytes the handler has not taken yet are no silence of the server's; once the peer has left, its
+  // end is on the way and nothing can be late any more.
+  if (Finished || Waiting() > 0) Touch();
+  if (Finished) return;
+  const bool late = PastDeadline();
+  const bool silent =
+      FTimeout > 0 && Clock().TickCount() - LastActivity >= static_cast<uint32_t>(FTimeout) * 1000u;
+  if (!silent && !late) return;
+  // A silent address gives way to the next; the deadline is the whole open's.
+  if (!late && MayMoveOn()) {
     MoveOn();
     return;
   }

@@ -14,7 +14,8 @@
 // info 3 and the connect event come only once the handshake is done, and a handshake or certificate
 // that fails ends in the secure-failed event instead; a reset still shows as a failing receive and the
 // peer's end as the disconnect event. With a time-out, a connection not made or a silence of that many
-// seconds ends in info 8 and the timed-out event.
+// seconds ends in info 8 and the timed-out event; so does an open still under way when its deadline
+// passes, however steadily bytes arrive.
 #include <QByteArray>
 #include <QHostAddress>
 #include <QObject>
@@ -50,6 +51,13 @@ class TClientSocket : public QObject {
   void SetTunnel(const QByteArray& ConnectRequest) { FTunnel = ConnectRequest; }
   // For the next open: seconds of silence that end it, 0 for none.
   void SetTimeout(int Seconds) { FTimeout = Seconds; }
+  // For the next open: the open ends that many seconds after the tick given, 0 for never. The tick is
+  // the caller's, so one deadline can span several opens.
+  void SetDeadline(uint32_t FromTick, int Seconds) {
+    FDeadlineFrom = FromTick;
+    FDeadline = Seconds;
+  }
+  bool PastDeadline() const;
 
   std::function<void()> OnConnect;
   std::function<void()> OnRead;
@@ -138,6 +146,8 @@ class TClientSocket : public QObject {
   QString FCAFile;
   QByteArray FTunnel;
   int FTimeout = 0;
+  uint32_t FDeadlineFrom = 0;
+  int FDeadline = 0;
   QString FSecureFailure;
   std::unique_ptr<TTlsSession> Tls;
   QByteArray TunnelAnswer;

@@ -7,6 +7,7 @@
 #include "browser/renderer.h"
 #include "cache/cacheindex.h"
 #include "model/itemowner.h"
+#include "retrieval/responsedecode.h"
 #include "retrieval/retrieve.h"
 #include "retrieval/schedulr.h"
 
@@ -86,7 +87,7 @@ void TRetrieval::Rendered(const TRenderResult& Result) {
           "Rendered " + Target.Text() + " in " + QString::number(Result.Seconds, 'f', 2) + " s.", Item);
       break;
     case TRenderOutcome::TooLarge:
-      Item->ResultReason = TooLargeReason();
+      Item->ResultReason = PageTooLargeReason(LargestResponse());
       break;
     case TRenderOutcome::ScriptsBusy:
       Item->ResultReason = QString::number(Result.WaitSeconds);

@@ -197,6 +197,7 @@ QByteArray HTTPRequest(const TAddress& Target, const QString& RequestPath, const
   // Sent whole even when a long path with credentials would not fit a short string.
   QByteArray request = "GET " + RequestPath.toUtf8() + " HTTP/1.0\r\nHost: " + Target.HostLine().toUtf8() +
                        "\r\nUser-Agent: Pagemole/" + ProgramVersionTag.toLatin1();
+  if (Settings.AcceptCompressed) request += "\r\nAccept-Encoding: gzip";
   if (Access)
     request += "\r\nAuthorization: Basic " +
                Base64Encode((Access->UserName + QLatin1Char(':') + Access->Password).toUtf8());

@@ -46,8 +46,9 @@ QString ExtractURLPath(const TmyOutlineItem* Item);
 QString RequestPath(const TAddress& Target);
 // A host text made of digits and dots only, or an IPv6 address, is an address used without a lookup.
 bool IsNumericAddress(const QString& Host);
-// The request line, the Host line, the user agent, Basic authorization when Access is given, and the
-// extra header lines (each ending in CR LF) of a conditional request.
+// The request line, the Host line, the user agent, gzip asked for when the settings say so, Basic
+// authorization when Access is given, and the extra header lines (each ending in CR LF) of a conditional
+// request.
 QByteArray HTTPRequest(const TAddress& Target, const QString& RequestPath, const TAccess* Access,
                        const QByteArray& Extra = {});
 // What asks the proxy for a tunnel to the target's host and port.

@@ -11,7 +11,9 @@
 #include "app/texthelpers.h"
 #include "cache/cachefile.h"
 #include "model/itemowner.h"
+#include "retrieval/botwall.h"
 #include "retrieval/clientsocket.h"
+#include "retrieval/responsedecode.h"
 #include "retrieval/retrieve.h"
 #include "retrieval/schedulr.h"
 #include "retrieval/storedata.h"
@@ -20,6 +22,10 @@ namespace {
 
 constexpr int MostRedirects = 5;
 constexpr qsizetype LongestLocation = 8192;
+
+// The data window's note beside the copy the wall did not replace.
+const char* const BotCheckNote =
+    "not compared: the answer was a bot check, not the page; the earlier copy stays";
 
 bool IsRedirect(int Code) {
   return Code == 301 || Code == 302 || Code == 303 || Code == 307 || Code == 308;
@@ -112,6 +118,30 @@ bool TRetrieval::Redirected(const QByteArray& Response) {
   return true;
 }
 
+bool TRetrieval::Keep(const QByteArray& Received, const TResponseHead& Head) {
+  if (AskedConditionally && ParseStatusLine(Received).Code == 304 && !Item->Data.isEmpty()) {
+    // Not modified: the copy we hold is the page.
+    Item->Changed = false;
+    Item->ChangePos = 0;
+    return true;
+  }
+  const TDecodedResponse page = DecodeResponse(Received, Head, LargestResponse());
+  if (page.Outcome != TRetrievalOutcome::NoFailure) {
+    Item->SetOutcome(page.Outcome);
+    Item->ResultReason = page.Reason;
+    return false;
+  }
+  if (BotWallSign(page.Response)) {
+    // Compared with the page, a wall would count as a change, and so would the page after it.
+    Item->SetOutcome(TRetrievalOutcome::BotCheck);
+    Item->CompareNote = QString::fromLatin1(BotCheckNote);
+    return false;
+  }
+  Guarded("ERROR in storing data.",
+          [&] { StoreData(page.Response, static_cast<qint32>(page.Response.size()), Item); });
+  return true;
+}
+
 void TRetrieval::SockDisconnect() {
   if (Disconnecting) return;
   Disconnecting = true;
@@ -122,21 +152,16 @@ void TRetrieval::SockDisconnect() {
       owner->LastRetrievedChanged(Item);
       bool kept = false;
       if (Item->BytesRead > 0 && !ReadBuffer.isEmpty() && Item->Outcome() == TRetrievalOutcome::NoFailure) {
-        const QByteArray response = ReadBuffer.left(Item->BytesRead);
-        if (Redirected(response)) {
+        const QByteArray received = ReadBuffer.left(Item->BytesRead);
+        const TResponseHead head = ReadResponseHead(received);
+        if (head.Outcome != TRetrievalOutcome::NoFailure) {
+          Item->SetOutcome(head.Outcome);
+          Item->ResultReason = head.Reason;
+        } else if (Redirected(received)) {
           hop = true;
           return;
         }
-        if (Item->Outcome() == TRetrievalOutcome::NoFailure) {
-          if (AskedConditionally && ParseStatusLine(response).Code == 304 && !Item->Data.isEmpty()) {
-            // Not modified: the copy we hold is the page.
-            Item->Changed = false;
-            Item->ChangePos = 0;
-          } else {
-            Guarded("ERROR in storing data.", [&] { StoreData(ReadBuffer, Item->BytesRead, Item); });
-          }
-          kept = true;
-        }
+        if (Item->Outcome() == TRetrievalOutcome::NoFailure) kept = Keep(received, head);
       }
       if (!kept) TellBatchLog(Item->Path + ": " + FailureText(Item));
       ReadBuffer = QByteArray();

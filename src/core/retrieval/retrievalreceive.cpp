@@ -7,6 +7,7 @@
 #include "app/settings.h"
 #include "model/itemowner.h"
 #include "retrieval/clientsocket.h"
+#include "retrieval/responsedecode.h"
 #include "retrieval/retrieve.h"
 #include "retrieval/schedulr.h"
 
@@ -44,10 +45,6 @@ qint32 LargestResponse() {
   return Settings.MaxPageSize;
 }
 
-QString TooLargeReason() {
-  return "The page is bigger than " + QString::number(LargestResponse()) + " bytes.";
-}
-
 QString TRetrieval::SocketHostText() const {
   if (!Socket) return {};
   return Socket->Host().isEmpty() ? Socket->Address() : Socket->Host();
@@ -77,7 +74,7 @@ void TRetrieval::SockRead() {
   if (Item->BytesRead > LargestResponse()) {
     // Set before any box opens: events keep coming while it is on screen.
     Item->SetOutcome(TRetrievalOutcome::NoMemory);
-    Item->ResultReason = TooLargeReason();
+    Item->ResultReason = PageTooLargeReason(LargestResponse());
     const QString warning = TooLargeWarning(Item->Path);
     if (UserStarted)
       ReportMessage(warning);

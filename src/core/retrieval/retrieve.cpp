@@ -49,7 +49,10 @@ void TRetrieval::RetrieveItem(bool ByUser) {
       if (Item->Retrieving) Failed(TRetrievalOutcome::TunnelRefused);
     };
     Socket->OnTimedOut = [this] {
-      if (Item->Retrieving) Failed(TRetrievalOutcome::TimedOut);
+      if (!Item->Retrieving) return;
+      Failed(TRetrievalOutcome::TimedOut,
+             Socket->PastDeadline() ? "The page took longer than " + QString::number(MaxSeconds) + " seconds."
+                                    : QString());
     };
     SetOut(ByUser);
     if (!Aim()) {
@@ -79,6 +82,9 @@ void TRetrieval::SetOut(bool ByUser) {
   Item->ResultReason.clear();
   Item->RetrievedFrom.clear();
   UserStarted = ByUser;
+  // Redirects and all: the deadline counts from here.
+  StartTick = Clock().TickCount();
+  MaxSeconds = Settings.MaxSeconds;
   Target = ParseAddress(Item->Path);
   TargetPath = Item->Path;
   Visited = {Target.Text()};
@@ -102,6 +108,7 @@ bool TRetrieval::Aim() {
   Socket->SetSecure(Target.Secure ? Target.Host : QString(), Settings.CAFile);
   Socket->SetTunnel(proxy && Target.Secure ? ConnectRequest(Target) : QByteArray());
   Socket->SetTimeout(Settings.TimeoutSeconds);
+  Socket->SetDeadline(StartTick, MaxSeconds);
   if (proxy && Target.Secure && Target.Host.isEmpty() && Target.Valid())
     Target.Problem = QStringLiteral("A secure address through the proxy needs a host to ask the tunnel for.");
   return !Socket->Host().isEmpty() || !Socket->Address().isEmpty();

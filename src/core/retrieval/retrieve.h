@@ -3,18 +3,18 @@
 // the handlers of the socket's events that carry it to its end, and what its outcome tells.
 #include <QByteArray>
 #include <QString>
+#include <cstdint>
 #include <vector>
 
 #include "model/kestitem.h"
 #include "retrieval/request.h"
 
 class TClientSocket;
+struct TResponseHead;
 struct TRenderResult;
 
 // The largest response taken, as the settings have it.
 qint32 LargestResponse();
-// Why a response above it was not taken.
-QString TooLargeReason();
 
 // Why the item's last retrieval did not give a good page: the failure with its reason, or the status of
 // a stored copy that is not 2xx ("HTTP 404 Not Found"); empty when it did, or when it was stopped.
@@ -67,6 +67,8 @@ class TRetrieval : public TRunningRetrieval {
   // retrieval (false, the outcome set). False with no failure when it is no redirect to follow.
   bool Redirected(const QByteArray& Response);
   QByteArray Conditions();
+  // A response that is no redirect: kept as the page (true), or refused with the outcome set.
+  bool Keep(const QByteArray& Received, const TResponseHead& Head);
   void TellOutcome();
   QString SocketHostText() const;
 
@@ -75,6 +77,8 @@ class TRetrieval : public TRunningRetrieval {
   QString TargetPath;  // the path as typed, or the address redirected to
   std::vector<QString> Visited;
   bool UserStarted = false;
+  uint32_t StartTick = 0;
+  qint32 MaxSeconds = 0;
   bool AskedConditionally = false;
   bool Disconnecting = false;  // a box shown while ending must not end the retrieval a second time
 };

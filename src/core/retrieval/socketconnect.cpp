@@ -57,7 +57,7 @@ void TClientSocket::Open() {
   FSecureFailure.clear();
   Post(TEvent::Info, 1);
   Touch();
-  if (FTimeout > 0) Watchdog.start(WatchdogSpacing);
+  if (FTimeout > 0 || FDeadline > 0) Watchdog.start(WatchdogSpacing);
   if (!FAddress.isEmpty()) {
     QHostAddress address;
     if (!address.setAddress(FAddress) || (address.protocol() != QAbstractSocket::IPv4Protocol &&

@@ -24,12 +24,14 @@ struct TDerivedForm {
   QByteArray Source;
   QStringList WatchOnly;
   QStringList Ignore;
+  QStringList JsonPaths;
   TPageText Text;
 };
 
 std::shared_ptr<TDerivedForm> ReadForm(const QByteArray& Copy, const TCompareRules& Rules) {
   return std::make_shared<TDerivedForm>(
-      TDerivedForm{Copy, Rules.WatchOnly, Rules.Ignore, ReadPageText(Copy, Rules.WatchOnly, Rules.Ignore)});
+      TDerivedForm{Copy, Rules.WatchOnly, Rules.Ignore, Rules.JsonPaths,
+                   ReadPageText(Copy, Rules.WatchOnly, Rules.Ignore, Rules.JsonPaths)});
 }
 
 // The old copy's form as kept, unless Data or the selectors have changed since it was read.
@@ -37,7 +39,8 @@ std::shared_ptr<TDerivedForm> OldForm(TmyOutlineItem* Item, const QByteArray& Ol
                                       const TCompareRules& Rules) {
   auto kept = std::static_pointer_cast<TDerivedForm>(Item->DataForm);
   if (kept && kept->Source.constData() == Old.constData() && kept->Source.size() == Old.size() &&
-      kept->WatchOnly == Rules.WatchOnly && kept->Ignore == Rules.Ignore)
+      kept->WatchOnly == Rules.WatchOnly && kept->Ignore == Rules.Ignore &&
+      kept->JsonPaths == Rules.JsonPaths)
     return kept;
   return ReadForm(Old, Rules);
 }
@@ -47,9 +50,8 @@ std::shared_ptr<TDerivedForm> OldForm(TmyOutlineItem* Item, const QByteArray& Ol
 TChange CompareWithRules(const QByteArray& New, TmyOutlineItem* Item) {
   const QByteArray old = Item->Data.left(Item->DataSize);
   const TCompareRules rules = Cache ? Cache->Rules.Get(Item->CacheID) : TCompareRules();
-  const qint32 mode = rules.CompareMode == AsGlobalSetting ? Settings.CompareMode : rules.CompareMode;
   Item->CompareNote.clear();
-  if (mode != CompareText) {
+  if (!ComparesText(rules)) {
     Item->DataForm.reset();
     return CompareCopies(New, old, Settings.IgnoreHeaderChanges, Item->IgnoreTimeText == 1);
   }
@@ -64,8 +66,15 @@ TChange CompareWithRules(const QByteArray& New, TmyOutlineItem* Item) {
   const std::shared_ptr<TDerivedForm> oldForm = OldForm(Item, old, rules);
   const std::shared_ptr<TDerivedForm> newForm = ReadForm(New, rules);
   Item->DataForm = newForm;
-  if (!oldForm->Text.IsText || !newForm->Text.IsText)
-    return CompareCopies(New, old, Settings.IgnoreHeaderChanges, Item->IgnoreTimeText == 1);
+  if (!oldForm->Text.IsText || !newForm->Text.IsText) {
+    const TChange change = CompareCopies(New, old, Settings.IgnoreHeaderChanges, Item->IgnoreTimeText == 1);
+    // What could not be read is said before the byte walk's account.
+    if (const QString& problem =
+            newForm->Text.Problem.isEmpty() ? oldForm->Text.Problem : newForm->Text.Problem;
+        !problem.isEmpty())
+      Item->CompareNote = problem + " Compared by its bytes: " + ComparisonNote(change, New, true);
+    return change;
+  }
   const qint32 ignoreDates = rules.IgnoreDates == AsGlobalSetting ? Settings.IgnoreDates : rules.IgnoreDates;
   if (ignoreDates == 1) {
     NoteNoise(oldForm->Text);

@@ -4,17 +4,22 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QTextBrowser>
 #include <QTextCursor>
 #include <QTextDocument>
-#include <QTextEdit>
+#include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "app/dialogs.h"
+#include "cache/cacheindex.h"
 #include "cache/keptcopies.h"
-#include "compare/changestext.h"
 #include "model/kestitem.h"
 
 namespace {
+
+// Each list of a feed's entries stops here; a feed that was replaced whole has thousands.
+constexpr size_t ShownEntries = 500;
 
 QTextCharFormat MarkFormat(TDiffKind Kind) {
   QTextCharFormat format;
@@ -49,30 +54,124 @@ std::vector<TDiffSpan> MarkedRuns(const TWordDiff& Diff) {
   return runs;
 }
 
-// Built apart from the control and handed over whole: laid out as it grows, a page of a few thousand
-// changes took a minute.
-void FillMemo(QTextEdit* Memo, const TWordDiff& Diff) {
-  auto* document = new QTextDocument(Memo);
-  document->setDefaultFont(Memo->font());
-  document->setUndoRedoEnabled(false);
-  QTextCursor cursor(document);
-  cursor.beginEditBlock();
+void InsertDiff(QTextCursor& Cursor, const TWordDiff& Diff) {
   const QTextCharFormat plain;
   qsizetype at = 0;
   for (const TDiffSpan& run : MarkedRuns(Diff)) {
-    cursor.insertText(Diff.Text.mid(at, run.Start - at), plain);
-    cursor.insertText(Diff.Text.mid(run.Start, run.Length), MarkFormat(run.Kind));
+    Cursor.insertText(Diff.Text.mid(at, run.Start - at), plain);
+    Cursor.insertText(Diff.Text.mid(run.Start, run.Length), MarkFormat(run.Kind));
     at = run.Start + run.Length;
   }
-  cursor.insertText(Diff.Text.mid(at), plain);
-  cursor.endEditBlock();
-  // The control frees its first document itself; the ones made here are ours to free.
-  QTextDocument* previous = Memo->document();
-  const bool ours = previous->parent() == Memo;
-  Memo->setDocument(document);
-  if (ours) delete previous;
-  Memo->moveCursor(QTextCursor::Start);
+  Cursor.insertText(Diff.Text.mid(at), plain);
 }
+
+// The text is built apart from the control and handed over whole: laid out as it grows, a page of a few
+// thousand changes took a minute.
+class TMemoText {
+ public:
+  explicit TMemoText(QTextEdit* AMemo) : Memo(AMemo), Document(new QTextDocument(AMemo)), Cursor(Document) {
+    Document->setDefaultFont(Memo->font());
+    Document->setUndoRedoEnabled(false);
+    Cursor.beginEditBlock();
+  }
+  ~TMemoText() {
+    Cursor.endEditBlock();
+    // The control frees its first document itself; the ones made here are ours to free.
+    QTextDocument* previous = Memo->document();
+    const bool ours = previous->parent() == Memo;
+    Memo->setDocument(Document);
+    if (ours) delete previous;
+    Memo->moveCursor(QTextCursor::Start);
+  }
+  TMemoText(const TMemoText&) = delete;
+  TMemoText& operator=(const TMemoText&) = delete;
+
+  QTextEdit* Memo;
+  QTextDocument* Document;
+  QTextCursor Cursor;
+};
+
+// Where a feed's link leads, against the feed's own address; none for a target no link in a page should
+// send the browser to (a script, a local file).
+QString LinkTarget(const QString& Link, const QString& FeedAddress) {
+  const QUrl url = QUrl(FeedAddress).resolved(QUrl(Link.trimmed()));
+  if (Link.trimmed().isEmpty() || !url.isValid() || (url.scheme() != "http" && url.scheme() != "https"))
+    return {};
+  return url.toString(QUrl::FullyEncoded);
+}
+
+// One entry a line: the new ones with their titles as links, then the changed ones (the title that was,
+// struck through, and the text word by word), then the gone ones struck through. Each entry is a change
+// that Next Change selects.
+class TFeedListing {
+ public:
+  TFeedListing(QTextEdit* Memo, const QString& AFeedAddress) : Text(Memo), FeedAddress(AFeedAddress) {
+    Heading.setFontWeight(QFont::Bold);
+  }
+
+  std::vector<TDiffSpan> List(const TFeedChanges& Changes) {
+    if (Changes.Count() == 0) Text.Cursor.insertText(QStringLiteral("No entry is new, changed or gone."));
+    Section("New entries", Changes.Added.size(),
+            [&](size_t I) { Entry(Changes.Added[I], TDiffKind::Inserted); });
+    Section("Changed entries", Changes.Changed.size(), [&](size_t I) { Changed(Changes.Changed[I]); });
+    Section("Gone entries", Changes.Gone.size(),
+            [&](size_t I) { Entry(Changes.Gone[I], TDiffKind::Deleted); });
+    return std::move(Regions);
+  }
+
+ private:
+  template <typename TShow>
+  void Section(const char* Name, size_t Count, TShow Show) {
+    if (Count == 0) return;
+    QTextCursor& cursor = Text.Cursor;
+    if (!cursor.atStart()) cursor.insertBlock();
+    cursor.insertText(QString::fromLatin1(Name), Heading);
+    for (size_t i = 0; i < std::min(Count, ShownEntries); ++i) {
+      cursor.insertBlock();
+      const qsizetype start = cursor.position();
+      Show(i);
+      Regions.push_back({start, cursor.position() - start, TDiffKind::Inserted});
+    }
+    if (Count > ShownEntries) {
+      cursor.insertBlock();
+      cursor.insertText(QStringLiteral("... and %1 more").arg(Count - ShownEntries), QTextCharFormat());
+    }
+  }
+
+  void Title(const TFeedEntry& Entry, const QTextCharFormat& Format) {
+    const QString title = !Entry.Title.isEmpty()  ? Entry.Title
+                          : !Entry.Link.isEmpty() ? Entry.Link
+                                                  : QStringLiteral("(untitled)");
+    QTextCharFormat format = Format;
+    if (const QString target = LinkTarget(Entry.Link, FeedAddress); !target.isEmpty()) {
+      format.setAnchor(true);
+      format.setAnchorHref(target);
+      format.setFontUnderline(true);
+      format.setForeground(Text.Memo->palette().link());
+    }
+    Text.Cursor.insertText(title, format);
+  }
+
+  void Entry(const TFeedEntry& Entry, TDiffKind Kind) {
+    Title(Entry, Kind == TDiffKind::Deleted ? MarkFormat(Kind) : QTextCharFormat());
+  }
+
+  void Changed(const TFeedChange& Change) {
+    Title(Change.New, QTextCharFormat());
+    if (Change.Old.Title != Change.New.Title) {
+      Text.Cursor.insertText(QStringLiteral("  was: "), QTextCharFormat());
+      Text.Cursor.insertText(Change.Old.Title, MarkFormat(TDiffKind::Deleted));
+    }
+    if (Change.Old.Text == Change.New.Text) return;
+    Text.Cursor.insertBlock();
+    InsertDiff(Text.Cursor, WordDiff(Change.Old.Text, Change.New.Text));
+  }
+
+  TMemoText Text;
+  QString FeedAddress;
+  QTextCharFormat Heading;
+  std::vector<TDiffSpan> Regions;
+};
 
 QPushButton* ChangeButton(QWidget* Parent, const QString& Text, const char* Name, const QKeySequence& Key) {
   auto* button = new QPushButton(Text, Parent);
@@ -104,9 +203,14 @@ TChangesView::TChangesView(QWidget* Parent) : QWidget(Parent) {
   tools->addWidget(PrevChangeBtn);
   tools->addWidget(NextChangeBtn);
   layout->addLayout(tools);
-  ChangesMemo = new QTextEdit(this);
+  ChangesMemo = new QTextBrowser(this);
   ChangesMemo->setObjectName("ChangesMemo");
-  ChangesMemo->setReadOnly(true);
+  // A feed's links open in the browser, never in the view.
+  ChangesMemo->setOpenLinks(false);
+  connect(ChangesMemo, &QTextBrowser::anchorClicked, this, [this](const QUrl& Url) {
+    THourGlass hourGlass;
+    BrowserLink.SendAddressToBrowser(Url.toString(QUrl::FullyEncoded));
+  });
   ChangesMemo->setFont(QFont("Courier New", 9));
   layout->addWidget(ChangesMemo, 1);
 }
@@ -123,10 +227,20 @@ void TChangesView::ShowChanges(const TmyOutlineItem* Item, TDateTime SeenBefore)
     else
       problem = QStringLiteral("the copy of %1: %2").arg(DateTimeToText(copy->Changed), read.Problem);
   }
-  const TChangesText text = ChangesText(earlier, problem, earlierChanged, Item->Data.left(Item->DataSize));
-  ChangesSummary->setText(text.Summary);
-  FillMemo(ChangesMemo, text.Diff);
-  Regions = text.Diff.Regions;
+  const TCompareRules rules = Cache ? Cache->Rules.Get(Item->CacheID) : TCompareRules();
+  ShowDiff(ChangesText(earlier, problem, earlierChanged, Item->Data.left(Item->DataSize), rules),
+           Item->RetrievedFrom.isEmpty() ? Item->Path : Item->RetrievedFrom);
+}
+
+void TChangesView::ShowDiff(const TChangesText& Text, const QString& Address) {
+  ChangesSummary->setText(Text.Summary);
+  if (Text.Feed) {
+    Regions = TFeedListing(ChangesMemo, Address).List(*Text.Feed);
+  } else {
+    TMemoText memo(ChangesMemo);
+    InsertDiff(memo.Cursor, Text.Diff);
+    Regions = Text.Diff.Regions;
+  }
   NextChangeBtn->setEnabled(!Regions.empty());
   PrevChangeBtn->setEnabled(!Regions.empty());
 }

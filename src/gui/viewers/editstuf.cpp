@@ -17,9 +17,11 @@
 
 #include "app/messages.h"
 #include "cache/cacheindex.h"
+#include "cache/history.h"
 #include "cache/keptcopies.h"
 #include "model/kestitem.h"
 #include "outline/outlineowner.h"
+#include "viewers/historystrip.h"
 #include "viewers/named.h"
 #include "viewers/rulespage.h"
 #include "viewers/settledvalue.h"
@@ -29,6 +31,7 @@ namespace {
 constexpr int ShortStringMax = 255;
 constexpr int RetrieveCountMin = 1;
 constexpr int RetrieveCountMax = 500;
+constexpr int HistoryStripHeight = 12;
 
 }  // namespace
 
@@ -63,8 +66,10 @@ QWidget* TMyEditDialog::CreateGeneralPage() {
   TitleEdit->setMaxLength(ShortStringMax);
   PathEdit = Named(new QLineEdit(page), "PathEdit");
   PathEdit->setMaxLength(ShortStringMax);
+  HistoryStrip = Named(new THistoryStrip(HistoryStripHeight, page), "HistoryStrip");
   form->addRow("Title:", TitleEdit);
   form->addRow("Path:", PathEdit);
+  form->addRow("Changes:", HistoryStrip);
   return page;
 }
 
@@ -169,7 +174,10 @@ bool TMyEditDialog::SetupItem(TmyOutlineItem* AItem) {
     } else {
       setWindowTitle("Edit Outline Item");
       PathEdit->setText(Item->Path);
+      HistoryStrip->SetHistory(ReadHistory(Item->CacheID));
     }
+    static_cast<QFormLayout*>(HistoryStrip->parentWidget()->layout())
+        ->setRowVisible(HistoryStrip, !Item->IsFolder);
     TitleEdit->selectAll();
     TitleEdit->setFocus();
   });

@@ -11,6 +11,7 @@ class QPushButton;
 class QRadioButton;
 class QSpinBox;
 class QTabWidget;
+class THistoryStrip;
 class TOutlineOwner;
 class TRulesPage;
 class TmyOutlineItem;
@@ -35,6 +36,7 @@ class TMyEditDialog : public QDialog {
   QTabWidget* TabbedNotebook1;
   QLineEdit* TitleEdit;
   QLineEdit* PathEdit;
+  THistoryStrip* HistoryStrip;  // when the page changed in the last 90 days
   QGroupBox* AccessGroup;
   QLineEdit* AccessName;
   QLineEdit* Accesspassword;

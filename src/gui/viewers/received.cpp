@@ -21,6 +21,7 @@
 #include "viewers/changesview.h"
 #include "viewers/finddialog.h"
 #include "viewers/gifpicture.h"
+#include "viewers/historyview.h"
 #include "viewers/named.h"
 
 namespace {
@@ -180,6 +181,9 @@ QWidget* TReceivedDataForm::CreateTextPage() {
   ChangesView = new TChangesView(page);
   ChangesView->hide();
   layout->addWidget(ChangesView, 1);
+  HistoryView = new THistoryView(page);
+  HistoryView->hide();
+  layout->addWidget(HistoryView, 1);
   return page;
 }
 

@@ -22,6 +22,7 @@ class QToolButton;
 class TFindDialog;
 class TGifPicture;
 class TChangesView;
+class THistoryView;
 class TOutlineOwner;
 class TmyOutlineItem;
 
@@ -81,6 +82,7 @@ class TReceivedDataForm : public QWidget {
   QToolButton* toBrowser1;
   QPlainTextEdit* Memo1;
   TChangesView* ChangesView;  // in place of Memo1 in the "Changes" view
+  THistoryView* HistoryView;  // in place of Memo1 in the "History" view
   QComboBox* GifZoomComboBox;
   QToolButton* ToBrowserBtn;
   QScrollArea* GifScrollBox;

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <algorithm>
 #include <array>
 #include <stdexcept>
@@ -24,6 +25,7 @@
 #include "retrieval/retrieve.h"
 #include "viewers/changesview.h"
 #include "viewers/gifpicture.h"
+#include "viewers/historyview.h"
 #include "viewers/received.h"
 #include "views/gif.h"
 #include "views/gifzoom.h"
@@ -50,15 +52,16 @@ const std::array<TDataView, 2> DataViews{{
        return PlainText(Data.sliced(Header.HeaderLen), ChangePos - Header.HeaderLen);
      }},
 }};
-// After the text views: the words that changed since the user last looked.
+// After the text views: the words that changed since the user last looked, and every copy kept.
 constexpr int ChangesViewIndex = 2;
+constexpr int HistoryViewIndex = 3;
 
 }  // namespace
 
 QStringList TReceivedDataForm::ViewNames() {
   QStringList names;
   for (const TDataView& view : DataViews) names << QLatin1String(view.Name);
-  return names << QStringLiteral("Changes");
+  return names << QStringLiteral("Changes") << QStringLiteral("History");
 }
 
 QString TReceivedDataForm::WindowCaption() const {
@@ -160,12 +163,13 @@ void TReceivedDataForm::ShowText(const QByteArray& Data, const THeaderEnd& Heade
     Guarded("ERROR while setting text buffer", [&] {
       const int index = ViewStyleCombo->currentIndex();
       const bool changes = index == ChangesViewIndex;
-      Memo1->setVisible(!changes);
+      const bool history = index == HistoryViewIndex;
+      Memo1->setVisible(!changes && !history);
       ChangesView->setVisible(changes);
-      if (changes) {
-        ChangesView->ShowChanges(Item, ChangesSince);
-        return;
-      }
+      HistoryView->setVisible(history);
+      if (changes) ChangesView->ShowChanges(Item, ChangesSince);
+      if (history) HistoryView->ShowHistory(Item);
+      if (changes || history) return;
       const TDataView& view = DataViews[index >= 0 && index < int(DataViews.size()) ? index : 0];
       const std::optional<TTextView> text = view.Build(Data, Header, ChangePos);
       if (!text) {
@@ -186,10 +190,12 @@ void TReceivedDataForm::FitHeight() {
   if (height() != wanted) resize(width(), wanted);
   if (withData && Notebook1->currentIndex() == TextPage) {
     // The changes view's keys reach it where the focus is.
-    if (ChangesView->isHidden())
-      Memo1->setFocus();
-    else
+    if (!ChangesView->isHidden())
       ChangesView->ChangesMemo->setFocus();
+    else if (!HistoryView->isHidden())
+      HistoryView->CopyList->setFocus();
+    else
+      Memo1->setFocus();
   }
 }
 

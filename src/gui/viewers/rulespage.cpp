@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "app/messages.h"
+#include "compare/jsonpath.h"
 #include "compare/pattern.h"
 #include "compare/selectors.h"
 #include "viewers/named.h"
@@ -73,6 +74,8 @@ TRulesPage::TRulesPage(QWidget* Parent) : QWidget(Parent) {
   IgnoreTextEdit = ListEdit(this, "IgnoreTextEdit", "Regular expressions; one a line");
   CountOnlyWhenEdit =
       ListEdit(this, "CountOnlyWhenEdit", "A text, or a regular expression between slashes; one a line");
+  JsonPathEdit =
+      ListEdit(this, "JsonPathEdit", "Of a JSON response: paths such as $.items[*].price; one a line");
   RenderCombo = Named(new QComboBox(this), "RenderCombo");
   RenderCombo->addItems({"As the global setting", "On", "Off"});
   WaitForEdit = Named(new QLineEdit(this), "WaitForEdit");
@@ -83,6 +86,7 @@ TRulesPage::TRulesPage(QWidget* Parent) : QWidget(Parent) {
   form->addRow("Wait for:", WaitForEdit);
   form->addRow(new QLabel("In text mode only:", this));
   form->addRow("Watch only:", WatchOnlyEdit);
+  form->addRow("Watch the JSON at:", JsonPathEdit);
   form->addRow("Ignore:", IgnoreEdit);
   form->addRow("Ignore text:", IgnoreTextEdit);
   form->addRow("Count only when:", CountOnlyWhenEdit);
@@ -96,6 +100,7 @@ void TRulesPage::Load(const TCompareRules& Rules) {
   IgnoreEdit->setPlainText(Rules.Ignore.join('\n'));
   IgnoreTextEdit->setPlainText(Rules.IgnoreText.join('\n'));
   CountOnlyWhenEdit->setPlainText(Rules.CountOnlyWhen.join('\n'));
+  JsonPathEdit->setPlainText(Rules.JsonPaths.join('\n'));
   RenderCombo->setCurrentIndex(RenderIndex(Rules.Render));
   WaitForEdit->setText(Rules.WaitFor);
 }
@@ -109,6 +114,7 @@ std::optional<TCompareRules> TRulesPage::Rules() const {
   rules.Ignore = Lines(IgnoreEdit);
   rules.IgnoreText = Lines(IgnoreTextEdit);
   rules.CountOnlyWhen = Lines(CountOnlyWhenEdit);
+  rules.JsonPaths = Lines(JsonPathEdit);
   rules.Render = RenderChoices[RenderCombo->currentIndex()];
   rules.WaitFor = WaitForEdit->text().trimmed();
   QString refusal;
@@ -119,6 +125,9 @@ std::optional<TCompareRules> TRulesPage::Rules() const {
   };
   checkSelectors("Watch only", rules.WatchOnly);
   checkSelectors("Ignore", rules.Ignore);
+  for (const QString& entry : rules.JsonPaths)
+    if (const QString error = CompileJsonPath(entry).Error; refusal.isEmpty() && !error.isEmpty())
+      refusal = Refusal("Watch the JSON at", entry, error);
   for (const QString& entry : rules.IgnoreText)
     if (const QString error = PatternError(entry); refusal.isEmpty() && !error.isEmpty())
       refusal = Refusal("Ignore text", entry, error);

@@ -26,6 +26,7 @@ class TRulesPage : public QWidget {
   QPlainTextEdit* IgnoreEdit;
   QPlainTextEdit* IgnoreTextEdit;
   QPlainTextEdit* CountOnlyWhenEdit;
+  QPlainTextEdit* JsonPathEdit;
   QComboBox* RenderCombo;
   QLineEdit* WaitForEdit;
 

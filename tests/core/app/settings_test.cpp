@@ -40,18 +40,23 @@ TEST(LoadSettings, RetrievalKeysAreReadAs32BitsAndBroughtIntoRange) {
     const char* Lines;
     qint32 Timeout, PageSize, PerHost;
     bool Follow, Conditional;
+    qint32 MaxSeconds;
+    bool Compressed;
   };
   const TCase cases[] = {
-      {"", 60, 2000000, 4, true, true},
+      {"", 60, 2000000, 4, true, true, 300, false},
       {"TimeoutSeconds=0\r\nMaxPageSize=50000\r\nMaxPerHost=1\r\nFollowRedirects=0\r\nConditionalRequests="
-       "0\r\n",
-       0, 50000, 1, false, false},
-      {"TimeoutSeconds=3601\r\nMaxPageSize=100000001\r\nMaxPerHost=11\r\nFollowRedirects=7\r\n", 3600,
-       100000000, 10, true, true},
-      {"TimeoutSeconds=-5\r\nMaxPageSize=49999\r\nMaxPerHost=0\r\nFollowRedirects=-1\r\n", 0, 50000, 1, false,
-       true},
+       "0\r\nMaxSeconds=0\r\nAcceptCompressed=1\r\n",
+       0, 50000, 1, false, false, 0, true},
+      {"TimeoutSeconds=3601\r\nMaxPageSize=100000001\r\nMaxPerHost=11\r\nFollowRedirects=7\r\n"
+       "MaxSeconds=86401\r\nAcceptCompressed=2\r\n",
+       3600, 100000000, 10, true, true, 86400, true},
+      {"TimeoutSeconds=-5\r\nMaxPageSize=49999\r\nMaxPerHost=0\r\nFollowRedirects=-1\r\nMaxSeconds=-1\r\n"
+       "AcceptCompressed=-1\r\n",
+       0, 50000, 1, false, true, 0, false},
       // Not cut to 16 bits: 70000 stays 70000, 4294967295 wraps to -1 as the INI rules read it.
-      {"TimeoutSeconds=4294967295\r\nMaxPageSize=70000\r\n", 0, 70000, 4, true, true},
+      {"TimeoutSeconds=4294967295\r\nMaxPageSize=70000\r\nMaxSeconds=70000\r\n", 0, 70000, 4, true, true,
+       70000, false},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Lines);
@@ -63,6 +68,8 @@ TEST(LoadSettings, RetrievalKeysAreReadAs32BitsAndBroughtIntoRange) {
     EXPECT_EQ(Settings.MaxPerHost, c.PerHost);
     EXPECT_EQ(Settings.FollowRedirects, c.Follow);
     EXPECT_EQ(Settings.ConditionalRequests, c.Conditional);
+    EXPECT_EQ(Settings.MaxSeconds, c.MaxSeconds);
+    EXPECT_EQ(Settings.AcceptCompressed, c.Compressed);
     EXPECT_EQ(Settings.CAFile, "/etc/private/roots.pem");
   }
 }

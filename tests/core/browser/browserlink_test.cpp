@@ -165,6 +165,24 @@ TEST_F(BrowserLinkTest, WhileAnExchangeRunsBothCommandsAreRefused) {
   EXPECT_FALSE(Link.DdeClientItem.Busy());
 }
 
+TEST_F(BrowserLinkTest, AnAddressOfNoItemOpensInATabAndOnlyAFailureIsTold) {
+  const QString address = "http://127.0.0.1/story?id=7&x=1";
+  {
+    TScriptedServer endpoint(TServerScript::Answer, HttpResponse(R"({"id":"TAB2","type":"page"})"));
+    UseEndpoint(endpoint);
+    Link.SendAddressToBrowser(address);
+    EXPECT_TRUE(
+        Asked(endpoint, "PUT /json/new?http%3A%2F%2F127.0.0.1%2Fstory%3Fid%3D7%26x%3D1 HTTP/1.1\r\n"));
+    EXPECT_TRUE(Home.Dialogs().Shown.empty());
+  }
+  TScriptedServer refusing(TServerScript::Answer, "HTTP/1.1 405 Method Not Allowed\r\n\r\nUse PUT");
+  UseEndpoint(refusing);
+  Link.SendAddressToBrowser(address);
+  EXPECT_EQ(Home.Dialogs().Texts(), QStringList{"The browser did not open " + address + "."});
+  EXPECT_EQ(Owner.Status.Caption(), " Ready");
+  EXPECT_FALSE(Link.DdeClientItem.Busy());
+}
+
 TEST_F(BrowserLinkTest, AnItemDeletedDuringTheExchangeIsLeftAlone) {
   TScriptedServer endpoint(TServerScript::NeverAnswer);
   UseEndpoint(endpoint);

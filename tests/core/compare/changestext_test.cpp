@@ -38,3 +38,24 @@ TEST(ChangesText, CopiesInDifferentCharacterSetsCompareAsCharacters) {
   ASSERT_EQ(view.Diff.Regions.size(), 1u);
   EXPECT_EQ(view.Diff.Text, QString::fromUtf8("caf\xc3\xa9 old new"));
 }
+
+TEST(ChangesText, AFeedComparedAsTextListsItsEntriesThatChanged) {
+  const auto feed = [](const QByteArray& Items) {
+    return "HTTP/1.0 200 OK\r\nContent-Type: application/rss+xml\r\n\r\n<rss><channel>" + Items +
+           "</channel></rss>";
+  };
+  const QByteArray earlier = feed("<item><guid>1</guid><title>Old</title></item>");
+  const QByteArray current =
+      feed("<item><guid>2</guid><title>New</title></item><item><guid>1</guid><title>Old</title></item>");
+  TCompareRules text;
+  text.CompareMode = CompareText;
+  const TChangesText view = ChangesText(earlier, {}, 46380.0, current, text);
+  ASSERT_TRUE(view.Feed);
+  ASSERT_EQ(view.Feed->Added.size(), 1u);
+  EXPECT_EQ(view.Feed->Added[0].Title, "New");
+  EXPECT_TRUE(view.Summary.startsWith("1 change since ")) << view.Summary.toStdString();
+  // Compared by its bytes, the feed is a text like any other.
+  TCompareRules bytes;
+  bytes.CompareMode = CompareBytes;
+  EXPECT_FALSE(ChangesText(earlier, {}, 46380.0, current, bytes).Feed);
+}

@@ -293,6 +293,7 @@ TEST(Bookmarks, TheItemsRulesTravelInOneAttributeAndComeBack) {
   rules.CompareMode = CompareText;
   rules.WatchOnly = {"div.post > p[title=\"a <b> c\"]"};
   rules.IgnoreText = {"\\d+ visitors & \"more\""};
+  rules.JsonPaths = {"$.items[*]['full name']"};
   rules.Render = 1;
   rules.WaitFor = "#price[data-ready=\"yes\"] > b";
   QByteArray exported;

@@ -20,6 +20,9 @@ TEST(RetrievalOutcome, KeepsItsDocumentedCodeAndText) {
       {TRetrievalOutcome::ReceiveFailed, -4, "Could not read data."},
       {TRetrievalOutcome::TimedOut, -5, "Ran out of time with the server."},
       {TRetrievalOutcome::TooManyRedirects, -6, "Too many redirects."},
+      {TRetrievalOutcome::NotHTTP, -7, "The server's answer is not an HTTP response."},
+      {TRetrievalOutcome::BodyDamaged, -8, "The page's compressed body is damaged."},
+      {TRetrievalOutcome::BotCheck, -9, "The site answered with a bot check instead of the page."},
       {TRetrievalOutcome::OpenFailed, -100, "Could not open socket; host name may be wrong."},
       {TRetrievalOutcome::SecureFailed, -101, "Secure connection failed."},
       {TRetrievalOutcome::AddressNotValid, -102, "The address is not valid."},
@@ -32,7 +35,7 @@ TEST(RetrievalOutcome, KeepsItsDocumentedCodeAndText) {
     EXPECT_EQ(item.Outcome(), c.Outcome) << c.Code;
     EXPECT_EQ(RetrievalErrorText(c.Outcome), c.Text) << c.Code;
   }
-  EXPECT_EQ(RetrievalErrorText(static_cast<TRetrievalOutcome>(-7)), "Unknown error.");
+  EXPECT_EQ(RetrievalErrorText(static_cast<TRetrievalOutcome>(-10)), "Unknown error.");
   EXPECT_EQ(RetrievalErrorText(TRetrievalOutcome::SecureFailed, "certificate has expired"),
             "Secure connection failed. certificate has expired");
 }

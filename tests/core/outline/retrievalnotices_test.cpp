@@ -124,13 +124,18 @@ TEST_F(NoticesTest, RetrieveAllCountsInTheCaptionSumsUpAndNotifiesOnce) {
   AddItem(QString());  // nothing to retrieve
   TmyOutlineItem* other = AddItem(server.Url("/other"));
   other->Title = "Other";
+  // Its last real answer was a change; the bot check now is no news, and a failure.
+  TScriptedServer wall(TServerScript::Answer, "HTTP/1.1 429 Too Many\r\ncf-mitigated: challenge\r\n\r\n");
+  TmyOutlineItem* walled = AddItem(wall.Url("/shop"));
+  walled->Title = "Shop";
+  walled->Changed = true;
 
   Owner.Retrieval.RetrieveAll();
-  EXPECT_TRUE(Owner.CaptionShown().endsWith("(0 of 5)")) << Owner.CaptionShown().toStdString();
+  EXPECT_TRUE(Owner.CaptionShown().endsWith("(0 of 6)")) << Owner.CaptionShown().toStdString();
   ASSERT_TRUE(WaitFor([&] { return !Owner.Retrieval.Notices.RunActive(); }));
-  EXPECT_EQ(Owner.Status.Caption(), " Retrieved 5: 2 changed, 2 failed");
+  EXPECT_EQ(Owner.Status.Caption(), " Retrieved 6: 2 changed, 3 failed");
   EXPECT_EQ(Owner.CaptionShown(), Owner.Status.Caption());
-  EXPECT_TRUE(Owner.Captions.contains(" Closed connection.   (3 of 5)"))
+  EXPECT_TRUE(Owner.Captions.contains(" Closed connection.   (3 of 6)"))
       << Owner.Captions.join('\n').toStdString();
   // The end of the run is the end of its batch: no waiting for quiet.
   ASSERT_TRUE(WaitFor([&] { return !Service.Summaries.isEmpty(); }));

@@ -97,6 +97,70 @@ TEST_F(StoreDataTest, AKeptTextFormNeverOutlivesItsCopy) {
   EXPECT_EQ(Item.CompareNote, "unchanged: the same page");
 }
 
+namespace {
+
+QByteArray Feed(const QByteArrayList& Items, const QByteArray& Built) {
+  QByteArray body = "<rss version=\"2.0\"><channel><lastBuildDate>" + Built + "</lastBuildDate>\n";
+  for (const QByteArray& item : Items)
+    body += "<item><guid>" + item + "</guid><title>" + item + "</title></item>\n";
+  return HttpResponse(body + "</channel></rss>", "Mon, 16 Dec 1996 11:25:53 GMT",
+                      "Content-Type: application/rss+xml\r\n");
+}
+
+}  // namespace
+
+TEST_F(StoreDataTest, InTextModeAFeedCountsOnlyNewGoneAndChangedEntries) {
+  Store(Item, Feed({"one", "two"}, "Mon"));
+  SetRules(CompareText, 0);
+  Store(Item, Feed({"two", "one"}, "Tue"));
+  EXPECT_FALSE(Item.Changed);
+  EXPECT_EQ(Item.CompareNote, "unchanged: the same 2 entries in another order");
+  const QByteArray added = Feed({"three", "two", "one"}, "Wed");
+  Store(Item, added);
+  EXPECT_TRUE(Item.Changed);
+  EXPECT_EQ(Item.CompareNote, "changed: 1 new entry");
+  EXPECT_EQ(Item.ChangePos, added.indexOf("<item><guid>three"));
+  EXPECT_EQ(ReadFileBytes(CacheFileName(&Item)), added);
+
+  // In bytes mode the new build date counts.
+  SetRules(CompareBytes, 0);
+  Store(Item, Feed({"three", "two", "one"}, "Thu"));
+  EXPECT_TRUE(Item.Changed);
+}
+
+TEST_F(StoreDataTest, WhatTextModeCannotReadIsComparedByItsBytesAndSaysWhy) {
+  TCompareRules rules;
+  rules.CompareMode = CompareText;
+  rules.JsonPaths = {"$.price"};
+  Cache->Rules.Set(Item.CacheID, rules);
+  const auto json = [](const QByteArray& Body) {
+    return HttpResponse(Body, "Mon, 16 Dec 1996 11:25:53 GMT", "Content-Type: application/json\r\n");
+  };
+  Store(Item, json(R"({"price": 5, "served": 1})"));
+  Store(Item, json(R"({"served": 2, "price": 5})"));
+  EXPECT_FALSE(Item.Changed);
+  Store(Item, json(R"({"served": 2, "price": 6})"));
+  EXPECT_TRUE(Item.Changed);
+
+  const QByteArray deep = json(QByteArray(5000, '[') + QByteArray(5000, ']'));
+  Store(Item, deep);
+  EXPECT_TRUE(Item.Changed);
+  EXPECT_TRUE(Item.CompareNote.startsWith(
+      "The JSON is nested too deeply to read. Compared by its bytes: First counted difference: body, byte "))
+      << Item.CompareNote.toStdString();
+  Store(Item, deep);
+  EXPECT_FALSE(Item.Changed);
+  EXPECT_EQ(Item.CompareNote, "unchanged: the same page");
+
+  Store(Item, HttpResponse("<html><body>Not found</body></html>", "Mon, 16 Dec 1996 11:25:53 GMT",
+                           "Content-Type: application/rss+xml\r\n"));
+  EXPECT_TRUE(
+      Item.CompareNote.startsWith("The response is served as a feed but holds none (its first element is "
+                                  "<html>). Compared by its bytes: "))
+      << Item.CompareNote.toStdString();
+  EXPECT_TRUE(Home.Dialogs().Shown.empty());
+}
+
 // The compare note over real retrievals from a scripted server on 127.0.0.1.
 TEST_F(RetrievalTest, TheCompareNoteSaysWhereItCountedOrWhatItExcused) {
   Settings.IgnoreHeaderChanges = false;

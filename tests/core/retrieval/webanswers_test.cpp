@@ -153,8 +153,9 @@ TEST_F(RetrievalTest, AConnectionNeverMadeRunsOutOfTime) {
   EXPECT_EQ(Owner.Retrieval.Scheduler->SlotsInUse(), 0);
 }
 
-TEST_F(RetrievalTest, WithoutATimeOutASilentServerIsWaitedFor) {
+TEST_F(RetrievalTest, WithoutATimeOutOrADeadlineASilentServerIsWaitedFor) {
   Settings.TimeoutSeconds = 0;
+  Settings.MaxSeconds = 0;
   TScriptedServer server(TServerScript::NeverAnswer);
   TmyOutlineItem* item = AddItem(server.Url());
   RetrieveItem(item);

@@ -8,11 +8,15 @@
 #include <QPushButton>
 #include <QTextCursor>
 #include <QTextEdit>
+#include <QUrl>
+#include <algorithm>
 
+#include "app/settings.h"
 #include "cache/cachefile.h"
 #include "cache/cacheindex.h"
 #include "cache/keptcopies.h"
 #include "model/kestitem.h"
+#include "server_fixture.h"
 #include "testsupport.h"
 
 namespace {
@@ -105,4 +109,77 @@ TEST_F(ChangesViewTest, APageWhoseEveryWordChangedIsOneChange) {
   EXPECT_TRUE(View.ChangesSummary->text().startsWith("1 change since "));
   Press(QKeySequence(Qt::Key_F3));
   EXPECT_EQ(Selected().size(), before.size() + after.size() - 1);
+}
+
+TEST_F(ChangesViewTest, AFeedListsItsNewEntriesAsLinksThenTheChangedAndGoneOnes) {
+  TCompareRules rules;
+  rules.CompareMode = CompareText;
+  Cache->Rules.Set(Item.CacheID, rules);
+  const auto atom = [](const QByteArray& Entries) {
+    return "<feed xmlns=\"http://www.w3.org/2005/Atom\"><updated>now</updated>" + Entries + "</feed>";
+  };
+  const auto entry = [](const QByteArray& Id, const QByteArray& Title, const QByteArray& Href,
+                        const QByteArray& Text = "same text") {
+    return "<entry><id>" + Id + "</id><title>" + Title + "</title><link href=\"" + Href + "\"/><content>" +
+           Text + "</content></entry>";
+  };
+  Store(atom(entry("1", "Kept", "/kept") + entry("2", "Old title", "/two") +
+             entry("3", "Same title", "/three") + entry("4", "Gone away", "/four")),
+        atom(entry("5", "Brand new", "/posts/new") + entry("6", "Sneaky", "javascript:alert(1)") +
+             entry("3", "Same title", "/three", "other text") + entry("1", "Kept", "/kept") +
+             entry("2", "New title", "/two")));
+  Item.Path = "http://127.0.0.1:1/feeds/atom.xml";
+  View.ShowChanges(&Item, Seen);
+  EXPECT_TRUE(View.ChangesSummary->text().startsWith("5 changes since "))
+      << View.ChangesSummary->text().toStdString();
+  EXPECT_EQ(
+      View.ChangesMemo->toPlainText(),
+      "New entries\nBrand new\nSneaky\nChanged entries\nSame title\nsame other text\nNew title  was: Old "
+      "title\nGone entries\nGone away");
+
+  const QString text = View.ChangesMemo->toPlainText();
+  const auto formatAt = [&](const QString& Word) {
+    QTextCursor cursor(View.ChangesMemo->document());
+    cursor.setPosition(static_cast<int>(text.indexOf(Word)) + 1);
+    return cursor.charFormat();
+  };
+  EXPECT_EQ(formatAt("Brand new").anchorHref(), "http://127.0.0.1:1/posts/new");
+  EXPECT_FALSE(formatAt("Sneaky").isAnchor());
+  EXPECT_TRUE(formatAt("Old title").fontStrikeOut());
+  EXPECT_TRUE(formatAt("Gone away").fontStrikeOut());
+  EXPECT_TRUE(formatAt("other").fontUnderline());
+
+  QStringList walked;
+  for (int k = 0; k < 6; ++k) {
+    Press(QKeySequence(Qt::Key_F3));
+    walked << Selected();
+  }
+  EXPECT_EQ(walked, QStringList({"Brand new", "Sneaky", QString("Same title\u2029same other text"),
+                                 "New title  was: Old title", "Gone away", "Brand new"}));
+
+  // The link opens in the browser through its endpoint on 127.0.0.1.
+  TScriptedServer endpoint(TServerScript::Answer, HttpResponse(R"({"id":"TAB1","type":"page"})"));
+  Settings.BrowserPath.clear();
+  Settings.DebugPort = endpoint.Port();
+  emit View.ChangesMemo->anchorClicked(QUrl(formatAt("Brand new").anchorHref()));
+  ASSERT_FALSE(endpoint.Requests.empty());
+  EXPECT_TRUE(std::any_of(endpoint.Requests.begin(), endpoint.Requests.end(), [](const QByteArray& Request) {
+    return Request.startsWith("PUT /json/new?http%3A%2F%2F127.0.0.1%3A1%2Fposts%2Fnew HTTP/1.1\r\n");
+  }));
+  EXPECT_TRUE(Home.Dialogs().Shown.empty());
+
+  // The same entries in another order are no change.
+  Store(atom(entry("2", "Old title", "/two") + entry("1", "Kept", "/kept")),
+        atom(entry("1", "Kept", "/kept") + entry("2", "Old title", "/two")));
+  View.ShowChanges(&Item, Seen);
+  EXPECT_TRUE(View.ChangesSummary->text().startsWith("0 changes since "))
+      << View.ChangesSummary->text().toStdString();
+  EXPECT_EQ(View.ChangesMemo->toPlainText(), "No entry is new, changed or gone.");
+  EXPECT_FALSE(View.NextChangeBtn->isEnabled());
+
+  // Compared by its bytes, the feed is a text like any other.
+  rules.CompareMode = CompareBytes;
+  Cache->Rules.Set(Item.CacheID, rules);
+  View.ShowChanges(&Item, Seen);
+  EXPECT_FALSE(View.ChangesMemo->toPlainText().startsWith("New entries"));
 }

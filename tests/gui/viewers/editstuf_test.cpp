@@ -15,8 +15,10 @@
 #include <QTimer>
 
 #include "cache/cacheindex.h"
+#include "cache/history.h"
 #include "model/kestitem.h"
 #include "testsupport.h"
+#include "viewers/historystrip.h"
 #include "viewers/rulespage.h"
 
 namespace {
@@ -133,15 +135,39 @@ TEST(EditDialog, OnlyAChangedPathForgetsTheStoredCopy) {
   } cases[] = {{"http://127.0.0.1/page.html", true}, {"http://127.0.0.1/PAGE.html", false}};
   for (const auto& c : cases) {
     TEditFixture f;
+    DrawCacheID(f.Item);
     f.Item->Data = "HTTP/1.0 200 OK\r\n\r\nhello";
     f.Item->LastRetrieved = 45000.0;
+    AppendHistory(f.Item->CacheID, 45000.0, 20);
     f.Open();
     f.Dialog.PathEdit->setText(c.NewPath);
     f.Click(f.Dialog.OKBtn);
     EXPECT_EQ(f.Item->Path, c.NewPath);
     EXPECT_EQ(!f.Item->Data.isEmpty(), c.CopyKept) << c.NewPath;
     EXPECT_EQ(f.Item->LastRetrieved == Never, !c.CopyKept) << c.NewPath;
+    // Its record of changes goes with its earlier copies.
+    EXPECT_EQ(ReadHistory(f.Item->CacheID).size(), c.CopyKept ? 1u : 0u) << c.NewPath;
   }
+}
+
+TEST(EditDialog, TheFirstPageShowsWhenThePageChangedInTheLast90Days) {
+  {
+    TEditFixture page;
+    DrawCacheID(page.Item);
+    page.Home.Clock().NowValue = 45000.5;
+    for (const TDateTime changed : {44900.0, 44950.25, 44999.0, 45000.25})
+      AppendHistory(page.Item->CacheID, changed, 10);
+    page.Open();
+    ASSERT_EQ(page.Dialog.TabbedNotebook1->currentIndex(), 0);
+    EXPECT_TRUE(page.Dialog.HistoryStrip->isVisible());
+    EXPECT_LE(page.Dialog.HistoryStrip->height(), 40) << "small";
+    int marks = 0;
+    for (const TStripMark& mark : page.Dialog.HistoryStrip->Strip().Marks) marks += mark.Count;
+    EXPECT_EQ(marks, 3) << "the change of 100 days ago is off the strip";
+  }
+  TEditFixture folder(true);
+  folder.Open();
+  EXPECT_FALSE(folder.Dialog.HistoryStrip->isVisible());
 }
 
 TEST(EditDialog, AFolderHasNoPathAndNoAccess) {
@@ -220,6 +246,7 @@ TEST(EditDialog, TheRulesPageStoresTheItemsRulesByCacheID) {
   page->WatchOnlyEdit->setPlainText("#main p\n\n  //article  ");
   page->IgnoreTextEdit->setPlainText("\\d+ visitors");
   page->CountOnlyWhenEdit->setPlainText("/only \\d+ left/");
+  page->JsonPathEdit->setPlainText(" $.items[*].price \n$..name");
   EXPECT_EQ(page->RenderCombo->currentText(), "As the global setting");
   page->RenderCombo->setCurrentText("Off");
   page->WaitForEdit->setText("  #price .amount ");
@@ -231,6 +258,7 @@ TEST(EditDialog, TheRulesPageStoresTheItemsRulesByCacheID) {
   expected.WatchOnly = {"#main p", "//article"};
   expected.IgnoreText = {"\\d+ visitors"};
   expected.CountOnlyWhen = {"/only \\d+ left/"};
+  expected.JsonPaths = {"$.items[*].price", "$..name"};
   expected.Render = 0;
   expected.WaitFor = "#price .amount";
   expected.Unknown = {"z=1"};
@@ -252,7 +280,9 @@ TEST(EditDialog, ARuleThatDoesNotParseIsRefusedAndNothingIsStored) {
   } cases[] = {{&TRulesPage::WatchOnlyEdit, "div[", "\"Watch only\" entry \"div[\""},
                {&TRulesPage::IgnoreEdit, "/html/[", "\"Ignore\" entry \"/html/[\""},
                {&TRulesPage::IgnoreTextEdit, "(unclosed", "\"Ignore text\" entry \"(unclosed\""},
-               {&TRulesPage::CountOnlyWhenEdit, "/[z-a]/", "\"Count only when\" entry \"/[z-a]/\""}};
+               {&TRulesPage::CountOnlyWhenEdit, "/[z-a]/", "\"Count only when\" entry \"/[z-a]/\""},
+               {&TRulesPage::JsonPathEdit, "$.items[",
+                "\"Watch the JSON at\" entry \"$.items[\" cannot be used: \"[\""}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Entry);
     TEditFixture f;

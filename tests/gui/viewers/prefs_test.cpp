@@ -224,6 +224,8 @@ TEST(Prefs, TheWebPageShowsTheSettingsOfTodaysWebAndOKWritesThemBack) {
   d.findChild<QComboBox*>("CompareModeCombo")->setCurrentIndex(0);
   d.findChild<QSpinBox*>("BatchIdleSecondsSpin")->setValue(600);
   d.findChild<QSpinBox*>("KeepCopiesSpin")->setValue(5);
+  d.findChild<QSpinBox*>("MaxSecondsSpin")->setValue(90);
+  d.findChild<QCheckBox*>("AcceptCompressedCheck")->setChecked(true);
   d.CAFileEdit->setText("");
   QTest::mouseClick(d.OKBtn, Qt::LeftButton);
   ASSERT_EQ(d.result(), QDialog::Accepted);
@@ -240,6 +242,8 @@ TEST(Prefs, TheWebPageShowsTheSettingsOfTodaysWebAndOKWritesThemBack) {
                  {"Retrieve", "ConditionalRequests", "1"},
                  {"Retrieve", "BatchIdleSeconds", "600"},
                  {"Retrieve", "KeepCopies", "5"},
+                 {"Retrieve", "MaxSeconds", "90"},
+                 {"Retrieve", "AcceptCompressed", "1"},
                  {"Retrieve", "CompareMode", "0"},
                  {"Retrieve", "IgnoreDates", "1"},
                  {"Browser", "DebugPort", "40000"},

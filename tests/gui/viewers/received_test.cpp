@@ -152,9 +152,10 @@ TEST(ReceivedDataForm, HasTheControlsOfItsFormAndOpensANewWindowPerCall) {
   EXPECT_EQ(window->Memo1->font().pointSize(), 9);
   EXPECT_EQ(window->InfoPanel->font().pointSize(), 8);
   EXPECT_EQ(window->Memo1->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
-  EXPECT_EQ(window->ViewStyleCombo->count(), 3);
+  EXPECT_EQ(window->ViewStyleCombo->count(), 4);
   EXPECT_EQ(window->ViewStyleCombo->itemText(0), "HTML Source");
   EXPECT_EQ(window->ViewStyleCombo->itemText(2), "Changes");
+  EXPECT_EQ(window->ViewStyleCombo->itemText(3), "History");
   EXPECT_EQ(window->ViewStyleCombo->currentText(), "Plain Text");
   QStringList zooms;
   for (int i = 0; i < window->GifZoomComboBox->count(); ++i) zooms << window->GifZoomComboBox->itemText(i);
@@ -449,6 +450,28 @@ TEST(ReceivedDataForm, RefreshesAfterARealRetrieval) {
   window->RetrieveBtnClick();
   ASSERT_TRUE(WaitFor([&] { return !f.Item->Retrieving && server.Requests.size() == 4; }));
   EXPECT_EQ(window->windowTitle(), "Cafe page -- Retrieving...");
+}
+
+TEST(ReceivedDataForm, ABotCheckIsNamedAndTheEarlierCopyStaysShown) {
+  TWindowFixture f;
+  TScriptedServer server;
+  server.Responses = {HttpResponse("the real page"),
+                      "HTTP/1.1 429 Too Many Requests\r\n\r\n<title>Just a moment...</title>"};
+  f.Item->Path = server.Url("/page.html");
+  TReceivedDataForm* window = f.Open();
+  for (int retrieval = 0; retrieval < 2; ++retrieval) {
+    window->RetrieveBtnClick();
+    ASSERT_TRUE(WaitFor([&] { return !window->windowTitle().contains("Retrieving"); }));
+  }
+  EXPECT_EQ(window->Memo1->toPlainText(), "the real page");
+  const QString info = window->InfoPanel->text();
+  EXPECT_TRUE(
+      info.startsWith("[Retrieval Error : The site answered with a bot check instead of the page.] \n"
+                      "Last retrieval attempted: "))
+      << info.toStdString();
+  EXPECT_TRUE(
+      info.endsWith("\nnot compared: the answer was a bot check, not the page; the earlier copy stays"))
+      << info.toStdString();
 }
 
 TEST(ReceivedDataForm, TheChangesViewShowsTheWordsChangedSinceTheLastLook) {

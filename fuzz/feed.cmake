@@ -1,0 +1,1 @@
+pagemole_add_fuzzer(feed SOURCES feed_fuzz.cpp LIBS pagemole_core)
