@@ -3,9 +3,9 @@
 // renders BASE_URL/p1.html with the browser cold (its start included) and once more warm, then
 // BASE_URL/p<i>.html for i = 1..N with TABS renders at once, and prints each figure on a line of its own:
 // the cold and the warm page, the start-up cost (their difference), the median and 90th percentile of a
-// page's time from asking to its copy (settling included), the whole run, and the peak memory of the
-// browser's processes together (proportional set size, so shared pages count once; and the plain sum of
-// resident sizes), sampled every 50 ms.
+// page's time from asking to its copy (settling included), the whole run, and, over a second run of
+// every page, the peak memory of the browser's processes together (proportional set size, so shared
+// pages count once; and the plain sum of resident sizes), sampled every 50 ms.
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -13,6 +13,8 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <functional>
+#include <memory>
 #include <vector>
 
 #include "app/dialogs.h"
@@ -74,38 +76,30 @@ double Percentile(std::vector<double> Values, double Fraction) {
   return Values[size_t(Fraction * double(Values.size() - 1) + 0.5)];
 }
 
-int RenderPages(const QString& Base, int N, int Tabs) {
-  Settings.RenderTabs = Tabs;
-  TRenderer renderer;
-  TMemory peak;
-  QTimer sampler;
-  QObject::connect(&sampler, &QTimer::timeout, [&] {
-    const TMemory now = BrowserMemory(renderer.BrowserProcessId());
-    if (now.PssKb > peak.PssKb) peak = now;
-  });
-  sampler.start(SampleMs);
-  const double cold = RenderOne(renderer, Base + "/p1.html");
-  const double warm = RenderOne(renderer, Base + "/p1.html");
-  if (cold < 0 || warm < 0) {
-    std::fprintf(stderr, "the first page did not render\n");
-    return 1;
-  }
-  std::vector<double> pages;
-  int next = 1, running = 0, failed = 0;
+struct TPass {
+  std::vector<double> Pages;  // each page's milliseconds, from asking to its copy
+  int Failed = 0;
+  double Seconds = 0;
+};
+
+// Every page, Tabs at once as the renderer lets them.
+TPass RenderAll(TRenderer& Renderer, const QString& Base, int N) {
+  TPass pass;
+  int next = 1, running = 0;
   QElapsedTimer whole;
   whole.start();
   std::function<void()> startMore = [&] {
-    while (next <= N && renderer.HasRoom()) {
+    while (next <= N && Renderer.HasRoom()) {
       auto started = std::make_shared<QElapsedTimer>();
       started->start();
       ++running;
-      renderer.Render({Base + "/p" + QString::number(next++) + ".html", {}},
+      Renderer.Render({Base + "/p" + QString::number(next++) + ".html", {}},
                       [&, started](const TRenderResult& Result) {
                         --running;
                         if (Result.Outcome == TRenderOutcome::Rendered && Result.Settled)
-                          pages.push_back(double(started->nsecsElapsed()) / 1e6);
+                          pass.Pages.push_back(double(started->nsecsElapsed()) / 1e6);
                         else
-                          ++failed;
+                          ++pass.Failed;
                         // Done comes before the tab is given back: the next starts from the event loop.
                         QTimer::singleShot(0, startMore);
                       });
@@ -113,14 +107,39 @@ int RenderPages(const QString& Base, int N, int Tabs) {
   };
   startMore();
   while (running > 0 || next <= N) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-  const double seconds = double(whole.nsecsElapsed()) / 1e9;
+  pass.Seconds = double(whole.nsecsElapsed()) / 1e9;
+  return pass;
+}
+
+int RenderPages(const QString& Base, int N, int Tabs) {
+  Settings.RenderTabs = Tabs;
+  TRenderer renderer;
+  const double cold = RenderOne(renderer, Base + "/p1.html");
+  const double warm = RenderOne(renderer, Base + "/p1.html");
+  if (cold < 0 || warm < 0) {
+    std::fprintf(stderr, "the first page did not render\n");
+    return 1;
+  }
+  const TPass timed = RenderAll(renderer, Base, N);
+  // Reading a process's memory map holds up its page faults, so the memory is looked at in a pass of its
+  // own, whose times are not counted.
+  TMemory peak;
+  QTimer sampler;
+  QObject::connect(&sampler, &QTimer::timeout, [&] {
+    const TMemory now = BrowserMemory(renderer.BrowserProcessId());
+    if (now.PssKb > peak.PssKb) peak = now;
+  });
+  sampler.start(SampleMs);
+  const TPass sampled = RenderAll(renderer, Base, N);
   std::printf("cold first page: %.0f ms\n", cold);
   std::printf("warm page alone: %.0f ms\n", warm);
   std::printf("browser start-up: %.0f ms\n", cold - warm);
   std::printf("%d pages at %d tabs, browser warm: per page median %.0f ms, p90 %.0f ms; whole %.2f s\n",
-              int(pages.size()), Tabs, Percentile(pages, 0.5), Percentile(pages, 0.9), seconds);
+              int(timed.Pages.size()), Tabs, Percentile(timed.Pages, 0.5), Percentile(timed.Pages, 0.9),
+              timed.Seconds);
   std::printf("browser peak memory: %.0f MB proportional, %.0f MB resident summed, %d processes\n",
               double(peak.PssKb) / 1024, double(peak.RssKb) / 1024, peak.Processes);
+  const int failed = timed.Failed + sampled.Failed;
   if (failed > 0) std::printf("not rendered or not settled: %d\n", failed);
   return failed > 0 ? 1 : 0;
 }
