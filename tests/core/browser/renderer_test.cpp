@@ -6,6 +6,8 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <QUrl>
+
 #include "app/httpstatus.h"
 #include "app/settings.h"
 #include "browser_fixture.h"
@@ -266,6 +268,22 @@ TEST_F(RendererTest, AnIdleBrowserIsStoppedAndTheNextRenderStartsItAgain) {
   const std::optional<TRenderResult> next = Render("/written");
   ASSERT_TRUE(next);
   EXPECT_EQ(next->Outcome, TRenderOutcome::Rendered);
+}
+
+TEST_F(RendererTest, PagesGoThroughTheProxyOfTheProgramsOwnRetrievals) {
+  // The proxy is the test's server, which is asked for the whole address; the name is never looked up.
+  Settings.hostHTTP = "127.0.0.1";
+  Settings.portHTTP = qint16(QUrl(Site->Url("/")).port());
+  Site->Page("http://watched.example/page", "<p>through the proxy</p>");
+  const QString cacheDir = CacheDir;
+  CacheDir = Home->Path("proxied/pm_cache");
+  TRenderer proxied;
+  const std::optional<TRenderResult> result = RenderAndWait(proxied, {"http://watched.example/page", {}});
+  CacheDir = cacheDir;
+  ASSERT_TRUE(result);
+  EXPECT_EQ(result->Outcome, TRenderOutcome::Rendered) << result->Reason.toStdString();
+  EXPECT_TRUE(BodyOf(result->Response).contains("through the proxy"));
+  EXPECT_TRUE(Site->WasRequested("http://watched.example/page"));
 }
 
 TEST_F(RendererTest, ARendererDestroyedLeavesNoBrowserProcess) {

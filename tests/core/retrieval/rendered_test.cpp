@@ -10,6 +10,7 @@
 #include "cache/cacheindex.h"
 #include "render_fixture.h"
 #include "retrieval_fixture.h"
+#include "views/iteminfo.h"
 
 namespace {
 
@@ -30,6 +31,10 @@ class RenderedRetrievalTest : public testing::Test {
     Site->Page("/stream", StreamPage);
     Site->Page("/stream.json", "{}", "application/json");
     Site->Page("/busy", "<!doctype html><html><body><script>while (true) {}</script></body></html>");
+    Site->Page("/late",
+               "<!doctype html><html><body><script>setTimeout(() => {"
+               " const p = document.createElement('p'); p.id = 'late'; p.textContent = 'arrived';"
+               " document.body.append(p); }, 1000);</script></body></html>");
     Site->Hung << "/hang";
     Unavailable = BrowserUnavailable(RenderAndWait(*Shared, {Site->Url("/written"), {}}, 60000));
   }
@@ -106,6 +111,16 @@ TEST_F(RenderedRetrievalTest, ThePageTheScriptsBuildIsStoredAndItsChangeFoundOnl
     EXPECT_EQ(price->Data.contains("price 13.75"), c.Renders);
     EXPECT_EQ(price->Data.contains(">loading<"), !c.Renders);
   }
+}
+
+TEST_F(RenderedRetrievalTest, TheItemsWaitForSelectorHoldsTheCopyUntilItMatches) {
+  TmyOutlineItem* item = AddItem("/late");
+  TCompareRules rules = Cache->Rules.Get(item->CacheID);
+  rules.WaitFor = "body > p#late";
+  Cache->Rules.Set(item->CacheID, rules);
+  Retrieve(item);
+  EXPECT_TRUE(item->Data.contains("<p id=\"late\">arrived</p>"));
+  EXPECT_TRUE(RenderedNote(item->Data).isEmpty());
 }
 
 TEST_F(RenderedRetrievalTest, AStopClosesTheTabAtOnceAndStoresNothing) {
