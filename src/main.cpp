@@ -2,10 +2,27 @@
 #include <QApplication>
 #include <cstdio>
 
+#include "app/settings.h"
 #include "mainwindow/mainform.h"
 #include "mainwindow/widgetdialogs.h"
 #include "startup/commandline.h"
 #include "startup/startup.h"
+
+namespace {
+
+QtMessageHandler QtOwnHandler = nullptr;
+
+// Whatever a batch run writes on standard error is mailed to the user by cron, so Qt's own warnings
+// (no runtime folder, what the offscreen platform cannot do) stay out of it; real failures still show.
+void BatchMessageHandler(QtMsgType Type, const QMessageLogContext& Context, const QString& Text) {
+  if (Type != QtCriticalMsg && Type != QtFatalMsg) return;
+  if (QtOwnHandler)
+    QtOwnHandler(Type, Context, Text);
+  else
+    std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(Type, Context, Text)));
+}
+
+}  // namespace
 
 int main(int argc, char* argv[]) {
   // Answered before anything starts, so they print even without a display or a free home folder.
@@ -20,6 +37,9 @@ int main(int argc, char* argv[]) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
       qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
     qputenv("QT_QPA_PLATFORM", "offscreen");
+  CommandLine = arguments;
+  if (IsBatchMode() && qEnvironmentVariableIsEmpty("PAGEMOLE_DEBUG"))
+    QtOwnHandler = qInstallMessageHandler(BatchMessageHandler);
   QApplication app(argc, argv);
   if (QApplication::platformName() != QLatin1String("offscreen"))
     InstallDialogs(std::make_unique<TWidgetDialogs>());

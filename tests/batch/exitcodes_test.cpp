@@ -60,9 +60,11 @@ TEST_F(BatchExit, ACacheFileThatCannotBeWrittenEndsWithThreeAndKeepsTheIndex) {
   const TBatchRun run = RunBatch(PAGEMOLE_PROGRAM, home, 2000);
   ASSERT_TRUE(run.Ended) << Said(run);
   EXPECT_EQ(run.ExitCode, 3) << Said(run);
-  EXPECT_TRUE(run.Errors.contains("File error. The disk may be full.")) << Said(run);
+  EXPECT_TRUE(run.Errors.contains(PageUrl() + ": The copy could not be stored: File too large.\n"))
+      << Said(run);
+  EXPECT_TRUE(run.Errors.contains("Retrieved 1: 0 changed, 1 failed\n")) << Said(run);
   EXPECT_FALSE(QFile::exists(CacheDir + QStringLiteral("/%1.cac").arg(ids[0])));
-  EXPECT_EQ(QDir(CacheDir).entryList(QDir::Files), QStringList{"index.txt"});
+  EXPECT_EQ(QDir(CacheDir).entryList(QDir::Files), (QStringList{"index.journal", "index.txt"}));
 }
 
 TEST_F(BatchExit, StartUpFailuresEndWithOneAndSayWhatFailed) {

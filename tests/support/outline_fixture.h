@@ -9,11 +9,6 @@
 #include "outline/outlineowner.h"
 #include "testsupport.h"
 
-// Readable texts in the failures of these tests.
-inline void PrintTo(const QString& Text, std::ostream* Out) {
-  *Out << '"' << Text.toStdString() << '"';
-}
-
 class TCommandsOwner : public TFakeOwner {
  public:
   TCommandsOwner();

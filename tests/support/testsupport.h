@@ -5,10 +5,16 @@
 #include <QTemporaryDir>
 #include <deque>
 #include <memory>
+#include <ostream>
 
 #include "app/clock.h"
 #include "app/dialogs.h"
 #include "outline/outlineowner.h"
+
+// Readable texts in the failures of tests.
+inline void PrintTo(const QString& Text, std::ostream* Out) {
+  *Out << '"' << Text.toStdString() << '"';
+}
 
 class TScriptedDialogs : public TUserDialogs {
  public:

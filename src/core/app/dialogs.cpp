@@ -2,6 +2,8 @@
 
 #include <QTextStream>
 
+#include "app/settings.h"
+
 namespace {
 
 std::unique_ptr<TUserDialogs>& Installed() {
@@ -26,7 +28,8 @@ std::unique_ptr<TUserDialogs> InstallDialogs(std::unique_ptr<TUserDialogs> Dialo
 }
 
 void TConsoleDialogs::MessageBox(const QString& Text, const QString& Caption) {
-  ToStderr(Caption.isEmpty() ? Text : Caption + ": " + Text);
+  // The line already starts with the program's name; only a caption of its own says more.
+  ToStderr(Caption.isEmpty() || Caption == ApplicationTitle ? Text : Caption + ": " + Text);
 }
 
 void TConsoleDialogs::Information(const QString& Text) {

@@ -31,8 +31,12 @@ QString ValueOf(const QString& Line) {
 
 TIniFile::TIniFile(QString FileName) : Name(std::move(FileName)) {
   QFile file(Name);
-  if (!file.open(QIODevice::ReadOnly)) return;
-  Lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+  if (file.open(QIODevice::ReadOnly)) *this = TIniFile(Name, file.readAll());
+}
+
+TIniFile::TIniFile(QString FileName, const QByteArray& Bytes) : Name(std::move(FileName)) {
+  if (Bytes.isEmpty()) return;
+  Lines = QString::fromUtf8(Bytes).split(QLatin1Char('\n'));
   for (QString& line : Lines)
     if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
   if (!Lines.isEmpty() && Lines.last().isEmpty()) Lines.removeLast();

@@ -8,6 +8,8 @@
 class TIniFile {
  public:
   explicit TIniFile(QString FileName);
+  // The file as these bytes hold it; writes still go to FileName.
+  TIniFile(QString FileName, const QByteArray& Bytes);
 
   QString ReadString(const QString& Section, const QString& Key, const QString& Default) const;
   qint32 ReadInteger(const QString& Section, const QString& Key, qint32 Default) const;

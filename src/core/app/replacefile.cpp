@@ -18,10 +18,6 @@ namespace {
 const QString TemporaryMark = QStringLiteral(".pmtmp-");
 constexpr int SuffixLength = 6;
 
-QString SystemReason(int Error) {
-  return QString::fromLocal8Bit(std::strerror(Error));
-}
-
 QString RandomSuffix() {
   static const char Letters[] = "0123456789abcdefghijklmnopqrstuvwxyz";
   QString suffix;
@@ -74,6 +70,10 @@ void SyncFolder(const QString& FileName) {
 
 }  // namespace
 
+QString SystemReason(int Error) {
+  return QString::fromLocal8Bit(std::strerror(Error));
+}
+
 void WriteBytes(QIODevice& Device, const QByteArray& Bytes) {
   // A write cut short by a full disk says nothing; the next one for the rest fails with the reason.
   for (qsizetype done = 0; done < Bytes.size();) {
@@ -84,7 +84,7 @@ void WriteBytes(QIODevice& Device, const QByteArray& Bytes) {
 }
 
 std::optional<QString> ReplaceFile(const QString& FileName, const std::function<void(QIODevice&)>& Write,
-                                   TDurability Durability) {
+                                   TDurability Durability, const TBeforeRename& BeforeRename) {
   TTemporary temporary(FileName);
   if (temporary.Fd < 0) return SystemReason(temporary.Error);
   KeepPermissions(temporary.Fd, FileName);
@@ -104,6 +104,8 @@ std::optional<QString> ReplaceFile(const QString& FileName, const std::function<
   if (Durability == TDurability::Synced && ::fsync(temporary.Fd) != 0) return SystemReason(errno);
   const int fd = std::exchange(temporary.Fd, -1);
   if (::close(fd) != 0) return SystemReason(errno);
+  if (BeforeRename)
+    if (std::optional<QString> refused = BeforeRename()) return refused;
   if (::rename(QFile::encodeName(temporary.Name).constData(), QFile::encodeName(FileName).constData()) != 0)
     return SystemReason(errno);
   temporary.Renamed = true;
@@ -112,9 +114,9 @@ std::optional<QString> ReplaceFile(const QString& FileName, const std::function<
 }
 
 std::optional<QString> ReplaceFileBytes(const QString& FileName, const QByteArray& Bytes,
-                                        TDurability Durability) {
+                                        TDurability Durability, const TBeforeRename& BeforeRename) {
   return ReplaceFile(
-      FileName, [&Bytes](QIODevice& Device) { WriteBytes(Device, Bytes); }, Durability);
+      FileName, [&Bytes](QIODevice& Device) { WriteBytes(Device, Bytes); }, Durability, BeforeRename);
 }
 
 bool IsOurTemporaryName(const QString& Name) {

@@ -15,6 +15,9 @@ class TWriteFailure : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// The system's words for an errno value ("No space left on device").
+QString SystemReason(int Error);
+
 // Writes all of Bytes or throws TWriteFailure.
 void WriteBytes(QIODevice& Device, const QByteArray& Bytes);
 
@@ -27,15 +30,21 @@ enum class TDurability {
   Unsynced,
 };
 
+// Runs once the new version is complete and just before it is renamed into place; a reason refuses the
+// rename, which keeps the old file.
+using TBeforeRename = std::function<std::optional<QString>()>;
+
 // Runs Write on a temporary file beside FileName and renames it over FileName only when everything was
 // written. Returns the system's reason when the temporary file cannot be made, written (Write throwing
-// TWriteFailure), flushed, closed or renamed; the temporary file is then gone. Whatever else Write throws
-// passes on and leaves FileName untouched too.
+// TWriteFailure), flushed, closed or renamed, or BeforeRename's; the temporary file is then gone.
+// Whatever else Write throws passes on and leaves FileName untouched too.
 std::optional<QString> ReplaceFile(const QString& FileName, const std::function<void(QIODevice&)>& Write,
-                                   TDurability Durability = TDurability::Synced);
+                                   TDurability Durability = TDurability::Synced,
+                                   const TBeforeRename& BeforeRename = {});
 // The same for bytes already at hand.
 std::optional<QString> ReplaceFileBytes(const QString& FileName, const QByteArray& Bytes,
-                                        TDurability Durability = TDurability::Synced);
+                                        TDurability Durability = TDurability::Synced,
+                                        const TBeforeRename& BeforeRename = {});
 
 // Whether Name is one of the temporary files ReplaceFile makes (or the earlier "<id>.cac.new" copies).
 bool IsOurTemporaryName(const QString& Name);

@@ -66,6 +66,12 @@ void MarkSetUp() {
   TIniFile(SettingsFileName()).WriteInteger("Registration", "AlreadySetup", 1);
 }
 
+void RememberBrowserChoice(bool Chosen) {
+  if (Settings.BrowserDeclined == !Chosen) return;
+  Settings.BrowserDeclined = !Chosen;
+  TIniFile(SettingsFileName()).WriteInteger("Browser", "BrowserDeclined", Chosen ? 0 : 1);
+}
+
 bool IsBatchMode() {
   return !CommandLine.isEmpty() && (CommandLine.first() == "updateall" || CommandLine.first() == "UPDATEALL");
 }
@@ -81,7 +87,8 @@ TSettingsNotices LoadSettings() {
   const auto written = [&notices](bool Written) { notices.NotWritten = notices.NotWritten || !Written; };
   if (!Settings.AlreadySetup) {
     written(ini.WriteString("Registration", "LastInstalled", ProgramVersionTag));
-  } else if (LastInstalled != ProgramVersionTag) {
+  } else if (LastInstalled != ProgramVersionTag && !IsBatchMode()) {
+    // A batch run shows no window, so the latest changes wait for the first start that does.
     LastInstalled = ProgramVersionTag;
     written(ini.WriteString("Registration", "LastInstalled", LastInstalled));
     notices.NewRelease = true;
@@ -101,7 +108,13 @@ TSettingsNotices LoadSettings() {
   }
 
   // NewStampID wrote the file meanwhile; read the rest from what is there now.
-  ini = TIniFile(SettingsFileName());
+  TIniFile now(SettingsFileName());
+  ReadSettingsFrom(now, notices);
+  return notices;
+}
+
+void ReadSettingsFrom(TIniFile& ini, TSettingsNotices& notices) {
+  const auto written = [&notices](bool Written) { notices.NotWritten = notices.NotWritten || !Written; };
   const auto int16 = [&ini](const char* Section, const char* Key, qint32 Default) {
     return static_cast<qint16>(ini.ReadInteger(Section, Key, Default));
   };
@@ -111,8 +124,20 @@ TSettingsNotices LoadSettings() {
   Settings.DeleteItemConfirm = ini.ReadBool("Outline", "DeleteItemConfirm", true);
   Settings.DeleteFolderConfirm = ini.ReadBool("Outline", "DeleteFolderConfirm", true);
   Settings.MaxRetrievalLevel = std::clamp<qint16>(int16("Retrieve", "MaxRetrievalLevel", 1), 1, 10);
-  Settings.TimeScale = int16("Retrieve", "TimeScale", 1);
-  Settings.TimeUnit = int16("Retrieve", "TimeUnit", 1);
+  // An interval out of range would never run out (a unit of 4 or more, a count of 0 or below); a unit
+  // that is none of ours takes the default rather than a guess at the nearer one.
+  const qint32 timeScale = ini.ReadInteger("Retrieve", "TimeScale", 1);
+  const qint32 timeUnit = ini.ReadInteger("Retrieve", "TimeUnit", 1);
+  Settings.TimeScale = static_cast<qint16>(timeScale >= 0 && timeScale <= 3 ? timeScale : 1);
+  Settings.TimeUnit = static_cast<qint16>(std::clamp(timeUnit, 1, 100));
+  if (Settings.TimeScale != timeScale || Settings.TimeUnit != timeUnit) {
+    notices.IntervalOutOfRange = true;
+    notices.ReadTimeScale = timeScale;
+    notices.ReadTimeUnit = timeUnit;
+    // Written back in range, so the next start has nothing to say.
+    written(ini.WriteInteger("Retrieve", "TimeScale", Settings.TimeScale));
+    written(ini.WriteInteger("Retrieve", "TimeUnit", Settings.TimeUnit));
+  }
   Settings.AutoOn = ini.ReadBool("Retrieve", "AutoOn", false);
   Settings.IgnoreHeaderChanges = ini.ReadBool("Retrieve", "IgnoreHeaderChanges", true);
   Settings.KeepCopies = std::clamp(ini.ReadInteger("Retrieve", "KeepCopies", 2), 1, 10);
@@ -140,6 +165,7 @@ TSettingsNotices LoadSettings() {
   Settings.CAFile = ini.ReadString("Retrieve", "CAFile", defaults.CAFile);
 
   Settings.BrowserPath = ini.ReadString("Browser", "BrowserPath", QString());
+  Settings.BrowserDeclined = ini.ReadBool("Browser", "BrowserDeclined", false);
   const qint32 port = ini.ReadInteger("Browser", "DebugPort", DefaultDebugPort);
   Settings.DebugPort = port >= 1024 && port <= 65535 ? port : DefaultDebugPort;
 
@@ -155,5 +181,4 @@ TSettingsNotices LoadSettings() {
 
   Settings.LoadPath = ini.ReadString("Startup", "LoadPath", QString());
   Settings.OnChange = ini.ReadBool("Notify", "OnChange", true);
-  return notices;
 }

@@ -18,7 +18,7 @@ struct TSettings {
   bool DeleteItemConfirm = true;
   bool DeleteFolderConfirm = true;
   qint16 MaxRetrievalLevel = 1;  // brought into 1..10: outside it nothing would ever be retrieved
-  qint16 TimeScale = 1;
+  qint16 TimeScale = 1;  // brought into 0..3 and TimeUnit into 1..100: outside them nothing is ever due
   qint16 TimeUnit = 1;
   bool AutoOn = false;
   bool IgnoreHeaderChanges = true;
@@ -39,6 +39,8 @@ struct TSettings {
   bool AcceptCompressed = false;    // ask for gzip bodies; they are decoded whether asked for or not
   QString CAFile;                   // PEM roots trusted beside the system's; empty: none
   QString BrowserPath;
+  // Our own key: the user declined to name a browser, so start-up asks no more until one is picked.
+  bool BrowserDeclined = false;
   // The browser's DevTools endpoint on 127.0.0.1; kept in 32 bits, since ports above 32767 do not fit 16.
   qint32 DebugPort = DefaultDebugPort;
   QString LoadPath;
@@ -75,12 +77,23 @@ struct TSettingsNotices {
   bool FirstRun = false;    // AlreadySetup was not set; it is written once the user has been welcomed
   QString DamagedStamp;     // a stamp too short to be ours, replaced by a new one
   bool NotWritten = false;  // a value read had to be written back and the file refused it
+  // The global interval as the file gave it, when it was out of range; it is written back in range.
+  bool IntervalOutOfRange = false;
+  qint32 ReadTimeScale = 0;
+  qint32 ReadTimeUnit = 0;
 };
 
 TSettingsNotices LoadSettings();
+class TIniFile;
+// The settings of the file into Settings, every value brought into its range; what that calls for goes
+// into Notices.
+void ReadSettingsFrom(TIniFile& ini, TSettingsNotices& notices);
 // Returns false when the settings file refused the new stamp.
 bool NewStampID();
 // Notes in the settings file that the first-run welcome has been shown.
 void MarkSetUp();
+// The user named a browser (false: declined to); start-up asks again only while none is named and the
+// user has not declined.
+void RememberBrowserChoice(bool Chosen);
 bool IsBatchMode();
 QString FirstRunMessage();

@@ -55,8 +55,7 @@ QString BrowserOnPath() {
   return {};
 }
 
-void AskBrowserPath() {
-  ReportMessage(ApplicationTitle + " will now ask you where your Netscape browser is.");
+TFileDialogSpec BrowserFileSpec(const QString& Current) {
   TFileDialogSpec spec;
   spec.Title = "Please Locate Your Netscape Browser";
   spec.FileName = "Netscape.exe";
@@ -65,11 +64,17 @@ void AskBrowserPath() {
   spec.ExecutablesOnly = true;
   // A stored name that does not exist would start nothing, however often the user loads.
   spec.MustExist = true;
-  if (const QString found = BrowserOnPath(); !found.isEmpty()) {
+  if (const QString found = Current.isEmpty() ? BrowserOnPath() : Current; !found.isEmpty()) {
     spec.InitialDir = QFileInfo(found).absolutePath();
     spec.FileName = QFileInfo(found).fileName();
   }
-  const QString chosen = Dialogs().OpenFileName(spec);
+  return spec;
+}
+
+void AskBrowserPath() {
+  ReportMessage(ApplicationTitle + " will now ask you where your Netscape browser is.");
+  const QString chosen = Dialogs().OpenFileName(BrowserFileSpec(QString()));
+  RememberBrowserChoice(!chosen.isEmpty());
   if (chosen.isEmpty()) return;
   Settings.BrowserPath = chosen;
   TIniFile(SettingsFileName()).WriteString("Browser", "BrowserPath", chosen);

@@ -104,6 +104,15 @@ QString BrowserProfileFolder() {
   return DataFolder() + QStringLiteral("/browser-profile");
 }
 
+bool MakePrivateFolder(const QString& Folder) {
+  constexpr QFile::Permissions OwnerOnly = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+  // Made with its mode, so it is never readable by others for a moment; one an older version made
+  // readable is closed.
+  QDir().mkpath(QFileInfo(Folder).absolutePath());
+  if (!QFileInfo(Folder).isDir() && !QDir().mkdir(Folder, OwnerOnly)) return false;
+  return QFile::setPermissions(Folder, OwnerOnly);
+}
+
 bool StartProgram(const QString& Program, const QStringList& Arguments, qint64* Pid) {
   const QFileInfo info(Program);
   if (!info.isFile() || !info.isExecutable()) return false;
@@ -135,7 +144,7 @@ TLaunch LaunchBrowser() {
   if (withEndpoint) {
     // A running chromium ignores the debug port of a second start, and newer ones open none on the
     // default profile; the program's own profile gets it, and the user's stays closed.
-    QDir().mkpath(BrowserProfileFolder());
+    MakePrivateFolder(BrowserProfileFolder());
     arguments << QStringLiteral("--remote-debugging-port=%1").arg(Settings.DebugPort)
               << QStringLiteral("--user-data-dir=") + BrowserProfileFolder()
               << QStringLiteral("--no-first-run") << QStringLiteral("--no-default-browser-check");

@@ -24,6 +24,9 @@ QStringList BrowserExecutables(const QString& Path);
 bool IsChromiumFamily(const QString& Path);
 // The profile folder the program's own browser runs on, in the data home.
 QString BrowserProfileFolder();
+// A browser profile holds cookies and saved logins: its folder is made for its owner alone (0700), as
+// chromium makes its own. False when it could not be made so.
+bool MakePrivateFolder(const QString& Folder);
 // Starts Program with the arguments as they stand (never through a shell), detached; false when it
 // could not be started.
 bool StartProgram(const QString& Program, const QStringList& Arguments, qint64* Pid = nullptr);

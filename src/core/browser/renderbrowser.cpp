@@ -2,8 +2,6 @@
 
 #include <unistd.h>
 
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 
@@ -19,11 +17,6 @@ QString RenderBrowserProgram() {
 QString RenderProfileFolder() {
   const QString cache = CacheDir.isEmpty() ? DefaultCacheDir() : CacheDir;
   return QFileInfo(cache).absolutePath() + QStringLiteral("/render-profile");
-}
-
-bool MakeRenderProfileFolder(const QString& Folder) {
-  return QDir().mkpath(Folder) &&
-         QFile::setPermissions(Folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 QStringList RenderBrowserArguments(const QString& ProfileFolder) {

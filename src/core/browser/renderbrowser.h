@@ -7,8 +7,7 @@
 // BrowserPath when it is a chromium-family browser, else chromium on PATH; "chromium" when there is
 // none, which is then the name the user is told.
 QString RenderBrowserProgram();
-// "render-profile" beside the cache folder.
+// "render-profile" beside the cache folder; made with MakePrivateFolder, since it holds the cookies and
+// storage of every page rendered.
 QString RenderProfileFolder();
-// Makes the folder, readable by the user alone: it holds the cookies and storage of every page rendered.
-bool MakeRenderProfileFolder(const QString& Folder);
 QStringList RenderBrowserArguments(const QString& ProfileFolder);

@@ -6,6 +6,7 @@
 #include "app/settings.h"
 #include "browser/browserpipe.h"
 #include "browser/devtoolssession.h"
+#include "browser/launchbrowser.h"
 #include "browser/renderbrowser.h"
 #include "browser/rendertab.h"
 
@@ -89,7 +90,7 @@ bool TRenderer::StartBrowser(TRenderResult* Failure) {
   }
   Failure->Outcome = TRenderOutcome::BrowserStopped;
   const QString profile = RenderProfileFolder();
-  if (!MakeRenderProfileFolder(profile)) {
+  if (!MakePrivateFolder(profile)) {
     Failure->Reason = QStringLiteral("its profile folder %1 could not be made").arg(profile);
     return false;
   }

@@ -5,11 +5,13 @@
 #include <unistd.h>
 
 #include <QDate>
+#include <QDateTime>
 #include <QFile>
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
+#include <utility>
 
 #include "app/datetime.h"
 #include "app/httpstatus.h"
@@ -43,18 +45,32 @@ bool StatFile(const QString& Name, struct stat& Info) {
   return ::stat(QFile::encodeName(Name).constData(), &Info) == 0;
 }
 
-void ReportTestFailed(const QString& Name) {
-  ReportMessage("Error - TestForExistingCache routine failed on " + Name + ".");
+void ReportUnreadable(const QString& Name, const QString& Why) {
+  ReportMessage("The stored copy " + Name + " cannot be read: " + Why + ".");
 }
 
-// Reads the whole file through one descriptor; false when it cannot be opened or read, or is no
-// regular file of at most LargestCacheFile() bytes. Missing is set when there is no such file.
-bool ReadCacheBytes(const QString& Name, QByteArray& Bytes, struct stat& Info, bool& Missing, bool& Opened) {
+// Why a file found by stat is no copy the program would have written.
+QString NoCopyReason(const struct stat& Info) {
+  if (S_ISDIR(Info.st_mode)) return QStringLiteral("it is a folder");
+  if (!S_ISREG(Info.st_mode)) return QStringLiteral("it is no regular file");
+  return "it is larger than the largest page taken (" + QString::number(LargestCacheFile()) + " bytes)";
+}
+
+// Reads the whole file through one descriptor; false with the reason when it cannot be opened or read,
+// or is no regular file of at most LargestCacheFile() bytes. Missing is set when there is no such file.
+bool ReadCacheBytes(const QString& Name, QByteArray& Bytes, struct stat& Info, bool& Missing, QString& Why) {
   const int fd = ::open(QFile::encodeName(Name).constData(), O_RDONLY | O_CLOEXEC);
   Missing = fd < 0 && errno == ENOENT;
-  Opened = fd >= 0;
-  if (fd < 0) return false;
-  bool read = ::fstat(fd, &Info) == 0 && S_ISREG(Info.st_mode) && Info.st_size <= LargestCacheFile();
+  if (fd < 0) {
+    Why = SystemReason(errno);
+    return false;
+  }
+  bool read = ::fstat(fd, &Info) == 0;
+  if (!read) Why = SystemReason(errno);
+  if (read && (!S_ISREG(Info.st_mode) || Info.st_size > LargestCacheFile())) {
+    Why = NoCopyReason(Info);
+    read = false;
+  }
   if (read) {
     Bytes.resize(static_cast<qsizetype>(Info.st_size));
     qsizetype done = 0;
@@ -62,11 +78,20 @@ bool ReadCacheBytes(const QString& Name, QByteArray& Bytes, struct stat& Info, b
       const ssize_t got = ::read(fd, Bytes.data() + done, static_cast<size_t>(Bytes.size() - done));
       if (got < 0 && errno == EINTR) continue;
       read = got > 0;
+      if (got < 0) Why = SystemReason(errno);
+      if (got == 0) Why = QStringLiteral("it was cut short while it was read");
       if (read) done += got;
     }
   }
   ::close(fd);
   return read;
+}
+
+// The file's time as the wall clock of this machine shows it, the inverse of FileTime.
+timespec WallClockTime(TDateTime Value) {
+  const QDateTime wall = DateTimeToQDateTime(Value);
+  const qint64 msecs = QDateTime(wall.date(), wall.time(), Qt::LocalTime).toMSecsSinceEpoch();
+  return timespec{static_cast<time_t>(msecs / 1000), static_cast<long>(msecs % 1000) * 1000000};
 }
 
 }  // namespace
@@ -89,14 +114,14 @@ void TestForExistingCache(TmyOutlineItem* Item) {
   struct stat info {};
   if (!StatFile(name, info)) {
     if (errno != ENOENT && errno != ENOTDIR) {
-      ReportTestFailed(name);
+      ReportUnreadable(name, SystemReason(errno));
       Item->DataSize = 0;
     }
     return;
   }
   // A file that cannot be read is found out when it is loaded, which reports it in these words.
   if (!S_ISREG(info.st_mode) || info.st_size > LargestCacheFile()) {
-    ReportTestFailed(name);
+    ReportUnreadable(name, NoCopyReason(info));
     Item->DataSize = 0;
     return;
   }
@@ -115,18 +140,13 @@ void EnsureCacheLoaded(TmyOutlineItem* Item) {
 void LoadCacheFile(TmyOutlineItem* Item) {
   if (Item->CacheID == 0) return;
   const QString name = CacheFileName(Item);
-  // Noted on disk by TestForExistingCache and never loaded since.
-  const bool noted = !Item->CacheLoaded && Item->Data.isEmpty() && Item->DataSize > 0;
   QByteArray bytes;
   struct stat info {};
   bool missing = false;
-  bool opened = false;
-  if (!ReadCacheBytes(name, bytes, info, missing, opened)) {
+  QString why;
+  if (!ReadCacheBytes(name, bytes, info, missing, why)) {
     if (missing) return;
-    if (!opened && noted)
-      ReportTestFailed(name);
-    else
-      ReportMessage("Error trying to open a cache file. It may have been opened from another application.");
+    ReportUnreadable(name, why);
     Item->Data.clear();
     Item->DataSize = 0;
     return;
@@ -148,22 +168,43 @@ qint16 StoredStatusOf(const TmyOutlineItem* Item) {
   return Item->StoredStatus;
 }
 
-void WriteCacheFile(TmyOutlineItem* Item, std::optional<TDateTime> ReplacedChanged) {
-  if (Item->CacheID == 0 || Item->Data.isEmpty() || Item->DataSize <= 0) return;
+std::optional<QString> WriteCacheFile(TmyOutlineItem* Item, std::optional<TDateTime> ReplacedChanged) {
+  if (Item->CacheID == 0 || Item->Data.isEmpty() || Item->DataSize <= 0) return std::nullopt;
+  const QString name = CacheFileName(Item);
   const QString kept = ReplacedChanged && Settings.KeepCopies > 1
                            ? KeepCurrentCopy(Item->CacheID, *ReplacedChanged)
                            : QString();
-  const bool stored =
-      Item->Data.size() >= Item->DataSize &&
-      !ReplaceFileBytes(CacheFileName(Item), Item->Data.left(Item->DataSize), TDurability::Unsynced);
-  if (stored) {
+  const QByteArray copy = Item->Data.left(Item->DataSize);
+  // Noted before the rename: a kill after it never leaves a new copy under the old change date.
+  const std::optional<QString> refused = copy.size() < Item->DataSize
+                                             ? QStringLiteral("the copy in memory is shorter than its size")
+                                             : ReplaceFileBytes(name, copy, TDurability::Unsynced, [&] {
+                                                 return Cache ? Cache->JournalCopy(Item, copy) : std::nullopt;
+                                               });
+  if (!refused) {
+    if (Cache) {
+      Cache->SetCacheIndexItem(Item);
+      Cache->ToldCopyFailure = false;
+    }
     DropOldestCopies(Item->CacheID, Settings.KeepCopies - 1);
     if (ReplacedChanged) AppendHistory(Item->CacheID, Item->LastChanged, Item->DataSize);
-  } else {
-    // The cache file still holds the copy just kept, and the page's copies stay as they were.
-    if (!kept.isEmpty()) QFile::remove(kept);
-    NoteExitCode(TExitCode::CacheNotWritten);
-    ReportMessage("File error. The disk may be full.");
+    return std::nullopt;
   }
-  Cache->UpdateCacheIndexItem(Item);
+  // The cache file still holds the copy just kept, and the page's copies stay as they were.
+  if (!kept.isEmpty()) QFile::remove(kept);
+  NoteExitCode(TExitCode::CacheNotWritten);
+  if (Cache && !std::exchange(Cache->ToldCopyFailure, true))
+    ReportMessage("The copy of " + Item->Path + " could not be written to " + name + ": " + *refused + ".");
+  return refused;
+}
+
+void NoteRetrievalInCache(TmyOutlineItem* Item, bool Stamp) {
+  // A page that has never had a copy stored has no line to restore.
+  if (Item->CacheID == 0 || Item->DataSize <= 0) return;
+  // The copy is on disk but its line was lost or read only in part (a damaged index, an older program
+  // killed before it wrote the index): without it the item's dates would be lost at every start.
+  if (Cache) Cache->RefreshCacheIndexItem(Item);
+  if (!Stamp) return;
+  const timespec times[2] = {{0, UTIME_OMIT}, WallClockTime(Item->LastRetrieved)};
+  ::utimensat(AT_FDCWD, QFile::encodeName(CacheFileName(Item)).constData(), times, 0);
 }

@@ -23,4 +23,13 @@ qint16 StoredStatusOf(const TmyOutlineItem* Item);
 void LoadCacheFile(TmyOutlineItem* Item);
 // Replaced, the copy on disk was stored at ReplacedChanged: it is kept as an earlier copy when the
 // KeepCopies setting asks for more than one. None when the file holds no earlier copy of this page.
-void WriteCacheFile(TmyOutlineItem* Item, std::optional<TDateTime> ReplacedChanged = std::nullopt);
+// The item's line is noted in the journal before the file is renamed into place and set once it is
+// there. When the file cannot be written, returns why (the system's words), and the old file, the old
+// line and the earlier copies stay as they were.
+std::optional<QString> WriteCacheFile(TmyOutlineItem* Item,
+                                      std::optional<TDateTime> ReplacedChanged = std::nullopt);
+// A retrieval has ended with the item's copy in place: the cache file takes the time of the retrieval,
+// which the next start reads back as the item's last retrieval, and a missing or damaged index line is
+// made again.
+// Without Stamp only the line is made.
+void NoteRetrievalInCache(TmyOutlineItem* Item, bool Stamp = true);

@@ -1,9 +1,15 @@
 #include "cache/cacheindex.h"
 
+#include <sys/stat.h>
+
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
+#include <cstdio>
 #include <limits>
+#include <memory>
 #include <stdexcept>
 
 #include "app/datetime.h"
@@ -12,6 +18,8 @@
 #include "app/replacefile.h"
 #include "app/settings.h"
 #include "app/texthelpers.h"
+#include "cache/cachefile.h"
+#include "cache/indexread.h"
 #include "model/kestitem.h"
 
 TmyCache* Cache = nullptr;
@@ -23,19 +31,6 @@ const QString LastIDKey = QStringLiteral("LastID");
 QString KeyOf(const QString& Line) {
   const qsizetype eq = Line.indexOf(QLatin1Char('='));
   return eq < 0 ? Line : Line.left(eq);
-}
-
-// Keys compare ignoring case. An id written in decimal without leading zeros, the key of nearly every
-// line, is looked up as a number, which costs a tenth of a look-up by text.
-std::optional<qint32> IdOfKey(QStringView Key) {
-  if (Key.isEmpty() || Key.size() > 10 || Key[0] == u'0') return std::nullopt;
-  qint64 id = 0;
-  for (const QChar c : Key) {
-    if (c < u'0' || c > u'9') return std::nullopt;
-    id = id * 10 + (c.unicode() - u'0');
-  }
-  if (id > std::numeric_limits<qint32>::max()) return std::nullopt;
-  return static_cast<qint32>(id);
 }
 
 // The line of Key, or Index.size() for a line still to be added.
@@ -51,10 +46,34 @@ QString ValueOf(const QString& Line) {
   return eq < 0 ? QString() : Line.mid(eq + 1);
 }
 
-QByteArray IndexBytes(const QStringList& Lines) {
+QString IndexNotWritten(const QString& Reason) {
+  return "The cache index could not be written: " + Reason + ". The old index is kept.";
+}
+
+// The journal's bytes; none with the system's reason when it is there and cannot be read.
+std::optional<QByteArray> ReadJournal(QString& Why) {
+  QFile file(CacheJournalFileName());
+  if (!file.exists()) return QByteArray();
   QByteArray bytes;
-  for (const QString& line : Lines) bytes += (line + QStringLiteral("\r\n")).toUtf8();
-  return bytes;
+  if (file.open(QIODevice::ReadOnly)) bytes = file.readAll();
+  if (file.error() == QFileDevice::NoError) return bytes;
+  Why = file.errorString();
+  return std::nullopt;
+}
+
+// Whether the cache file holds the copy of that fingerprint; each file is read once however often the
+// journal names it.
+TCopyInPlace CopyCheck(std::shared_ptr<QHash<qint32, QByteArray>> Fingerprints) {
+  return [Fingerprints](qint32 ID, QByteArrayView Fingerprint) {
+    auto found = Fingerprints->find(ID);
+    if (found == Fingerprints->end()) {
+      QFile file(CacheFileName(ID));
+      QByteArray print;
+      if (file.open(QIODevice::ReadOnly)) print = CopyFingerprint(file.readAll());
+      found = Fingerprints->insert(ID, print);
+    }
+    return *found == Fingerprint;
+  };
 }
 
 }  // namespace
@@ -65,12 +84,13 @@ QString CacheIndexFileName() {
 
 void EnsureCacheIndex() {
   if (QFileInfo::exists(CacheIndexFileName())) return;
-  if (!QFileInfo(CacheDir).isDir() && !QDir().mkdir(CacheDir))
-    ReportMessage("ERROR while creating cache path.");
+  if (!QFileInfo(CacheDir).isDir() && ::mkdir(QFile::encodeName(CacheDir).constData(), 0777) != 0)
+    ReportMessage("The cache folder " + CacheDir + " could not be created: " + SystemReason(errno) + ".");
   if (const std::optional<QString> refused = ReplaceFileBytes(CacheIndexFileName(), "LastID=1000000\r\n")) {
-    ReportMessage("Error  with file handle while trying to create a cache file.");
-    throw std::runtime_error(
-        ("The cache index " + CacheIndexFileName() + " cannot be created: " + *refused + ".").toStdString());
+    const QString text =
+        "The cache index " + CacheIndexFileName() + " could not be created: " + *refused + ".";
+    ReportMessage(text);
+    throw std::runtime_error(text.toStdString());
   }
 }
 
@@ -91,17 +111,19 @@ TmyCache::TmyCache() {
   if (!file.open(QIODevice::ReadOnly)) throw unreadable(file.errorString());
   const QByteArray bytes = file.readAll();
   if (file.error() != QFileDevice::NoError) throw unreadable(file.errorString());
-  for (QByteArray line : bytes.split('\n')) {
-    if (line.endsWith('\r')) line.chop(1);
-    Index << QString::fromUtf8(line);
-  }
-  if (!Index.isEmpty() && Index.last().isEmpty()) Index.removeLast();
+  QString journalProblem;
+  const std::optional<QByteArray> journal = ReadJournal(journalProblem);
+  const TIndexRead read = ReadCacheIndex(bytes, journal.value_or(QByteArray()),
+                                         CopyCheck(std::make_shared<QHash<qint32, QByteArray>>()));
+  Index = read.Lines;
   for (qsizetype i = 0; i < Index.size(); ++i) {
     const QString key = KeyOf(Index[i]);
-    if (const std::optional<qint32> id = IdOfKey(key))
-      IdLines.insert(*id, i);
-    else
+    // The first line of a key counts.
+    if (const std::optional<qint32> id = IdOfKey(key)) {
+      if (!IdLines.contains(*id)) IdLines.insert(*id, i);
+    } else if (!KeyLines.contains(key.toUpper())) {
       KeyLines.insert(key.toUpper(), i);
+    }
   }
   Rules.Load();
 
@@ -110,24 +132,71 @@ TmyCache::TmyCache() {
     ReportMessage("ERROR - Last ID string not in cache index.");
     // Counting on from 1000000 would hand out ids whose cache files hold other pages.
     LastID = std::max(LastID, HighestKnownID());
+  } else {
+    bool ok = false;
+    LastID = last.trimmed().toInt(&ok);
+    if (!ok) throw unreadable("its LastID \"" + last + "\" is no number");
+  }
+  if (read.Damaged > 0)
+    ReportMessage(QString::number(read.Damaged) +
+                  " lines of the cache index could not be read fully; their pages keep their copies, but "
+                  "their change dates are lost.");
+  if (read.JournalDamaged > 0)
+    ReportMessage(QString::number(read.JournalDamaged) + " lines of the cache index journal " +
+                  CacheJournalFileName() + " could not be read; the index keeps the lines it had.");
+  if (!journal) journalProblem = "it cannot be read: " + journalProblem;
+  if (read.OtherIndex) journalProblem = QStringLiteral("it was written for another version of the index");
+  StartJournal(bytes, journal.value_or(QByteArray()), read, journalProblem);
+}
+
+void TmyCache::StartJournal(const QByteArray& IndexOnDisk, const QByteArray& JournalOnDisk,
+                            const TIndexRead& Read, const QString& Problem) {
+  if (!Problem.isEmpty()) {
+    // Nothing in it is removed: it may hold changes that some other index still lacks.
+    const QString aside = CacheJournalFileName() + QStringLiteral(".unapplied-") +
+                          QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss"));
+    const bool moved = ::rename(QFile::encodeName(CacheJournalFileName()).constData(),
+                                QFile::encodeName(aside).constData()) == 0;
+    ReportMessage("The cache index journal " + CacheJournalFileName() + " was not applied: " + Problem +
+                  ". " + (moved ? "It is kept as " + aside + "." : QStringLiteral("It is left as it is.")));
+    // Left where it is, it stays closed: no copy is stored without a journal to note it in.
+    if (!moved) return;
+  }
+  if (Read.Applied == 0 && Read.Damaged == 0) {
+    Journal.Restart(IndexFingerprint(IndexOnDisk));
     return;
   }
-  bool ok = false;
-  LastID = last.trimmed().toInt(&ok);
-  if (!ok) throw unreadable("its LastID \"" + last + "\" is no number");
+  // Applied and mended lines are written at once; the journal then starts afresh.
+  const std::optional<QString> refused = WriteBack();
+  if (!refused) return;
+  NoteExitCode(TExitCode::CacheNotWritten);
+  WriteBackFailed = true;
+  WriteBackTimer.start();
+  ReportMessage(IndexNotWritten(*refused));
+  // The index on disk still lacks what the journal holds, so the journal goes on.
+  if (Read.Applied > 0)
+    Journal.Continue(JournalOnDisk.lastIndexOf('\n') + 1);
+  else
+    Journal.Restart(IndexFingerprint(IndexOnDisk));
 }
 
 TmyCache::~TmyCache() {
-  if (WriteBack()) {
+  if (const std::optional<QString> refused = WriteBack()) {
     NoteExitCode(TExitCode::CacheNotWritten);
-    ReportMessage("Error in middle of destroying cache.");
+    ReportMessage(IndexNotWritten(*refused));
   }
 }
 
 std::optional<QString> TmyCache::WriteBack() {
   SetValue(LastIDKey, QString::number(LastID));
   WriteBackTimer.stop();
-  return ReplaceFileBytes(CacheIndexFileName(), IndexBytes(Index));
+  const QByteArray bytes = IndexBytes(Index);
+  const QByteArray fingerprint = IndexFingerprint(bytes);
+  // A kill after the rename and before the restart still finds where the new index begins.
+  Journal.Append(JournalAnchor(fingerprint));
+  if (std::optional<QString> refused = ReplaceFileBytes(CacheIndexFileName(), bytes)) return refused;
+  Journal.Restart(fingerprint);
+  return std::nullopt;
 }
 
 void TmyCache::Changed() {
@@ -136,7 +205,8 @@ void TmyCache::Changed() {
 }
 
 void TmyCache::TimedWriteBack() {
-  if (!WriteBack()) {
+  const std::optional<QString> refused = WriteBack();
+  if (!refused) {
     WriteBackFailed = false;
     return;
   }
@@ -144,7 +214,7 @@ void TmyCache::TimedWriteBack() {
   // Tried again after the same wait, until the disk has room; told once, not every few seconds.
   WriteBackTimer.start();
   if (std::exchange(WriteBackFailed, true)) return;
-  ReportMessage("Error in middle of destroying cache.");
+  ReportMessage(IndexNotWritten(*refused));
 }
 
 qint32 TmyCache::HighestKnownID() const {
@@ -215,39 +285,26 @@ void TmyCache::RaiseLastID(qint32 ID) {
 }
 
 QString TmyCache::GetCacheIndexPath(qint32 ID) const {
-  QString rest = IdValue(ID);
-  for (int skip = 0; skip < 2; ++skip) {
-    const qsizetype bar = rest.indexOf(QLatin1Char('|'));
-    if (bar < 0) break;
-    rest = rest.mid(bar + 1);
-  }
-  const qsizetype bar = rest.indexOf(QLatin1Char('|'));
-  return bar < 0 ? rest : rest.left(bar);
+  const QString value = IdValue(ID);
+  const qsizetype first = value.indexOf(QLatin1Char('|'));
+  const qsizetype second = first < 0 ? -1 : value.indexOf(QLatin1Char('|'), first + 1);
+  // A line cut before its path names none, so a document's item keeps its id and copies.
+  if (second < 0) return {};
+  const qsizetype third = value.indexOf(QLatin1Char('|'), second + 1);
+  return third < 0 ? value.mid(second + 1) : value.sliced(second + 1, third - second - 1);
 }
 
 void TmyCache::GetCacheIndexItem(TmyOutlineItem* Item) const {
   if (Item->Path.isEmpty()) return;
   const QString value = IdValue(Item->CacheID);
   if (value.isEmpty()) return;
+  // The load told of every line it could not read; the cache file's time stays the last retrieval's.
   const QStringList fields = value.split(QLatin1Char('|'));
-  const std::optional<TDateTime> changed = TextToDateTime(fields[0]);
-  if (!changed) {
-    ReportMessage("Error in GetCacheIndexItem");
-    return;
-  }
-  Item->LastChanged = *changed;
-  const std::optional<TDateTime> seen = fields.size() > 1 ? TextToDateTime(fields[1]) : std::nullopt;
-  if (!seen) {
-    ReportMessage("Error in GetCacheIndexItem");
-    return;
-  }
-  Item->LastSeen = *seen;
-  Item->LastRetrieved = Item->LastChanged;
+  Item->LastChanged = TextToDateTime(fields[0]).value_or(Never);
+  Item->LastSeen = fields.size() > 1 ? TextToDateTime(fields[1]).value_or(Never) : Never;
 }
 
-void TmyCache::UpdateCacheIndexItem(TmyOutlineItem* Item) {
-  // An item without an id (the counter ran out) has no copy for a line to describe.
-  if (Item->Path.isEmpty() || Item->CacheID <= 0) return;
+QString TmyCache::ItemLine(const TmyOutlineItem* Item) const {
   // Lines are kept whole: a cut could fall inside the path and lose the item's copy at the next start.
   const QString changed = DateTimeToText(Item->LastChanged);
   const QString seen = Item->LastSeen == Item->LastChanged ? changed : DateTimeToText(Item->LastSeen);
@@ -256,7 +313,36 @@ void TmyCache::UpdateCacheIndexItem(TmyOutlineItem* Item) {
   line.reserve(key.size() + changed.size() + seen.size() + Item->Path.size() + Item->Title.size() + 4);
   line.append(key).append(QLatin1Char('=')).append(changed).append(QLatin1Char('|')).append(seen);
   line.append(QLatin1Char('|')).append(Item->Path).append(QLatin1Char('|')).append(Item->Title);
+  return line;
+}
+
+void TmyCache::SetCacheIndexItem(const TmyOutlineItem* Item) {
+  // An item without an id (the counter ran out) has no copy for a line to describe.
+  if (Item->Path.isEmpty() || Item->CacheID <= 0) return;
+  SetLine(LineFor(IdLines, Item->CacheID, Index.size()), ItemLine(Item));
+}
+
+void TmyCache::UpdateCacheIndexItem(TmyOutlineItem* Item) {
+  if (Item->Path.isEmpty() || Item->CacheID <= 0) return;
+  QString line = ItemLine(Item);
+  // A journal that refuses leaves the line to the next write of the whole index.
+  Journal.Append(JournalLine(line));
   SetLine(LineFor(IdLines, Item->CacheID, Index.size()), std::move(line));
+}
+
+void TmyCache::RefreshCacheIndexItem(TmyOutlineItem* Item) {
+  if (Item->Path.isEmpty() || Item->CacheID <= 0) return;
+  const auto found = IdLines.constFind(Item->CacheID);
+  if (found == IdLines.cend() || Index[*found] != ItemLine(Item)) UpdateCacheIndexItem(Item);
+}
+
+std::optional<QString> TmyCache::JournalCopy(const TmyOutlineItem* Item, QByteArrayView Copy) {
+  if (Item->Path.isEmpty() || Item->CacheID <= 0) return std::nullopt;
+  std::optional<QString> refused =
+      Journal.Append(::JournalCopy(Item->CacheID, CopyFingerprint(Copy), ItemLine(Item)));
+  // A write of the whole index starts the journal afresh, when the disk lets it.
+  if (refused) Changed();
+  return refused;
 }
 
 void DrawCacheID(TmyOutlineItem* Item) {

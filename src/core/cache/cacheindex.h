@@ -1,13 +1,17 @@
 #pragma once
 // The cache index: index.txt in the cache folder holds the id counter and one line per stored page.
 // TmyCache loads it whole when the main window is created and writes it back when it is destroyed, and
-// also a few seconds after each change, so a kill or a power cut loses no more than those seconds.
+// also a few seconds after each change. In between, every change of an item line goes to the journal
+// beside it at once (cache/indexread.h), which the next start applies, so a kill loses none of them.
+#include <QByteArrayView>
 #include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
 #include <optional>
 
+#include "cache/cachejournal.h"
+#include "cache/indexread.h"
 #include "cache/itemrules.h"
 
 class TmyOutlineItem;
@@ -22,8 +26,9 @@ class TmyCache {
   // Writes after a change wait this long, so a burst of changes costs one write.
   static constexpr int WriteBackDelay = 3000;  // milliseconds
 
-  // Loads the index file. When it is missing, unreadable or its "LastID" is no number, tells the user
-  // which and why, then throws std::runtime_error.
+  // Loads the index file and applies its journal. When the file is missing, unreadable or its "LastID"
+  // is no number, tells the user which and why, then throws std::runtime_error. Lines whose dates cannot
+  // be read are read as far as they go and told once.
   TmyCache();
   // Writes the whole index back.
   ~TmyCache();
@@ -36,9 +41,20 @@ class TmyCache {
   // Takes ID back when it is the last one handed out.
   void ReturnCacheID(qint32 ID);
   void RaiseLastID(qint32 ID);
+  // The path of ID's line; empty when there is none or it names no path (fewer than three fields).
   QString GetCacheIndexPath(qint32 ID) const;
+  // The item's change dates from its line; a date that cannot be read is Never.
   void GetCacheIndexItem(TmyOutlineItem* Item) const;
+  bool HasCacheIndexItem(qint32 ID) const { return IdLines.contains(ID); }
+  // Sets the item's line and appends it to the journal.
   void UpdateCacheIndexItem(TmyOutlineItem* Item);
+  // The same, unless the line already says what the item would write.
+  void RefreshCacheIndexItem(TmyOutlineItem* Item);
+  // For a new cache file of the item holding Copy, before it is renamed into place: appends the item's
+  // line, which counts only once the file holds Copy. The journal's reason when it refuses; the line in
+  // memory changes with SetCacheIndexItem once the file is in place.
+  std::optional<QString> JournalCopy(const TmyOutlineItem* Item, QByteArrayView Copy);
+  void SetCacheIndexItem(const TmyOutlineItem* Item);
 
   // The value of the first line whose key matches, ignoring case; empty when there is none.
   QString Value(const QString& Key) const;
@@ -55,9 +71,16 @@ class TmyCache {
   qint32 LastID = 1000000;
   QStringList Index;  // every line of the file, in its order
   TmyRules Rules;     // the items' own comparison rules, read with the index
+  // A cache file that could not be written is told once, until one is written again.
+  bool ToldCopyFailure = false;
 
  private:
   void Changed();
+  // After the load: a journal that extends another index is set aside, one that was applied is emptied
+  // by writing the index, and appends go on.
+  void StartJournal(const QByteArray& IndexOnDisk, const QByteArray& JournalOnDisk, const TIndexRead& Read,
+                    const QString& Problem);
+  QString ItemLine(const TmyOutlineItem* Item) const;
   QString IdValue(qint32 ID) const;
   // Puts Line at index line At, or after the last line when At is the count of lines.
   void SetLine(qsizetype At, QString Line);
@@ -66,6 +89,7 @@ class TmyCache {
 
   QHash<qint32, qsizetype> IdLines;    // id key -> its line
   QHash<QString, qsizetype> KeyLines;  // any other key, upper-cased -> its line
+  TCacheJournal Journal;
   QTimer WriteBackTimer;
   bool WriteBackFailed = false;  // told once until a write succeeds again
   bool ToldOutOfIDs = false;

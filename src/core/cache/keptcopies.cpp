@@ -10,6 +10,7 @@
 #include <cerrno>
 
 #include "app/messages.h"
+#include "app/replacefile.h"
 #include "app/settings.h"
 #include "cache/cachefile.h"
 #include "cache/history.h"
@@ -84,8 +85,10 @@ QString KeepCurrentCopy(qint32 CacheID, TDateTime Changed) {
   const bool linked = ::link(from.constData(), to.constData()) == 0;
   const bool alreadyKept = !linked && errno == EEXIST;
   // File systems without hard links get a copy of their own.
+  const QString why = SystemReason(errno);
   if (!linked && !alreadyKept && !QFile::copy(current.filePath(), kept)) {
-    ReportMessage("Error trying to keep an earlier copy of " + current.filePath() + ".");
+    ReportMessage("The earlier copy " + current.filePath() + " could not be kept as " + kept + ": " + why +
+                  ".");
     return {};
   }
   std::vector<TKeptCopy>& copies = Registry()[CacheID];

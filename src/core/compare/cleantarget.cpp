@@ -2,44 +2,32 @@
 
 #include "compare/pagetext.h"
 
+namespace {
+
+// Whether a query parameter carries a session, a visit, an ad rotation or a cache-buster, never what a
+// page links to. One table of our own, and the shapes in which sessions and signatures are named.
+bool IsDropped(QByteArray Name) {
+  static const QSet<QByteArray> dropped = {
+      "fbclid",      "gclid",        "dclid", "gclsrc", "msclkid", "yclid",   "igshid", "mc_cid",
+      "mc_eid",      "_ga",          "_gl",   "_hsenc", "_hsmi",   "mkt_tok", "sid",    "sig",
+      "signature",   "sesskey",      "zenid", "oscsid", "cfid",    "nonce",   "ord",    "correlator",
+      "cachebuster", "cache_buster", "cb",    "rnd",    "random",  "_"};
+  if (Name.startsWith("utm_") || dropped.contains(Name)) return true;
+  // A signed address's signing parameters (X-Amz-Signature, X-Amz-Date, ...) change on every visit.
+  if (Name.startsWith("x-amz-") || Name.startsWith("x-goog-")) return true;
+  while (Name.startsWith('_')) Name.remove(0, 1);
+  // "author" is what a link asks for, not who asks.
+  if (Name.startsWith("auth") && !Name.startsWith("author")) return true;
+  for (const char* start : {"session", "csrf", "xsrf"})
+    if (Name.startsWith(start)) return true;
+  for (const char* end : {"token", "nonce", "sessid", "sessionid", "signature"})
+    if (Name.endsWith(end)) return true;
+  return false;
+}
+
+}  // namespace
+
 QByteArray CleanTarget(const QByteArray& Target, bool Image) {
-  // One table of our own: names that carry a session, a visit, an ad rotation or a cache-buster, never
-  // what a page links to.
-  static const QSet<QByteArray> dropped = {"fbclid",
-                                           "gclid",
-                                           "dclid",
-                                           "gclsrc",
-                                           "msclkid",
-                                           "yclid",
-                                           "igshid",
-                                           "mc_cid",
-                                           "mc_eid",
-                                           "_ga",
-                                           "_gl",
-                                           "_hsenc",
-                                           "_hsmi",
-                                           "mkt_tok",
-                                           "sid",
-                                           "sessionid",
-                                           "session_id",
-                                           "session",
-                                           "phpsessid",
-                                           "jsessionid",
-                                           "aspsessionid",
-                                           "token",
-                                           "csrf",
-                                           "csrf_token",
-                                           "_token",
-                                           "authenticity_token",
-                                           "nonce",
-                                           "ord",
-                                           "correlator",
-                                           "cachebuster",
-                                           "cache_buster",
-                                           "cb",
-                                           "rnd",
-                                           "random",
-                                           "_"};
   static const QSet<QByteArray> droppedOnImages = {"v",         "ver", "version", "id",    "t",   "ts",
                                                    "timestamp", "rev", "hash",    "cache", "itok"};
   QByteArray target = Target.trimmed();
@@ -67,8 +55,7 @@ QByteArray CleanTarget(const QByteArray& Target, bool Image) {
       const qsizetype equals = pair.indexOf('=');
       QByteArray name = equals < 0 ? QByteArray() : pair.first(equals).toByteArray().toLower();
       if (name.contains('%')) name = QByteArray::fromPercentEncoding(name).toLower();
-      if (name.startsWith("utm_") || dropped.contains(name) || (Image && droppedOnImages.contains(name)))
-        continue;
+      if (IsDropped(name) || (Image && droppedOnImages.contains(name))) continue;
       cleaned += separator;
       cleaned += pair;
       separator = '&';

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <memory>
 
+#include "compare/countwords.h"
+#include "compare/pagetext.h"
 #include "compare/pattern.h"
 
 namespace {
@@ -81,22 +83,19 @@ void AddNames(const QLocale& Locale, QSet<QString>& Months, QSet<QString>& Days)
 // there only when the word starts with a digit or like one of these words.
 const QString After = "(?![\\p{L}\\p{N}])";
 const QStringList RelativeWords = {"just", "moment", "moments", "yesterday", "today", "an", "a", "one"};
-const QStringList CountedThings = {
-    "comment",  "comments", "view",    "views",      "like",        "likes",     "share",
-    "shares",   "replies",  "reply",   "follower",   "followers",   "following", "retweet",
-    "retweets", "repost",   "reposts", "reaction",   "reactions",   "vote",      "votes",
-    "points",   "reads",    "plays",   "subscriber", "subscribers", "response",  "responses"};
-
 struct TNames {
   QSet<QString> Months;
   QSet<QString> Days;
+  QSet<QString> Counted;  // the words a count stands beside
 };
 
 TNames NamesFor(const QString& Lang) {
   TNames names;
-  AddNames(QLocale(QLocale::English), names.Months, names.Days);
-  AddNames(QLocale::system(), names.Months, names.Days);
-  if (!Lang.isEmpty()) AddNames(QLocale(QString(Lang).replace('_', '-')), names.Months, names.Days);
+  for (const QString& lang : {QStringLiteral("en"), QLocale::system().name(), Lang}) {
+    if (lang.isEmpty()) continue;
+    AddNames(QLocale(QString(lang).replace('_', '-')), names.Months, names.Days);
+    for (const QString& word : CountWords(lang)) names.Counted << word;
+  }
   return names;
 }
 
@@ -129,11 +128,17 @@ QString DatePattern(const TNames& Names) {
   return "(?:" + forms.join('|') + ")" + After;
 }
 
-QString CounterPattern() {
-  const QString things = Alternatives(QSet<QString>(CountedThings.begin(), CountedThings.end()));
-  const QString count = "\\d[\\d,.]*\\s?[km]?";
-  return "(?:" + count + "\\s+" + things + "|" + things + "\\s*(?:\\(\\s*" + count + "\\s*\\)|:?\\s*" +
-         count + "))" + After;
+QString CounterPattern(const TNames& Names) {
+  const QString things = Alternatives(Names.Counted);
+  // Thousands grouped by a comma, a point or a blank ("1 204 311 vues"), or shortened ("1.2K", "10 mil+").
+  const QString count =
+      "(?:\\d{1,3}(?:[ "
+      ",.'’]\\d{3})+(?!\\d)|\\d+(?:[.,]\\d+)?)(?:\\s?(?:k|m|b|mil|mio|mln|tsd)(?![\\p{L}\\p{N}]))?\\+?";
+  // "Besucher Nr. 388211", "Visitors: 104233", "Comments (12)"
+  const QString after = "\\s*(?:\\(\\s*" + count + "\\s*\\)|:?\\s*(?:(?:no|nr|n°|#)\\.?\\s*)?" + count + ")";
+  // In "lost 3-6 Visitors: 104233" the word labels the count after it, not the score before it.
+  const QString labels = "(?!\\s*(?::|\\(|(?:no|nr|n°|#)\\.?)\\s*\\d)";
+  return "(?:" + count + "\\s+" + things + labels + "|" + things + after + ")" + After;
 }
 
 TPattern Anchored(const QString& Source) {
@@ -172,9 +177,9 @@ struct TNoiseSearch {
   std::vector<bool> Starts = std::vector<bool>(1 << 24);
 
   explicit TNoiseSearch(const TNames& Names)
-      : Dates(Anchored(DatePattern(Names))), Counters(Anchored(CounterPattern())) {
-    QStringList words = RelativeWords + CountedThings;
-    for (const QString& name : Names.Months + Names.Days)
+      : Dates(Anchored(DatePattern(Names))), Counters(Anchored(CounterPattern(Names))) {
+    QStringList words = RelativeWords;
+    for (const QString& name : Names.Months + Names.Days + Names.Counted)
       words << name << name.left(1).toUpper() + name.mid(1);
     for (const QString& word : words) {
       const QByteArray bytes = word.toUtf8();
@@ -192,7 +197,8 @@ struct TNoiseSearch {
 
 }  // namespace
 
-std::vector<TNoiseSpan> FindNoise(const QByteArray& Utf8, const QString& Lang) {
+std::vector<TNoiseSpan> FindNoise(const QByteArray& Utf8, const QString& Lang,
+                                  const std::vector<TNoiseSpan>& Counters) {
   static QHash<QString, std::shared_ptr<const TNoiseSearch>> searches;
   const QString lang = Lang.trimmed().toLower();
   auto found = searches.find(lang);
@@ -200,10 +206,21 @@ std::vector<TNoiseSpan> FindNoise(const QByteArray& Utf8, const QString& Lang) {
     found = searches.insert(lang, std::make_shared<const TNoiseSearch>(NamesFor(lang)));
   const TNoiseSearch& search = **found;
   std::vector<TNoiseSpan> spans;
+  size_t given = 0;
   for (qsizetype at = 0; at < Utf8.size(); ++at) {
-    if ((at > 0 && IsWordByte(Utf8[at - 1])) || !search.MayStart(Utf8, at)) continue;
-    const qsizetype counter = search.Counters.MatchAt(Utf8, at);
-    const qsizetype date = search.Dates.MatchAt(Utf8, at);
+    // A link's target ("#comments") is where it leads: no count or date starts inside it.
+    if (Utf8[at] == TargetMark && (at == 0 || Utf8[at - 1] == ' ')) {
+      at = Utf8.indexOf(' ', at);
+      if (at < 0) break;
+      continue;
+    }
+    while (given < Counters.size() && Counters[given].Start < at) ++given;
+    const bool isGiven = given < Counters.size() && Counters[given].Start == at;
+    const bool mayStart = !(at > 0 && IsWordByte(Utf8[at - 1])) && search.MayStart(Utf8, at);
+    if (!isGiven && !mayStart) continue;
+    qsizetype counter = mayStart ? search.Counters.MatchAt(Utf8, at) : -1;
+    const qsizetype date = mayStart ? search.Dates.MatchAt(Utf8, at) : -1;
+    if (isGiven) counter = std::max(counter, Counters[given].End);
     if (counter <= at && date <= at) continue;
     const bool isCounter = counter >= date;
     spans.push_back({at, isCounter ? counter : date, isCounter ? TNoiseKind::Counter : TNoiseKind::DateTime});

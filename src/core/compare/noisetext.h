@@ -13,6 +13,9 @@ struct TNoiseSpan {
   TNoiseKind Kind;
 };
 
-// Month and day names are known in English, in the language Lang names (a lang attribute such as
-// "de-AT") and in the user's locale. The spans are in order and do not overlap.
-std::vector<TNoiseSpan> FindNoise(const QByteArray& Utf8, const QString& Lang);
+// Month and day names and the words counts stand beside are known in English, in the language Lang
+// names (a lang attribute such as "de-AT") and in the user's locale. Counters are the counts that the
+// page's layout shows as such (pagetext's LayoutCounters), in order. The spans are in order and do not
+// overlap.
+std::vector<TNoiseSpan> FindNoise(const QByteArray& Utf8, const QString& Lang,
+                                  const std::vector<TNoiseSpan>& Counters = {});

@@ -4,6 +4,7 @@
 #include <libxml/SAX2.h>
 #include <libxml/parserInternals.h>
 
+#include <QHash>
 #include <QVarLengthArray>
 
 namespace {
@@ -56,6 +57,44 @@ TElementKind KindOf(const xmlChar* Name, const xmlChar** Attributes) {
   return TElementKind::Seen;
 }
 
+bool HasValue(const xmlChar* const* Value, std::initializer_list<const char*> Wanted) {
+  if (!Value || !*Value) return false;
+  const QByteArray value = QByteArray(reinterpret_cast<const char*>(*Value)).toLower();
+  for (const char* wanted : Wanted)
+    if (value == wanted) return true;
+  return false;
+}
+
+quint8 LayoutOf(const xmlChar* Name, const xmlChar** Attributes) {
+  static const QHash<QByteArray, quint8> byName = {
+      {"p", LayoutBlock},          {"li", LayoutBlock},         {"td", LayoutBlock},
+      {"th", LayoutBlock},         {"dd", LayoutBlock},         {"dt", LayoutBlock},
+      {"blockquote", LayoutBlock}, {"figcaption", LayoutBlock}, {"caption", LayoutBlock},
+      {"h1", LayoutBlock},         {"h2", LayoutBlock},         {"h3", LayoutBlock},
+      {"h4", LayoutBlock},         {"h5", LayoutBlock},         {"h6", LayoutBlock},
+      {"header", LayoutChrome},    {"footer", LayoutChrome},    {"nav", LayoutChrome},
+      {"aside", LayoutChrome},     {"menu", LayoutChrome},      {"a", LayoutHolder},
+      {"button", LayoutHolder},    {"span", LayoutHolder},      {"small", LayoutHolder},
+      {"sup", LayoutHolder},       {"sub", LayoutHolder},       {"strong", LayoutHolder},
+      {"b", LayoutHolder},         {"em", LayoutHolder},        {"i", LayoutHolder},
+      {"mark", LayoutHolder},      {"label", LayoutHolder},     {"data", LayoutHolder},
+      {"output", LayoutHolder},    {"bdi", LayoutHolder}};
+  const quint8 layout =
+      byName.value(QByteArray::fromRawData(reinterpret_cast<const char*>(Name), xmlStrlen(Name)));
+  const xmlChar* const* role = FindAttribute(Attributes, "role");
+  if (HasValue(role, {"banner", "navigation", "contentinfo", "complementary", "menu", "menubar", "toolbar"}))
+    return LayoutChrome;
+  if (layout) return layout;
+  if (HasValue(role, {"button"})) return LayoutHolder;
+  // Any other element is a badge when its class says it holds a count ("vote-count", "badge").
+  const xmlChar* const* classes = FindAttribute(Attributes, "class");
+  if (!classes || !*classes) return 0;
+  for (const char* hint :
+       {"badge", "count", "pill", "bubble", "num", "total", "score", "tally", "stat", "vote"})
+    if (xmlStrcasestr(*classes, reinterpret_cast<const xmlChar*>(hint))) return LayoutHolder;
+  return 0;
+}
+
 // The attributes the walk reads. Unless XPath looks at the tree, it is built without the others: each
 // one costs three blocks of memory to build and three to free.
 bool IsWalkedAttribute(const xmlChar* Name) {
@@ -76,7 +115,8 @@ void OnStartElement(void* Context, const xmlChar* Name, const xmlChar** Attribut
   auto* context = static_cast<xmlParserCtxtPtr>(Context);
   // An element's own _private is ours: one past the index of its record.
   if (!context->node) return;
-  hooks->Elements.push_back({InputOffset(context), KindOf(context->node->name, Attributes)});
+  hooks->Elements.push_back({InputOffset(context), KindOf(context->node->name, Attributes),
+                             LayoutOf(context->node->name, Attributes)});
   context->node->_private = reinterpret_cast<void*>(static_cast<quintptr>(hooks->Elements.size()));
 }
 

@@ -20,9 +20,17 @@ struct TRun {
 // What the walk needs of an element, noted while the parser has its start tag at hand.
 enum class TElementKind : quint8 { Seen, Unseen, Link, Image };
 
+// Where an element stands in the page's layout, for the counts it shows (the bits of Layout).
+enum TLayout : quint8 {
+  LayoutBlock = 1,   // a paragraph, list item, table cell or heading: running text, with words of its own
+  LayoutChrome = 2,  // the page's header, footer, navigation or side column: never running text
+  LayoutHolder = 4,  // a link, button, badge or inline run, whose whole text may be a count
+};
+
 struct TElement {
   quint32 TagEnd;  // where its start tag ended in the input
   TElementKind Kind;
+  quint8 Layout;
 };
 
 struct TDocDeleter {

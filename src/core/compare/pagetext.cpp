@@ -7,6 +7,7 @@
 #include <unordered_set>
 
 #include "compare/jsontext.h"
+#include "compare/layoutcounters.h"
 #include "compare/pagebody.h"
 #include "compare/pageparse.h"
 #include "compare/selectors.h"
@@ -91,6 +92,7 @@ struct TWalk {
   const TParsedHtml& Parsed;
   const std::unordered_set<const xmlNode*>& Ignored;
   TTextBuilder& Builder;
+  TLayoutCounters& Counters;
 
   const TElement* Record(const xmlNode* Node) const {
     if (Node->type != XML_ELEMENT_NODE || !Node->_private) return nullptr;
@@ -109,6 +111,12 @@ struct TWalk {
   }
 
   void Text(const xmlNode* Node) {
+    const qsizetype before = static_cast<qsizetype>(Builder.Text.size());
+    TextRuns(Node);
+    if (static_cast<qsizetype>(Builder.Text.size()) > before) Counters.Words(Builder.Text, before);
+  }
+
+  void TextRuns(const xmlNode* Node) {
     const char* content = reinterpret_cast<const char*>(Node->content);
     if (!content) return;
     const qsizetype length = static_cast<qsizetype>(strlen(content));
@@ -140,6 +148,7 @@ struct TWalk {
     else if (element && element->Kind == TElementKind::Image)
       Builder.Target(Attribute(Node, "src"), true, ElementOffset(Node));
     Builder.Boundary();
+    if (element && element->Layout) Counters.Enter(Node, element->Layout, Builder.Text.size());
   }
 
   // Without recursion: markup nested 100,000 deep must not use up the stack.
@@ -158,12 +167,17 @@ struct TWalk {
         node = node->children;
         continue;
       }
+      Counters.Leave(node, Builder.Text);
       while (node && node != Root && !node->next) {
         node = node->parent;
-        if (node && node->type == XML_ELEMENT_NODE) Builder.Boundary();
+        if (node && node->type == XML_ELEMENT_NODE) {
+          Builder.Boundary();
+          Counters.Leave(node, Builder.Text);
+        }
       }
       node = node == Root || !node ? nullptr : node->next;
     }
+    Counters.LeaveAll(Builder.Text);
   }
 };
 
@@ -215,9 +229,11 @@ void ReadHtml(const TUtf8Body& Body, quint32 BodyStart, const QStringList& Watch
   TTextBuilder builder{Body, BodyStart, {}, {}};
   builder.Text.reserve(Body.Utf8.size());
   builder.Origin.reserve(Body.Utf8.size());
-  TWalk walk{parsed, ignoredSet, builder};
+  TLayoutCounters counters;
+  TWalk walk{parsed, ignoredSet, builder, counters};
   if (WatchOnly.isEmpty()) {
     walk.Subtree(reinterpret_cast<const xmlNode*>(doc.get()));
+    Out.LayoutCounters = counters.Take(builder.Text);
     builder.Finish(Out);
     return;
   }
@@ -228,6 +244,7 @@ void ReadHtml(const TUtf8Body& Body, quint32 BodyStart, const QStringList& Watch
     walk.Subtree(node);
     builder.Boundary();
   }
+  Out.LayoutCounters = counters.Take(builder.Text);
   builder.Finish(Out);
   Out.NothingToWatch = watched.empty();
 }
@@ -256,6 +273,7 @@ bool SameTextSource(const QByteArray& A, const QByteArray& B) {
 TPageText ReadPageText(const QByteArray& Response, const QStringList& WatchOnly, const QStringList& Ignore,
                        const QStringList& JsonPaths) {
   TPageText out;
+  out.Response = Response;
   const TResponseParts parts = SplitResponse(Response);
   const QByteArrayView body = QByteArrayView(Response).sliced(parts.BodyStart);
   const quint32 bodyStart = static_cast<quint32>(parts.BodyStart);

@@ -17,9 +17,13 @@ struct TPageText {
   // beginning with TargetMark, right where the element starts.
   QByteArray Text;
   std::vector<quint32> Origin;  // per byte of Text: its offset in the response
+  // The response itself (shared, not copied): the number conditions read their places in it again.
+  QByteArray Response;
   QString Lang;                 // the page's lang attribute, for the names of months and days
   bool NothingToWatch = false;  // "Watch only" selectors or "Watch the JSON at" paths matched nothing
-  QString BadRule;              // a selector or path that does not compile, when one was given
+  // The counts the page's layout shows as counters (a link's whole text "13", a badge), in order.
+  std::vector<TNoiseSpan> LayoutCounters;
+  QString BadRule;  // a selector or path that does not compile, when one was given
   // A feed is compared by its entries, not by Text.
   TFeed Feed;
   // Why a response that claims to be text (JSON, a feed) could not be read as such; it is then no text.

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "app/settings.h"
+#include "compare/conditions.h"
 #include "compare/feedcompare.h"
 #include "compare/noisetext.h"
 #include "compare/pattern.h"
@@ -73,7 +74,8 @@ bool Mask(const TPageText& Page, const TTextRules& Rules, const TPatterns& Patte
     if (result == TPattern::TResult::OverLimit) return false;
   }
   if (Rules.IgnoreDates)
-    for (const TNoiseSpan& noise : Page.NoiseNoted ? Page.Noise : FindNoise(Page.Text, Page.Lang))
+    for (const TNoiseSpan& noise :
+         Page.NoiseNoted ? Page.Noise : FindNoise(Page.Text, Page.Lang, Page.LayoutCounters))
       if (!InTarget(Page.Text, noise.Start, noise.End))
         spans.push_back({noise.Start, noise.End, noise.Kind == TNoiseKind::DateTime ? -1 : -2});
   // The user's own patterns come first where they overlap a date.
@@ -192,7 +194,7 @@ bool ComparesText(const TCompareRules& Rules) {
 
 void NoteNoise(TPageText& Page) {
   if (Page.NoiseNoted) return;
-  Page.Noise = FindNoise(Page.Text, Page.Lang);
+  Page.Noise = FindNoise(Page.Text, Page.Lang, Page.LayoutCounters);
   Page.NoiseNoted = true;
 }
 
@@ -219,8 +221,10 @@ TTextVerdict CompareTexts(const TPageText& New, const TPageText& Old, const TTex
     return verdict;
   }
   const qint32 difference = MaskedOrigin(New, newMasked, FirstDifference(newMasked.Text, oldMasked.Text));
-  if (Rules.CountOnlyWhen.isEmpty())
+  if (Rules.CountOnlyWhen.isEmpty() && Rules.NumberConditions.isEmpty())
     return Counts(difference, "changed at byte " + QString::number(difference));
+  // The change counts when any one of the rules holds; otherwise the note says why each did not.
+  QStringList unheld;
   for (const QString& entry : Rules.CountOnlyWhen) {
     const std::optional<qsizetype> inNew = Find(entry, New.Text, budget);
     const std::optional<qsizetype> inOld = Find(entry, Old.Text, budget);
@@ -230,5 +234,12 @@ TTextVerdict CompareTexts(const TPageText& New, const TPageText& Old, const TTex
     if (*inNew >= 0) return Counts(WordOrigin(New, *inNew), "\"" + entry + "\" appeared");
     return Counts(difference, "\"" + entry + "\" disappeared");
   }
-  return {false, 0, 0, 0, 0, QStringLiteral("unchanged: nothing it counts appeared or disappeared")};
+  if (!Rules.CountOnlyWhen.isEmpty()) unheld << QStringLiteral("nothing it counts appeared or disappeared");
+  for (const QString& entry : Rules.NumberConditions) {
+    const TConditionCheck check = CheckCondition(entry, New, Old);
+    if (check.Broken) return Counts(difference, check.Note + "; counted as changed");
+    if (check.Holds) return Counts(check.ChangePos, "counted: " + check.Note);
+    unheld << check.Note;
+  }
+  return {false, 0, 0, 0, 0, "unchanged: " + unheld.join("; ")};
 }

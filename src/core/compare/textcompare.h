@@ -12,6 +12,9 @@ struct TTextRules {
   bool IgnoreDates = false;
   QStringList IgnoreText;     // regular expressions
   QStringList CountOnlyWhen;  // texts, or regular expressions written between slashes
+  // "price: .price below 50" and the like (compare/conditions.h); its initializer lets a rules list
+  // that names only the fields above leave it out.
+  QStringList NumberConditions = {};
 };
 
 struct TTextVerdict {

@@ -31,8 +31,8 @@ QString EntryLine(const TmyOutlineItem& Item, int Level, const TRulesTable& Rule
       rules == Rules.end() || rules->IsDefault()
           ? QString()
           : " " + BookmarkRulesMark + "=" + QString::fromLatin1(EncodeCompareRules(*rules));
-  return Indent(Level) + "<DT><A HREF=\"" + Item.Path + "\" ISUNIQUE_ID=" + QString::number(Item.CacheID) +
-         ownRules + " >" + title + "</A>";
+  return Indent(Level) + "<DT><A HREF=\"" + EncodeEntities(Item.Path) +
+         "\" ISUNIQUE_ID=" + QString::number(Item.CacheID) + ownRules + " >" + title + "</A>";
 }
 
 void WriteLine(QIODevice& Device, const QString& Line) {

@@ -65,12 +65,14 @@ struct TBookmarkImport {
   std::unique_ptr<TmyOutlineItem> PageItem(const QString& Line, const QString& Title) {
     auto item = std::make_unique<TmyKestrineItem>(Owner);
     item->Title = Title;
-    item->Path = ShortStr(EntryURL(Line));
+    // Browsers write "&" in an address as "&amp;", as in its title.
+    item->Path = ShortStr(DecodeEntities(EntryURL(Line)));
     if (const std::optional<QString> text = RulesText(Line)) {
       if (const std::optional<TCompareRules> rules = DecodeCompareRules(text->toLatin1()))
         Read.Rules.emplace_back(item.get(), *rules);
       else
-        Read.Problems << "Error reading in the comparison rules for " + item->Path;
+        Read.Problems << "The comparison rules of " + item->Path +
+                             " in the bookmark file cannot be read; the page follows the global settings.";
     }
     if (!Line.contains(UniqueIDMark)) return item;
     bool number = false;
@@ -78,7 +80,8 @@ struct TBookmarkImport {
     if (number)
       item->CacheID = id;
     else
-      Read.Problems << "Error reading in cache ID for " + item->Path;
+      Read.Problems << "The cache ID of " + item->Path +
+                           " in the bookmark file cannot be read; the page starts without a stored copy.";
     return item;
   }
 

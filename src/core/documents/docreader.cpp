@@ -165,7 +165,7 @@ TDocumentRead ReadDocumentInto(QByteArrayView Bytes, TOutlineTree& Outline, TIte
   } catch (const TReadStopped&) {
     return TDocumentRead{false, QString(), reader.Origin, true};
   } catch (const TDamagedDocument&) {
-    return failed("Error in reading in file.");
+    return failed("The file is damaged; the items before the damage were read.");
   } catch (const std::exception&) {
     return failed("Error in opening file.");
   }

@@ -1,14 +1,20 @@
 #include "documents/fileio.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QStringDecoder>
 
-std::optional<QByteArray> ReadWholeFile(const QString& FileName) {
+std::optional<QByteArray> ReadWholeFile(const QString& FileName, QString* Why) {
   QFile file(FileName);
   QByteArray bytes;
+  if (QFileInfo(FileName).isDir()) {
+    if (Why) *Why = QStringLiteral("it is a folder");
+    return std::nullopt;
+  }
   if (file.open(QIODevice::ReadOnly)) bytes = file.readAll();
-  if (file.error() != QFileDevice::NoError) return std::nullopt;
-  return bytes;
+  if (file.error() == QFileDevice::NoError) return bytes;
+  if (Why) *Why = file.errorString();
+  return std::nullopt;
 }
 
 QString TextFromBytes(const QByteArray& Bytes) {

@@ -7,8 +7,9 @@
 
 #include "app/texthelpers.h"
 
-// The whole file; none when it cannot be opened or read to its end.
-std::optional<QByteArray> ReadWholeFile(const QString& FileName);
+// The whole file; none, with the system's reason in Why when asked for, when it cannot be opened or
+// read to its end.
+std::optional<QByteArray> ReadWholeFile(const QString& FileName, QString* Why = nullptr);
 
 // Files are written in UTF-8; bytes that are not UTF-8 come from older files and are read as Latin-1.
 QString TextFromBytes(const QByteArray& Bytes);

@@ -1,5 +1,6 @@
 #include "documents/outlinefiles.h"
 
+#include <QFileInfo>
 #include <climits>
 
 #include "app/dialogs.h"
@@ -54,13 +55,20 @@ struct TReadBox {
   std::shared_ptr<TProgressBox> Box;
 };
 
+// A file replaced through a temporary one is never left half-written.
+QString NotWritten(const QString& FileName, const QString& Reason) {
+  return "The file " + FileName + " could not be written: " + Reason +
+         (QFileInfo::exists(FileName) ? QStringLiteral(". The old file is kept.") : QStringLiteral("."));
+}
+
 }  // namespace
 
 bool ReadDocument(TOutlineDocument* Document, const QString& FileName) {
   if (!Document) return false;
-  const std::optional<QByteArray> bytes = ReadWholeFile(FileName);
+  QString why;
+  const std::optional<QByteArray> bytes = ReadWholeFile(FileName, &why);
   if (!bytes) {
-    ReportMessage("Error in opening file.");
+    ReportMessage("The file " + FileName + " cannot be read: " + why + ".");
     return false;
   }
   return ReadDocumentFrom(*Document, *bytes);
@@ -93,7 +101,7 @@ bool WriteDocument(TOutlineDocument* Document, const QString& FileName) {
   });
   if (!ran) return false;
   if (refused) {
-    ReportMessage("Error \"" + *refused + "\" in writing to file.");
+    ReportMessage(NotWritten(FileName, *refused));
     return false;
   }
   Document->Status.SetStatusText(QStringLiteral("Done writing file."));
@@ -133,7 +141,7 @@ bool ExportBookmarks(TOutlineDocument* Document, const QString& FileName) {
                       StatusProgress(*Document, QStringLiteral("Exporting: ")));
   });
   if (refused) {
-    ReportMessage("Error while trying to create or open file for export.");
+    ReportMessage(NotWritten(FileName, *refused));
     return false;
   }
   Document->Status.SetStatusText(remembered);

@@ -11,6 +11,7 @@ constexpr char WatchKey = 'w';
 constexpr char IgnoreKey = 'i';
 constexpr char TextKey = 't';
 constexpr char WhenKey = 'c';
+constexpr char NumberKey = 'n';
 constexpr char JsonPathKey = 'j';
 constexpr char RenderKey = 'r';
 constexpr char WaitForKey = 'u';
@@ -51,6 +52,7 @@ QByteArray EncodeCompareRules(const TCompareRules& Rules) {
   for (const QString& s : Rules.Ignore) add(IgnoreKey, s);
   for (const QString& s : Rules.IgnoreText) add(TextKey, s);
   for (const QString& s : Rules.CountOnlyWhen) add(WhenKey, s);
+  for (const QString& s : Rules.NumberConditions) add(NumberKey, s);
   for (const QString& s : Rules.JsonPaths) add(JsonPathKey, s);
   // Written only when set, so the rules of an item that does not render read as they always have.
   if (Rules.Render != AsGlobalSetting) add(RenderKey, QString::number(Rules.Render));
@@ -93,6 +95,9 @@ std::optional<TCompareRules> DecodeCompareRules(const QByteArray& Encoded) {
         break;
       case WhenKey:
         rules.CountOnlyWhen << value;
+        break;
+      case NumberKey:
+        rules.NumberConditions << value;
         break;
       case JsonPathKey:
         rules.JsonPaths << value;

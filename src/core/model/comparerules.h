@@ -18,6 +18,7 @@ struct TCompareRules {
   QStringList Ignore;                    // CSS selectors of parts to leave out
   QStringList IgnoreText;                // regular expressions
   QStringList CountOnlyWhen;             // texts, or regular expressions written between slashes
+  QStringList NumberConditions;          // "price: .price below 50", "... changes by at least 10 %"
   QStringList JsonPaths;                 // "Watch the JSON at": paths such as $.items[*].price
   qint32 Render = AsGlobalSetting;       // rendered by the browser: 1, or 0 read as it comes
   QString WaitFor;                       // a CSS selector a rendered page is waited for; empty: none

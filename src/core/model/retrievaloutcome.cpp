@@ -17,6 +17,7 @@ constexpr TFailureText FailureTexts[] = {
     {TRetrievalOutcome::NotHTTP, "The server's answer is not an HTTP response."},
     {TRetrievalOutcome::BodyDamaged, "The page's compressed body is damaged."},
     {TRetrievalOutcome::BotCheck, "The site answered with a bot check instead of the page."},
+    {TRetrievalOutcome::NotStored, "The copy could not be stored:"},
     {TRetrievalOutcome::OpenFailed, "Could not open socket; host name may be wrong."},
     {TRetrievalOutcome::SecureFailed, "Secure connection failed."},
     {TRetrievalOutcome::AddressNotValid, "The address is not valid."},

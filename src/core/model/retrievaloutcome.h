@@ -16,6 +16,7 @@ enum class TRetrievalOutcome : qint16 {
   NotHTTP = -7,       // no status line, or the connection closed inside the header
   BodyDamaged = -8,   // a compressed or chunked body that does not decode
   BotCheck = -9,      // a bot wall answered instead of the page; the earlier copy stays
+  NotStored = -10,    // the copy or its index line could not be written, or no cache id was left for it
   OpenFailed = -100,  // the host was not found or the connect could not start
   SecureFailed = -101,
   AddressNotValid = -102,

@@ -1,11 +1,13 @@
 #include "outline/autoretrieval.h"
 
 #include "app/clock.h"
+#include "app/datetime.h"
 #include "app/dialogs.h"
 #include "app/messages.h"
 #include "app/notifications.h"
 #include "app/outcome.h"
 #include "app/settings.h"
+#include "model/kestitem.h"
 #include "outline/outlinestatus.h"
 #include "outline/outlinetree.h"
 #include "retrieval/interval.h"
@@ -21,6 +23,36 @@ TInterval ResolveInterval(const TOutlineTree& Outline, int Line, bool AutoRetrie
     if (!(parent->RetrieveMode & 2))
       return {(parent->RetrieveMode & 1) != 0, parent->RetrieveScale, parent->RetrieveCount};
   }
+}
+
+std::optional<TInterval> AutomaticInterval(const TOutlineTree& Outline, int Line, bool AutoRetrievalOn) {
+  const TmyOutlineItem* item = Line > 0 && Line <= Outline.ItemCount() ? Outline.Data(Line) : nullptr;
+  if (!AutoRetrievalOn || !item || item->IsFolder || !(item->RetrieveMode & 1)) return std::nullopt;
+  const TInterval interval = (item->RetrieveMode & 2)
+                                 ? ResolveInterval(Outline, Line, AutoRetrievalOn)
+                                 : TInterval{true, item->RetrieveScale, item->RetrieveCount};
+  if (!interval.Enabled) return std::nullopt;
+  return interval;
+}
+
+std::optional<TDateTime> OverdueFrom(const TOutlineTree& Outline, int Line, bool AutoRetrievalOn) {
+  const std::optional<TInterval> interval = AutomaticInterval(Outline, Line, AutoRetrievalOn);
+  if (!interval) return std::nullopt;
+  const TDateTime last = Outline.Data(Line)->LastRetrieved;
+  if (last == Never) return std::nullopt;
+  return OverdueTime(last, interval->Count, interval->Unit);
+}
+
+std::optional<TInterval> OverdueInterval(const TOutlineTree& Outline, int Line, bool AutoRetrievalOn,
+                                         TDateTime Now) {
+  const std::optional<TDateTime> from = OverdueFrom(Outline, Line, AutoRetrievalOn);
+  if (!from || Now <= *from) return std::nullopt;
+  return AutomaticInterval(Outline, Line, AutoRetrievalOn);
+}
+
+QString OverdueText(const TmyOutlineItem& Item, const TInterval& Interval) {
+  return "Overdue: last retrieved " + DateTimeToText(Item.LastRetrieved) + ", every " +
+         IntervalText(Interval.Count, Interval.Unit);
 }
 
 TAutoRetrieval::TAutoRetrieval(TOutlineTree& AOutline, TOutlineStatus& AStatus)
@@ -55,12 +87,10 @@ void TAutoRetrieval::HandleIdle() {
   QueueDueItems();
   if (IdleScanPos <= 0 || IdleScanPos > lines) IdleScanPos = 1;
   const int line = IdleScanPos++;
+  const std::optional<TInterval> automatic = AutomaticInterval(Outline, line, AutoRetrieval());
+  if (!automatic) return;
+  const TInterval& interval = *automatic;
   TmyOutlineItem* item = Outline.Data(line);
-  if (!item || item->IsFolder || !(item->RetrieveMode & 1)) return;
-  const TInterval interval = (item->RetrieveMode & 2)
-                                 ? ResolveInterval(Outline, line, AutoRetrieval())
-                                 : TInterval{true, item->RetrieveScale, item->RetrieveCount};
-  if (!interval.Enabled) return;
   if (Scheduler->TellClockSetBack(item, Clock().Now() < item->LastRetrieved)) {
     ReportMessage("Note: Clock has been set back.");
     return;
@@ -116,6 +146,7 @@ void TAutoRetrieval::RetrievalEnded(TmyOutlineItem* Item) {
   Notices.Ended(*Item, Clock().TickCount());
   // The progress beside the caption has moved on.
   emit Status.CaptionChanged();
+  emit RetrievalFinished(Item);
   PassNotices();
 }
 

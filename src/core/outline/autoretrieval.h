@@ -4,6 +4,7 @@
 // the ends of retrievals tell the user.
 #include <QObject>
 #include <memory>
+#include <optional>
 
 #include "outline/duetimes.h"
 #include "outline/retrievalnotices.h"
@@ -15,6 +16,18 @@ class TmyScheduler;
 
 // The interval that the item of line Line takes from its folders, or the global one at the top level.
 TInterval ResolveInterval(const TOutlineTree& Outline, int Line, bool AutoRetrievalOn);
+// How often the page item of the line is retrieved automatically, its own interval or its folders'; none
+// for a folder, a line without an item, an item retrieved only by hand, or while automatic retrieval is off.
+std::optional<TInterval> AutomaticInterval(const TOutlineTree& Outline, int Line, bool AutoRetrievalOn);
+// The interval of the line's page item while it is long overdue at Now: its interval ran out more than
+// twice its interval ago and no retrieval has ended since (a stuck queue, a host that never answers in
+// time, a program that was not running). An item never retrieved is waiting for its first, not overdue.
+std::optional<TInterval> OverdueInterval(const TOutlineTree& Outline, int Line, bool AutoRetrievalOn,
+                                         TDateTime Now);
+// When the line's page item will be long overdue, if it is not yet; none when it never will be.
+std::optional<TDateTime> OverdueFrom(const TOutlineTree& Outline, int Line, bool AutoRetrievalOn);
+// "Overdue: last retrieved <date>, every <interval>"
+QString OverdueText(const TmyOutlineItem& Item, const TInterval& Interval);
 
 class TAutoRetrieval : public QObject {
   Q_OBJECT
@@ -74,6 +87,8 @@ class TAutoRetrieval : public QObject {
   void AutoRetrievalChanged(bool On);
   // Off while retrieve all queues the outline.
   void RetrieveAllEnabledChanged(bool Enabled);
+  // A retrieval of the item has ended, stored, failed or stopped.
+  void RetrievalFinished(TmyOutlineItem* Item);
 
  private:
   // Queues every page item whose interval has run out, however far the per-line pass is from its line.

@@ -1,17 +1,36 @@
 // The selection: its status line, the keys of the outline and the double-click action.
 #include "outline/outlinecommands.h"
 
+#include "app/clock.h"
 #include "app/datetime.h"
 #include "app/messages.h"
 #include "app/settings.h"
 #include "app/texthelpers.h"
+#include "outline/autoretrieval.h"
 #include "outline/outlinedocument.h"
 #include "outline/outlinestatus.h"
 #include "outline/outlineview.h"
 #include "retrieval/retrieve.h"
 
-TOutlineCommands::TOutlineCommands(TOutlineDocument& ADocument, TOutlineStatus& AStatus)
-    : Document(ADocument), Outline1(ADocument.Outline1), Status(AStatus) {}
+namespace {
+
+const QString OverduePrefix = QStringLiteral("Overdue: ");
+
+}  // namespace
+
+TOutlineCommands::TOutlineCommands(TOutlineDocument& ADocument, TOutlineStatus& AStatus,
+                                   const TAutoRetrieval& ARetrieval)
+    : Document(ADocument), Outline1(ADocument.Outline1), Status(AStatus), Retrieval(ARetrieval) {
+  connect(&Retrieval, &TAutoRetrieval::RetrievalFinished, this, &TOutlineCommands::OverdueMayHaveChanged);
+}
+
+void TOutlineCommands::OverdueMayHaveChanged() {
+  const int selected = Outline1.SelectedItem();
+  if (selected <= 0 || !Status.StatusItem || Outline1.Data(selected) != Status.StatusItem) return;
+  const bool overdue =
+      OverdueInterval(Outline1, selected, Retrieval.AutoRetrieval(), Clock().Now()).has_value();
+  if (overdue != Status.StatusText().startsWith(OverduePrefix)) DescribeSelection();
+}
 
 void TOutlineCommands::DescribeSelection() {
   Guarded("Error in mouse click routine.", [&] {
@@ -29,7 +48,9 @@ void TOutlineCommands::DescribeSelection() {
       Status.StatusItem = nullptr;
     } else {
       const QString address = item->RetrievedFrom.isEmpty() ? item->Path : item->RetrievedFrom;
-      if (const QString outcome = RetrievalOutcome(item); !outcome.isEmpty())
+      if (const auto overdue = OverdueInterval(Outline1, selected, Retrieval.AutoRetrieval(), Clock().Now()))
+        Status.SetStatusText(OverdueText(*item, *overdue));
+      else if (const QString outcome = RetrievalOutcome(item); !outcome.isEmpty())
         Status.SetStatusText(ShortStr(outcome + "    " + address));
       else if (YearOf(item->LastChanged) == 1)
         Status.SetStatusText(ShortStr("(not retrieved)    " + address));

@@ -17,7 +17,7 @@ class TmyOutlineItem;
 class TOutlineCommands : public QObject {
   Q_OBJECT
  public:
-  TOutlineCommands(TOutlineDocument& ADocument, TOutlineStatus& AStatus);
+  TOutlineCommands(TOutlineDocument& ADocument, TOutlineStatus& AStatus, const TAutoRetrieval& ARetrieval);
 
   qint32 PopupItemIndex = 0;            // the line under the last right click; 0 when none
   qint32 DropLinePos = -1;              // y of the drop line in the outline; -1 when none is drawn
@@ -25,6 +25,9 @@ class TOutlineCommands : public QObject {
 
   // The status line for the selected line.
   void DescribeSelection();
+  // Time has passed or a retrieval has ended: the status line of the selected item follows whether it
+  // is long overdue.
+  void OverdueMayHaveChanged();
   // What the double-click setting asks for the selected page item.
   void OpenSelected();
   // Left, Right and Enter are always consumed (true); every other key is left to the outline.
@@ -88,4 +91,5 @@ class TOutlineCommands : public QObject {
   TOutlineDocument& Document;
   TOutlineTree& Outline1;
   TOutlineStatus& Status;
+  const TAutoRetrieval& Retrieval;
 };

@@ -49,6 +49,8 @@ void TOutlineCommands::AddGrabbedItem(const QString& Title, const QString& Path)
     Guarded(QString(), [&] { PlaceNewItem(selected, added, item); });
     Document.SetModified(true);
     Status.SetCaption("Added item for \"" + Title + "\".");
+    // The new line is the selection now, and the status line tells of it, not of the line before.
+    DescribeSelection();
   });
 }
 

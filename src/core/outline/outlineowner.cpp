@@ -5,7 +5,7 @@
 #include "outline/outlineview.h"
 
 TOutlineOwner::TOutlineOwner()
-    : Document(Status), Retrieval(Document.Outline1, Status), Commands(Document, Status) {
+    : Document(Status), Retrieval(Document.Outline1, Status), Commands(Document, Status, Retrieval) {
   Status.AttachRetrieval(&Retrieval);
 }
 

@@ -1,6 +1,10 @@
 #include "outline/retrievalnotices.h"
 
+#include <algorithm>
+
+#include "app/outcome.h"
 #include "model/kestitem.h"
+#include "retrieval/retrieve.h"
 
 namespace {
 
@@ -23,12 +27,15 @@ QString RetrieveAllSummary(int Retrieved, int Changed, int Failed) {
 
 void TRetrievalNotices::StartRun(const std::vector<const TmyOutlineItem*>& Items) {
   Pending = {Items.begin(), Items.end()};
+  Order.clear();
+  for (const TmyOutlineItem* item : Items) Order.emplace(item, Order.size());
   Total = static_cast<int>(Pending.size());
   EndedCount = ChangedCount = FailedCount = 0;
 }
 
 void TRetrievalNotices::StopRun() {
   Pending.clear();
+  Order.clear();
   Total = 0;
 }
 
@@ -38,17 +45,17 @@ QString TRetrievalNotices::Progress() const {
 }
 
 void TRetrievalNotices::Ended(const TmyOutlineItem& Item, uint32_t Tick) {
-  // A stopped or failed retrieval (a bot check among them) stored nothing, so whatever its flag says is
-  // not news.
-  const bool stopped = Item.Outcome() == TRetrievalOutcome::Stopped;
-  if (Item.Changed && !stopped && !IsFailure(Item.Outcome())) {
+  // A page that stored nothing, or whose answer is an error page, is no change to tell of, whatever its
+  // flag says.
+  const QString failure = RetrievalFailure(&Item);
+  if (!failure.isEmpty()) TellBatchLog(Item.Path + ": " + failure);
+  if (Item.Changed && failure.isEmpty()) {
     ChangedTitles << Item.Title;
     LastChangeTick = Tick;
   }
   if (Pending.erase(&Item) == 0) return;
   ++EndedCount;
-  if (stopped) return;
-  if (IsFailure(Item.Outcome()))
+  if (!failure.isEmpty())
     ++FailedCount;
   else if (Item.Changed)
     ++ChangedCount;
@@ -61,6 +68,12 @@ void TRetrievalNotices::Forget(const TmyOutlineItem* Item) {
 std::optional<QString> TRetrievalNotices::FinishRun() {
   if (!RunActive()) return std::nullopt;
   const int neverStarted = static_cast<int>(Pending.size());
+  // In the outline's order, as the run took them.
+  std::vector<const TmyOutlineItem*> left(Pending.begin(), Pending.end());
+  std::sort(left.begin(), left.end(),
+            [this](const TmyOutlineItem* A, const TmyOutlineItem* B) { return Order.at(A) < Order.at(B); });
+  for (const TmyOutlineItem* item : left)
+    TellBatchLog(item->Path + QStringLiteral(": the run ended before this page was retrieved."));
   const QString summary = RetrieveAllSummary(Total, ChangedCount, FailedCount + neverStarted);
   StopRun();
   return summary;

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <cstdint>
 #include <optional>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -29,19 +30,23 @@ class TRetrievalNotices {
   // "12 of 219" while a run is on, empty otherwise.
   QString Progress() const;
 
-  // An item's retrieval ended (stopped, failed or stored) at the tick given.
+  // An item's retrieval ended (stopped, failed, refused or stored) at the tick given. One that stored
+  // nothing, or a page that is not 2xx, gets its line on standard error in batch mode, counts as failed
+  // and is no change for the notice.
   void Ended(const TmyOutlineItem& Item, uint32_t Tick);
   void Forget(const TmyOutlineItem* Item);
 
   // Asked when nothing is queued or retrieving: the summary of the run that has just ended, if any.
-  // Pages of the run that never got under way (no host, say) count as failed.
+  // Pages of the run that never got under way (the run was stopped first) count as failed, each with
+  // its line in batch mode.
   std::optional<QString> FinishRun();
   // The notice of the changes seen since the last one, once they have been quiet long enough or at
   // once; they are forgotten as it is handed out.
   std::optional<QString> TakeChangeNotice(uint32_t Tick, bool AtOnce);
 
  private:
-  std::unordered_set<const TmyOutlineItem*> Pending;  // pages of the run not yet ended
+  std::unordered_set<const TmyOutlineItem*> Pending;        // pages of the run not yet ended
+  std::unordered_map<const TmyOutlineItem*, size_t> Order;  // each page's place in the run
   int Total = 0;
   int EndedCount = 0;
   int ChangedCount = 0;

@@ -39,3 +39,15 @@ std::optional<TDateTime> DueTime(TDateTime LastRetrieved, int Count, int Unit) {
   // IsDue asks for time to have passed at all, and allows the same millisecond of slack.
   return LastRetrieved + std::max(Count * unit - 1.0 / 86400000, 1.0 / 86400000);
 }
+
+std::optional<TDateTime> OverdueTime(TDateTime LastRetrieved, int Count, int Unit) {
+  const double unit = UnitInDays(Unit);
+  if (unit == 0 || Count <= 0) return std::nullopt;
+  return LastRetrieved + 3 * Count * unit;
+}
+
+QString IntervalText(int Count, int Unit) {
+  static const char* const Units[] = {"second", "minute", "hour", "day"};
+  const QString unit = Unit >= 1 && Unit <= 4 ? QLatin1String(Units[Unit - 1]) : QStringLiteral("unit");
+  return QString::number(Count) + QLatin1Char(' ') + unit + (Count == 1 ? QString() : QStringLiteral("s"));
+}

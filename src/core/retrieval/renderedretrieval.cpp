@@ -55,11 +55,12 @@ void TRetrieval::RetrieveRendered(bool ByUser) {
     SetOut(ByUser);
     AskedConditionally = false;
     if (Target.Host.isEmpty()) {
+      Refused(TRetrievalOutcome::AddressNotValid, QStringLiteral("It names no host."));
       ShowRetrievalStatus("Error - Missing or incorrect host in path.", Item);
       return;
     }
     if (!Target.Valid()) {
-      AddressNotValid();
+      Refused(TRetrievalOutcome::AddressNotValid, Target.Problem);
       return;
     }
     Guarded("ERROR trying to grab a socket for " + Item->Path,

@@ -6,7 +6,6 @@
 #include "app/clock.h"
 #include "app/httpstatus.h"
 #include "app/messages.h"
-#include "app/outcome.h"
 #include "app/settings.h"
 #include "app/texthelpers.h"
 #include "cache/cachefile.h"
@@ -31,16 +30,15 @@ bool IsRedirect(int Code) {
   return Code == 301 || Code == 302 || Code == 303 || Code == 307 || Code == 308;
 }
 
-// What the batch log says of a retrieval that stored nothing.
-QString FailureText(const TmyOutlineItem* Item) {
+}  // namespace
+
+QString RetrievalFailure(const TmyOutlineItem* Item) {
   if (Item->Outcome() == TRetrievalOutcome::Stopped)
     return QStringLiteral("stopped before the page was received.");
   if (Item->Outcome() == TRetrievalOutcome::NoFailure && Item->BytesRead == 0)
     return QStringLiteral("the server sent nothing.");
-  return RetrievalErrorText(Item->Outcome(), Item->ResultReason);
+  return RetrievalOutcome(Item);
 }
-
-}  // namespace
 
 QString RetrievalOutcome(const TmyOutlineItem* Item) {
   if (Item->Retrieving) return {};
@@ -52,15 +50,18 @@ QString RetrievalOutcome(const TmyOutlineItem* Item) {
   return status.Code == stored ? status.Text() : "HTTP " + QString::number(stored);
 }
 
-void TRetrieval::AddressNotValid() {
+void TRetrieval::Refused(TRetrievalOutcome Outcome, const QString& Reason) {
   // Never opened: the item keeps its copy and says why, and is not retried in a loop.
-  Item->SetOutcome(TRetrievalOutcome::AddressNotValid);
-  Item->ResultReason = Target.Problem;
+  Item->SetOutcome(Outcome);
+  Item->ResultReason = Reason;
   Item->LastRetrieved = Clock().Now();
-  if (TmyScheduler* scheduler = Item->Scheduler()) scheduler->ReturnSocket(Socket);
+  if (TmyScheduler* scheduler = Item->Scheduler(); scheduler && Socket) scheduler->ReturnSocket(Socket);
   Socket = nullptr;
   TellOutcome();
-  if (TItemOwner* owner = Item->Owner()) owner->RepaintOutline();
+  if (TItemOwner* owner = Item->Owner()) {
+    owner->RepaintOutline();
+    owner->RetrievalEnded(Item);
+  }
 }
 
 void TRetrieval::StopRetrieving() {
@@ -118,28 +119,25 @@ bool TRetrieval::Redirected(const QByteArray& Response) {
   return true;
 }
 
-bool TRetrieval::Keep(const QByteArray& Received, const TResponseHead& Head) {
+void TRetrieval::Keep(const QByteArray& Received, const TResponseHead& Head) {
   if (AskedConditionally && ParseStatusLine(Received).Code == 304 && !Item->Data.isEmpty()) {
-    // Not modified: the copy we hold is the page.
-    Item->Changed = false;
-    Item->ChangePos = 0;
-    return true;
+    KeepNotModified(Item);
+    return;
   }
   const TDecodedResponse page = DecodeResponse(Received, Head, LargestResponse());
   if (page.Outcome != TRetrievalOutcome::NoFailure) {
     Item->SetOutcome(page.Outcome);
     Item->ResultReason = page.Reason;
-    return false;
+    return;
   }
   if (BotWallSign(page.Response)) {
     // Compared with the page, a wall would count as a change, and so would the page after it.
     Item->SetOutcome(TRetrievalOutcome::BotCheck);
     Item->CompareNote = QString::fromLatin1(BotCheckNote);
-    return false;
+    return;
   }
   Guarded("ERROR in storing data.",
           [&] { StoreData(page.Response, static_cast<qint32>(page.Response.size()), Item); });
-  return true;
 }
 
 void TRetrieval::SockDisconnect() {
@@ -150,7 +148,6 @@ void TRetrieval::SockDisconnect() {
     Guarded("Error in disconnecting socket for " + Item->Path, [&] {
       Item->LastRetrieved = Clock().Now();
       owner->LastRetrievedChanged(Item);
-      bool kept = false;
       if (Item->BytesRead > 0 && !ReadBuffer.isEmpty() && Item->Outcome() == TRetrievalOutcome::NoFailure) {
         const QByteArray received = ReadBuffer.left(Item->BytesRead);
         const TResponseHead head = ReadResponseHead(received);
@@ -161,9 +158,8 @@ void TRetrieval::SockDisconnect() {
           hop = true;
           return;
         }
-        if (Item->Outcome() == TRetrievalOutcome::NoFailure) kept = Keep(received, head);
+        if (Item->Outcome() == TRetrievalOutcome::NoFailure) Keep(received, head);
       }
-      if (!kept) TellBatchLog(Item->Path + ": " + FailureText(Item));
       ReadBuffer = QByteArray();
       if (Socket) Socket->Close();
       SocketInfo(7);

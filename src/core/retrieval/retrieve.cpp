@@ -7,6 +7,7 @@
 #include "app/clock.h"
 #include "app/httpstatus.h"
 #include "app/messages.h"
+#include "app/outcome.h"
 #include "app/settings.h"
 #include "cache/cachefile.h"
 #include "model/itemowner.h"
@@ -28,6 +29,12 @@ void TRetrieval::RetrieveItem(bool ByUser) {
   if (Item->IsFolder || Item->Path.isEmpty() || Item->Retrieving) return;
   TmyScheduler* scheduler = Item->Scheduler();
   if (!scheduler) return;
+  if (Item->CacheID == 0) {
+    // Ids ran out: nothing retrieved could be stored.
+    NoteExitCode(TExitCode::CacheNotWritten);
+    Refused(TRetrievalOutcome::NotStored, QStringLiteral("the cache has no IDs left."));
+    return;
+  }
   if (RendersWithBrowser(Item)) {
     RetrieveRendered(ByUser);
     return;
@@ -56,13 +63,12 @@ void TRetrieval::RetrieveItem(bool ByUser) {
     };
     SetOut(ByUser);
     if (!Aim()) {
+      Refused(TRetrievalOutcome::AddressNotValid, QStringLiteral("It names no host."));
       ShowRetrievalStatus("Error - Missing or incorrect host in path.", Item);
-      scheduler->ReturnSocket(Socket);
-      Socket = nullptr;
       return;
     }
     if (!Target.Valid()) {
-      AddressNotValid();
+      Refused(TRetrievalOutcome::AddressNotValid, Target.Problem);
       return;
     }
     Guarded(
@@ -81,6 +87,8 @@ void TRetrieval::SetOut(bool ByUser) {
   Item->SetOutcome(TRetrievalOutcome::NoFailure);
   Item->ResultReason.clear();
   Item->RetrievedFrom.clear();
+  // The note told of the last comparison; one that fails or is answered 304 makes none of its own.
+  Item->CompareNote.clear();
   UserStarted = ByUser;
   // Redirects and all: the deadline counts from here.
   StartTick = Clock().TickCount();

@@ -20,6 +20,10 @@ qint32 LargestResponse();
 // a stored copy that is not 2xx ("HTTP 404 Not Found"); empty when it did, or when it was stopped.
 QString RetrievalOutcome(const TmyOutlineItem* Item);
 
+// What a run tells of a retrieval that did not end with a good page, in the words of the batch log
+// ("stopped before the page was received.", "HTTP 404 Not Found"); empty when it did.
+QString RetrievalFailure(const TmyOutlineItem* Item);
+
 // Starts the item's retrieval at once, not through the scheduler's queue. Only a retrieval the user
 // started on this one item may put a failure into a box; every other one leaves it to the item's mark
 // and the status caption, so that nothing waits behind a box.
@@ -54,7 +58,8 @@ class TRetrieval : public TRunningRetrieval {
   void Open();
   void OpenFailed();
   void Failed(TRetrievalOutcome Outcome, const QString& Reason = QString());
-  void AddressNotValid();
+  // The retrieval ends before it starts, with that outcome.
+  void Refused(TRetrievalOutcome Outcome, const QString& Reason = QString());
   // What every retrieval sets out from, and marks once it is under way.
   void SetOut(bool ByUser);
   void MarkRetrieving();
@@ -67,8 +72,8 @@ class TRetrieval : public TRunningRetrieval {
   // retrieval (false, the outcome set). False with no failure when it is no redirect to follow.
   bool Redirected(const QByteArray& Response);
   QByteArray Conditions();
-  // A response that is no redirect: kept as the page (true), or refused with the outcome set.
-  bool Keep(const QByteArray& Received, const TResponseHead& Head);
+  // A response that is no redirect: kept as the page, or refused with the outcome set.
+  void Keep(const QByteArray& Received, const TResponseHead& Head);
   void TellOutcome();
   QString SocketHostText() const;
 

@@ -10,81 +10,49 @@
 #include "cache/cachefile.h"
 #include "cache/cacheindex.h"
 #include "compare/changes.h"
-#include "compare/pagetext.h"
-#include "compare/textcompare.h"
+#include "compare/rulescompare.h"
 #include "model/itemowner.h"
 #include "model/kestitem.h"
 #include "retrieval/schedulr.h"
 
 namespace {
 
-// The text form of a stored copy, beside it in the item; it shares the copy's bytes, which is how the
-// next comparison knows that it still describes Data.
-struct TDerivedForm {
-  QByteArray Source;
-  QStringList WatchOnly;
-  QStringList Ignore;
-  QStringList JsonPaths;
-  TPageText Text;
-};
-
-std::shared_ptr<TDerivedForm> ReadForm(const QByteArray& Copy, const TCompareRules& Rules) {
-  return std::make_shared<TDerivedForm>(
-      TDerivedForm{Copy, Rules.WatchOnly, Rules.Ignore, Rules.JsonPaths,
-                   ReadPageText(Copy, Rules.WatchOnly, Rules.Ignore, Rules.JsonPaths)});
+// The old copy's text form as the last comparison left it, unless Data or the selectors have changed
+// since it was read.
+std::shared_ptr<TTextForm> KeptForm(const TmyOutlineItem* Item, const QByteArray& Old,
+                                    const TCompareRules& Rules) {
+  auto kept = std::static_pointer_cast<TTextForm>(Item->DataForm);
+  return kept && kept->Describes(Old, Rules) ? kept : nullptr;
 }
 
-// The old copy's form as kept, unless Data or the selectors have changed since it was read.
-std::shared_ptr<TDerivedForm> OldForm(TmyOutlineItem* Item, const QByteArray& Old,
-                                      const TCompareRules& Rules) {
-  auto kept = std::static_pointer_cast<TDerivedForm>(Item->DataForm);
-  if (kept && kept->Source.constData() == Old.constData() && kept->Source.size() == Old.size() &&
-      kept->WatchOnly == Rules.WatchOnly && kept->Ignore == Rules.Ignore &&
-      kept->JsonPaths == Rules.JsonPaths)
-    return kept;
-  return ReadForm(Old, Rules);
-}
-
-// Bytes mode is the comparison the program has always made; text mode compares what a reader sees,
-// derived from the stored copies (which stay whole responses), so switching needs no new retrieval.
 TChange CompareWithRules(const QByteArray& New, TmyOutlineItem* Item) {
   const QByteArray old = Item->Data.left(Item->DataSize);
   const TCompareRules rules = Cache ? Cache->Rules.Get(Item->CacheID) : TCompareRules();
-  Item->CompareNote.clear();
-  if (!ComparesText(rules)) {
-    Item->DataForm.reset();
-    return CompareCopies(New, old, Settings.IgnoreHeaderChanges, Item->IgnoreTimeText == 1);
-  }
-  if (SameTextSource(New, old)) {
-    // An equal body needs no parsing; the kept form now describes the new copy. (Its origins may be off
-    // by a header that changed length, but a kept form is only ever the old side, whose origins no
-    // verdict uses.)
-    if (auto kept = std::static_pointer_cast<TDerivedForm>(Item->DataForm)) kept->Source = New;
-    Item->CompareNote = QStringLiteral("unchanged: the same page");
-    return {false, 0};
-  }
-  const std::shared_ptr<TDerivedForm> oldForm = OldForm(Item, old, rules);
-  const std::shared_ptr<TDerivedForm> newForm = ReadForm(New, rules);
-  Item->DataForm = newForm;
-  if (!oldForm->Text.IsText || !newForm->Text.IsText) {
-    const TChange change = CompareCopies(New, old, Settings.IgnoreHeaderChanges, Item->IgnoreTimeText == 1);
-    // What could not be read is said before the byte walk's account.
-    if (const QString& problem =
-            newForm->Text.Problem.isEmpty() ? oldForm->Text.Problem : newForm->Text.Problem;
-        !problem.isEmpty())
-      Item->CompareNote = problem + " Compared by its bytes: " + ComparisonNote(change, New, true);
-    return change;
-  }
-  const qint32 ignoreDates = rules.IgnoreDates == AsGlobalSetting ? Settings.IgnoreDates : rules.IgnoreDates;
-  if (ignoreDates == 1) {
-    NoteNoise(oldForm->Text);
-    NoteNoise(newForm->Text);
-  }
-  const TTextVerdict verdict =
-      CompareTexts(newForm->Text, oldForm->Text, {ignoreDates == 1, rules.IgnoreText, rules.CountOnlyWhen});
-  Item->CompareNote = verdict.Why;
-  return {verdict.Changed, verdict.ChangePos};
+  TRulesComparison comparison =
+      CompareByRules(New, old, rules, Item->IgnoreTimeText == 1, KeptForm(Item, old, rules));
+  Item->DataForm = std::move(comparison.NewForm);
+  Item->CompareNote = comparison.Note;
+  return comparison.Change;
 }
+
+// What the item held before the new copy, put back when the new copy cannot be stored: memory then
+// matches the disk, and the next retrieval finds the change again.
+struct TPreviousCopy {
+  QByteArray Data;
+  qint32 DataSize = 0;
+  qint16 StoredStatus = 0;
+  TDateTime LastChanged = Never;
+  qint32 ChangePos = 0;
+
+  void PutBack(TmyOutlineItem* Item) const {
+    Item->Data = Data;
+    Item->DataSize = DataSize;
+    Item->StoredStatus = StoredStatus;
+    Item->LastChanged = LastChanged;
+    Item->ChangePos = ChangePos;
+    Item->Changed = false;
+  }
+};
 
 }  // namespace
 
@@ -105,8 +73,10 @@ void StoreData(const QByteArray& Received, qint32 Count, TmyOutlineItem* Item) {
   bool foundChangeUntilChanged = false;
   // The cache file holds the copy stored at the last change; it becomes an earlier copy of the page.
   std::optional<TDateTime> replacedChanged;
+  TPreviousCopy previous;
   Guarded("ERROR - Could not compare data to previous data.", [&] {
     EnsureCacheLoaded(Item);
+    previous = {Item->Data, Item->DataSize, Item->StoredStatus, Item->LastChanged, Item->ChangePos};
     TChange change{true, Item->ChangePos};
     if (!Item->Data.isEmpty()) {
       replacedChanged = Item->LastChanged;
@@ -138,13 +108,21 @@ void StoreData(const QByteArray& Received, qint32 Count, TmyOutlineItem* Item) {
   Item->Data = copy;
   Item->DataSize = static_cast<qint32>(copy.size());
   Item->StoredStatus = static_cast<qint16>(ParseStatusLine(copy).Code);
-  if (Item->Changed) {
-    Guarded("Error in writing to a cache file.", [&] { WriteCacheFile(Item, replacedChanged); });
-  } else if (Cache && Item->CacheID != 0 && Cache->Value(QString::number(Item->CacheID)).isEmpty()) {
-    // The copy is on disk but its line was lost (a kill before the index was written): without it the
-    // item's dates would be lost again at every start.
-    Cache->UpdateCacheIndexItem(Item);
+  std::optional<QString> refused;
+  if (Item->Changed)
+    Guarded("Error in writing to a cache file.", [&] { refused = WriteCacheFile(Item, replacedChanged); });
+  if (refused) {
+    previous.PutBack(Item);
+    Item->SetOutcome(TRetrievalOutcome::NotStored);
+    Item->ResultReason = *refused + QLatin1Char('.');
   }
+  NoteRetrievalInCache(Item, !refused);
   // The notice waits on the user, so it comes once the item holds its new copy.
   if (foundChangeUntilChanged) Dialogs().Information("Item \"" + Item->Title + "\" has changed.");
+}
+
+void KeepNotModified(TmyOutlineItem* Item) {
+  Item->Changed = false;
+  Item->ChangePos = 0;
+  NoteRetrievalInCache(Item);
 }

@@ -7,3 +7,5 @@ class TmyOutlineItem;
 
 // Stores the first Count bytes of Received as the item's copy.
 void StoreData(const QByteArray& Received, qint32 Count, TmyOutlineItem* Item);
+// A "304 Not Modified" answer: the copy the item holds is the page, as of this retrieval.
+void KeepNotModified(TmyOutlineItem* Item);

@@ -15,6 +15,7 @@
 #include "documents/outlinefiles.h"
 #include "documents/recovery.h"
 #include "outline/outlineowner.h"
+#include "retrieval/interval.h"
 #include "startup/instanceserver.h"
 #include "startup/signals.h"
 
@@ -110,7 +111,11 @@ int RunPagemole(const QStringList& Arguments, const std::function<TMainWindow()>
   const TInstanceServer instanceServer(mainForm.BringToFront);
 
   TTerminationSignals terminations;
-  QObject::connect(&terminations, &TTerminationSignals::Received, mainForm.Window.get(), [&mainForm] {
+  // The window's dialogs outlive the signal's end: a box of theirs may still be open below it.
+  std::unique_ptr<TUserDialogs> windowDialogs;
+  QObject::connect(&terminations, &TTerminationSignals::Received, mainForm.Window.get(), [&] {
+    // Nobody waits for a box at a logout: what the closing steps have to say goes to standard error.
+    if (!windowDialogs) windowDialogs = InstallDialogs(std::make_unique<TConsoleDialogs>());
     if (mainForm.Owner) EndForSignal(*mainForm.Owner);
     QCoreApplication::quit();
   });
@@ -135,14 +140,23 @@ void ShowLatestChanges() {
 void StartSettings() {
   const TSettingsNotices notices = LoadSettings();
   if (notices.NewRelease) ShowLatestChanges();
-  if (notices.FirstRun) ShowFirstRunMessage();
+  // Nobody reads a welcome on standard error: it waits for the first start with a window.
+  if (notices.FirstRun && !IsBatchMode()) ShowFirstRunMessage();
   if (notices.NotWritten)
     ReportMessage("The settings file " + SettingsFileName() +
                   " cannot be written. Check that its folder may be written and that the disk has room.");
   if (!notices.DamagedStamp.isEmpty())
     ReportMessage("The program ID for this machine (" + notices.DamagedStamp +
                   ") appears damaged. A new one will be generated.");
-  if (Settings.BrowserPath.isEmpty()) AskBrowserPath();
+  if (notices.IntervalOutOfRange)
+    ReportMessage(QStringLiteral("The global retrieval interval in %1 was out of range (TimeUnit=%2, "
+                                 "TimeScale=%3); it is now every %4.")
+                      .arg(SettingsFileName())
+                      .arg(notices.ReadTimeUnit)
+                      .arg(notices.ReadTimeScale)
+                      .arg(IntervalText(Settings.TimeUnit, Settings.TimeScale + 1)));
+  // Batch mode never asks, and a user who declined once is not asked at every start.
+  if (Settings.BrowserPath.isEmpty() && !Settings.BrowserDeclined && !IsBatchMode()) AskBrowserPath();
 }
 
 void LoadStartupFile(TOutlineDocument* Document) {

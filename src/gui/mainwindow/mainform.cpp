@@ -51,6 +51,16 @@ int MillisecondsSince(TDateTime Then) {
   return static_cast<int>((Clock().Now() - Then) * 86400000.0);
 }
 
+// The screen whose device pixels hold Point, or the primary one.
+QScreen* ScreenAtDevicePoint(QPoint Point) {
+  for (QScreen* screen : QGuiApplication::screens()) {
+    const QRect geometry = screen->geometry();
+    if (ToDevicePixels(geometry, geometry.topLeft(), screen->devicePixelRatio()).contains(Point))
+      return screen;
+  }
+  return QGuiApplication::primaryScreen();
+}
+
 }  // namespace
 
 TForm1::TForm1(QWidget* Parent) : QMainWindow(Parent) {
@@ -135,6 +145,7 @@ void TForm1::FormShow() {
     BatchStarted = true;
     return;
   }
+  FitFrameOnScreen();
   FreeSplashWhenDue();
 }
 
@@ -228,26 +239,53 @@ void TForm1::LoadWindowSizePos() {
   };
   const int left = value("mainX", NoWindowsSection);
   if (left == NoWindowsSection) return;
-  const int top = value("mainY", 0);
-  const int width = value("mainW", 200);
-  const int height = value("mainH", 200);
-  // Saved at another scale or on a larger screen, the window could reach past this one's edges.
-  QRect bounds(left, top, width, height);
-  const QScreen* screen = QGuiApplication::screenAt(bounds.center());
-  if (!screen) screen = QGuiApplication::primaryScreen();
-  if (screen) bounds = FitOnScreen(bounds, screen->availableGeometry());
+  const QRect saved(left, value("mainY", 0), value("mainW", 200), value("mainH", 200));
+  QRect bounds = saved;
+  // Saved on a larger screen, or by a version that kept Qt's pixels, the window could reach past this
+  // screen's edges.
+  if (const QScreen* place = ScreenAtDevicePoint(saved.center()))
+    bounds = FitOnScreen(FromDevicePixels(saved, place->geometry().topLeft(), place->devicePixelRatio()),
+                         place->availableGeometry(), FrameMargins(place));
   move(bounds.topLeft());
   resize(bounds.size());
 }
 
 void TForm1::SaveWindowSizePos() {
   TIniFile ini(SettingsFileName());
+  QRect bounds(pos(), size());
+  if (const QScreen* place = screen())
+    bounds = ToDevicePixels(bounds, place->geometry().topLeft(), place->devicePixelRatio());
   const std::pair<const char*, int> values[] = {
-      {"mainX", x()}, {"mainY", y()}, {"mainW", width()}, {"mainH", height()}};
+      {"mainX", bounds.x()}, {"mainY", bounds.y()}, {"mainW", bounds.width()}, {"mainH", bounds.height()}};
   // Each write replaces the settings file on the disk; a value that stands already is not written again.
   for (const auto& [key, value] : values)
     if (ini.ReadString(WindowsSection, key, QString()) != QString::number(value))
       ini.WriteInteger(WindowsSection, key, value);
+}
+
+QMargins TForm1::FrameMargins(const QScreen* Screen) const {
+  const QRect frame = frameGeometry();
+  const QRect client = geometry();
+  if (frame == client) return GuessedFrame(Screen->devicePixelRatio());
+  return {client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
+          frame.bottom() - client.bottom()};
+}
+
+void TForm1::FitFrameOnScreen() {
+  const QScreen* place = screen();
+  // The window manager tells its frame's size only once the window is on screen, and then only once.
+  if (FrameFitted || !place || frameGeometry() == geometry() || isMinimized() || isMaximized() ||
+      isFullScreen())
+    return;
+  FrameFitted = true;
+  const QRect fitted = FitOnScreen(QRect(pos(), size()), place->availableGeometry(), FrameMargins(place));
+  if (fitted.size() != size()) resize(fitted.size());
+  if (fitted.topLeft() != pos()) move(fitted.topLeft());
+}
+
+void TForm1::moveEvent(QMoveEvent* Event) {
+  QMainWindow::moveEvent(Event);
+  if (Shown && !IsBatchMode()) FitFrameOnScreen();
 }
 
 void TForm1::SetMyOutlineOptions(int Options) {

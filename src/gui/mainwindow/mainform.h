@@ -22,6 +22,7 @@ class TPacedPicture;
 // unsaved, so nothing that follows the save (closing, New, Open) throws them away.
 enum class TSaveResult { Written, Cancelled, Failed };
 
+class QScreen;
 class QSessionManager;
 
 class TForm1 : public QMainWindow {
@@ -159,6 +160,7 @@ class TForm1 : public QMainWindow {
   void closeEvent(QCloseEvent* Event) override;
   void showEvent(QShowEvent* Event) override;
   void changeEvent(QEvent* Event) override;
+  void moveEvent(QMoveEvent* Event) override;
 
  private:
   void FormCreate();
@@ -179,11 +181,16 @@ class TForm1 : public QMainWindow {
   // A desktop logout: the save question where the session manager lets us ask, otherwise the
   // recovery file.
   void CommitSessionData(QSessionManager& Manager);
+  // The frame the window manager draws, or a guess at it while it has not said.
+  QMargins FrameMargins(const QScreen* Screen) const;
+  // Once the frame is known: the whole window, frame and all, on the screen.
+  void FitFrameOnScreen();
 
   qint16 MyOutlineOptions = 0;
   bool Shown = false;
   bool ClosedForGood = false;
   bool InCloseEvent = false;
+  bool FrameFitted = false;
 };
 
 // The splash window while it is on screen, and when it appeared.

@@ -9,6 +9,7 @@
 #include <QStyleOptionFocusRect>
 #include <QToolTip>
 
+#include "app/clock.h"
 #include "mainwindow/outlinedraw.h"
 #include "mainwindow/outlinehints.h"
 #include "outline/outlineowner.h"
@@ -34,6 +35,11 @@ TOutlineControl::TOutlineControl(TOutlineOwner* Owner, QWidget* Parent)
   Owner->Document.Outline1.OnChange = [this] { TreeChanged(); };
   DragScrollTimer.setInterval(DragScrollMilliseconds);
   connect(&DragScrollTimer, &QTimer::timeout, this, &TOutlineControl::DragScrollStep);
+  OverdueTimer.setSingleShot(true);
+  connect(&OverdueTimer, &QTimer::timeout, this, [this] {
+    Repaint();
+    emit OverdueReached();
+  });
   LayOut();
 }
 
@@ -111,7 +117,12 @@ void TOutlineControl::paintEvent(QPaintEvent* Event) {
   }
   painter.setPen(QPen(colours.color(QPalette::Text), 1));
   painter.setBrush(colours.color(QPalette::Base));
-  TOutlineCanvas canvas{painter, colours, CharacterHeight(font(), logicalDpiY()), &TitleWidths};
+  TOutlineCanvas canvas{painter,
+                        colours,
+                        CharacterHeight(font(), logicalDpiY()),
+                        &TitleWidths,
+                        Owner->Retrieval.AutoRetrieval(),
+                        Clock().Now()};
   const int selected = Owner->Document.Outline1.SelectedItem();
   const int width = viewport()->width();
   const int first = std::max(Rows.RowAtY(area.top()), Rows.TopRow());
@@ -132,6 +143,18 @@ void TOutlineControl::paintEvent(QPaintEvent* Event) {
     }
   }
   PaintDropLines(painter);
+  WaitForOverdue(canvas.NextOverdue);
+}
+
+void TOutlineControl::WaitForOverdue(std::optional<TDateTime> Next) {
+  // Nothing is drawn while nothing happens, so the outline wakes itself when a mark falls due.
+  constexpr double MostWaitMs = 3600000;
+  if (!Next) {
+    OverdueTimer.stop();
+    return;
+  }
+  const double wait = std::clamp((*Next - Clock().Now()) * 86400000.0 + 1, 1.0, MostWaitMs);
+  OverdueTimer.start(static_cast<int>(wait));
 }
 
 void TOutlineControl::PaintDropLines(QPainter& Painter) {
@@ -221,8 +244,27 @@ void TOutlineControl::mouseDoubleClickEvent(QMouseEvent* Event) {
   emit DoubleClicked();
 }
 
+void TOutlineControl::PopupAtSelection() {
+  const int selected = Owner->Document.Outline1.SelectedItem();
+  ShowLine(selected);
+  Owner->Commands.PopupAt(selected);
+  // Where the line's title starts, halfway down its row; the top left corner when nothing is shown.
+  QPoint at(0, 0);
+  if (const int row = Rows.RowOfLine(selected); row >= 0 && selected > 0) {
+    const QRect rect = Rows.RowRect(row, viewport()->width());
+    at = QPoint(Owner->Document.Outline1.Level(selected) * OutlineColumnWidth, rect.center().y());
+  }
+  emit PopupRequested(viewport()->mapToGlobal(at));
+}
+
 void TOutlineControl::keyPressEvent(QKeyEvent* Event) {
   if (!Owner) return;
+  // The keyboard's ways to the popup menu, at the selected line.
+  if (Event->key() == Qt::Key_Menu ||
+      (Event->key() == Qt::Key_F10 && Event->modifiers() == Qt::ShiftModifier)) {
+    PopupAtSelection();
+    return;
+  }
   const int before = Owner->Document.Outline1.SelectedItem();
   if (Owner->Commands.HandleKey(Event->key())) {
     SelectionMayHaveMoved(before);

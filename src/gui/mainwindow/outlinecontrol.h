@@ -44,7 +44,7 @@ class TOutlineControl : public QAbstractScrollArea, public TOutlineView {
   bool IsOwnDrag(const QMimeData* Data) const;
 
  signals:
-  // A right click, after the popup index and the selection are set.
+  // A right click, Shift+F10 or the menu key, after the popup index and the selection are set.
   void PopupRequested(QPoint GlobalPos);
   // The user selected a line.
   void Clicked();
@@ -53,6 +53,8 @@ class TOutlineControl : public QAbstractScrollArea, public TOutlineView {
   // Points of the viewport, while a line of this control is dragged over it and where it is dropped.
   void DraggedOver(QPoint Point);
   void Dropped(QPoint Point);
+  // A line shown has become long overdue since it was last drawn.
+  void OverdueReached();
 
  protected:
   void paintEvent(QPaintEvent* Event) override;
@@ -79,10 +81,14 @@ class TOutlineControl : public QAbstractScrollArea, public TOutlineView {
   void SelectByUser(int Index);
   void SelectionMayHaveMoved(int Before);
   void MoveSelectionByRows(int Delta);
+  // The popup menu asked for from the keyboard.
+  void PopupAtSelection();
   void StartDrag();
   void PaintDropLines(class QPainter& Painter);
   // While a drag rests near the top or bottom edge, the rows scroll under it a row at a time.
   void DragScrollStep();
+  // Draws again when the first line shown without the overdue mark will need it.
+  void WaitForOverdue(std::optional<TDateTime> Next);
 
   TOutlineOwner* Owner;
   TOutlineRows Rows;
@@ -96,6 +102,7 @@ class TOutlineControl : public QAbstractScrollArea, public TOutlineView {
   // Rows of the drop line erased in white since the last full repaint, as the line leaves them.
   std::set<int> ErasedLines;
   QTimer DragScrollTimer;
+  QTimer OverdueTimer;  // until the next line shown becomes long overdue
   QPoint DragPoint;
   int DragScroll = 0;
 };

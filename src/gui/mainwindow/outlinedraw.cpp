@@ -8,6 +8,7 @@
 #include "app/messages.h"
 #include "cache/cachefile.h"
 #include "mainwindow/statepictures.h"
+#include "outline/autoretrieval.h"
 #include "outline/outlinerows.h"
 #include "outline/outlinestatus.h"
 #include "outline/unread.h"
@@ -16,7 +17,7 @@ qint16 IconHeight = 12;
 
 namespace {
 
-constexpr int ColumnWidth = 16;
+constexpr int ColumnWidth = OutlineColumnWidth;
 // Beyond this many titles the widths start afresh, so scrolling through a huge outline keeps no more.
 constexpr qsizetype MostTextWidths = 4096;
 
@@ -144,6 +145,29 @@ void DrawOutline1Image(TOutlineCanvas& Canvas, QRect R, const TOutlineTree& Tree
   if (Item->Changed) {
     painter.fillRect(R.left(), R.top(), 4, 4, QColor(0, 0, 255));
   }
+  if (Canvas.AutoRetrievalOn && !Item->IsFolder) {
+    if (const std::optional<TDateTime> from = OverdueFrom(Tree, Index, true)) {
+      if (Canvas.Now > *from)
+        DrawOverdueMark(painter, R);
+      else if (!Canvas.NextOverdue || *from < *Canvas.NextOverdue)
+        Canvas.NextOverdue = *from;
+    }
+  }
+}
+
+void DrawOverdueMark(QPainter& Painter, const QRect& Picture) {
+  constexpr int Size = 7;
+  const QRect face(Picture.right() + 1 - Size, Picture.bottom() + 1 - Size, Size, Size);
+  const QPoint centre = face.center();
+  Painter.save();
+  Painter.setRenderHint(QPainter::Antialiasing, false);
+  Painter.setPen(Qt::black);
+  Painter.setBrush(Qt::white);
+  Painter.drawEllipse(face.adjusted(0, 0, -1, -1));
+  // The hands at three o'clock: up to twelve and over to three.
+  Painter.drawLine(centre, centre - QPoint(0, 2));
+  Painter.drawLine(centre, centre + QPoint(2, 0));
+  Painter.restore();
 }
 
 void DrawOutline1Text(TOutlineCanvas& Canvas, const QRect& R, const QString& Text, bool Selected) {

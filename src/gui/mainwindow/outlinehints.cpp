@@ -4,10 +4,11 @@
 #include <QPalette>
 
 #include "model/kestitem.h"
+#include "viewers/plaintip.h"
 
 QString LineToolTip(const TmyOutlineItem& Item) {
-  if (Item.IsFolder || Item.Path.isEmpty()) return Item.Title;
-  return Item.Title + QLatin1Char('\n') + Item.Path;
+  if (Item.IsFolder || Item.Path.isEmpty()) return PlainToolTip(Item.Title);
+  return PlainToolTip(Item.Title + QLatin1Char('\n') + Item.Path);
 }
 
 void DrawEmptyOutlineHint(QPainter& Painter, const QRect& Area, const QPalette& Colours) {

@@ -8,7 +8,7 @@ class QPalette;
 class QRect;
 class TmyOutlineItem;
 
-// The title, and below it the path of a page item.
+// The title, and below it the path of a page item, as plain text.
 QString LineToolTip(const TmyOutlineItem& Item);
 
 // The hint in the centre of Area, wrapped to fit it.

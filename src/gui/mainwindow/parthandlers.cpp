@@ -32,6 +32,13 @@ void TForm1::ConnectParts() {
   });
   connect(&Owner.Document, &TOutlineDocument::ModifiedChanged, Save1, &QAction::setEnabled);
   connect(&Owner.Retrieval, &TAutoRetrieval::AutoRetrievalChanged, MnuAutoRetrieval, &QAction::setChecked);
+  // Whether an item is overdue depends on automatic retrieval and on the time.
+  connect(&Owner.Retrieval, &TAutoRetrieval::AutoRetrievalChanged, this, [this] {
+    OutlineControl->Repaint();
+    Owner.Commands.OverdueMayHaveChanged();
+  });
+  connect(OutlineControl, &TOutlineControl::OverdueReached, &Owner.Commands,
+          &TOutlineCommands::OverdueMayHaveChanged);
   connect(&Owner.Retrieval, &TAutoRetrieval::RetrieveAllEnabledChanged, UpdateBtn, &QWidget::setEnabled);
   TOutlineCommands& commands = Owner.Commands;
   connect(&commands, &TOutlineCommands::EditRequested, this, &TForm1::EditItem);

@@ -4,8 +4,10 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QSortFilterProxyModel>
+#include <algorithm>
 
 #include "app/settings.h"
 #include "viewers/txtshow.h"
@@ -52,6 +54,23 @@ QString RunFileDialog(const TFileDialogSpec& Spec, QFileDialog::AcceptMode Mode)
   return dialog->selectedFiles().first();
 }
 
+constexpr int MinimumBoxWidth = 260;
+constexpr int CaptionButtons = 160;  // room the window manager takes for its buttons and the icon
+
+QMessageBox::StandardButton RunBox(QMessageBox::Icon Icon, const QString& Caption, const QString& Text,
+                                   QMessageBox::StandardButtons Buttons, QWidget* Parent) {
+  QMessageBox box(Icon, Caption, Text, Buttons, Parent);
+  // The texts carry titles and addresses, which are never markup, whatever Qt would guess.
+  box.setTextFormat(Qt::PlainText);
+  // A box as narrow as "Text not found" leaves its caption no room beside the window's own buttons.
+  if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+    const int wide = std::max(MinimumBoxWidth, box.fontMetrics().horizontalAdvance(Caption) + CaptionButtons);
+    grid->addItem(new QSpacerItem(wide, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), grid->rowCount(), 0,
+                  1, grid->columnCount());
+  }
+  return static_cast<QMessageBox::StandardButton>(box.exec());
+}
+
 }  // namespace
 
 std::unique_ptr<QFileDialog> MakeFileDialog(const TFileDialogSpec& Spec, QFileDialog::AcceptMode Mode) {
@@ -83,17 +102,16 @@ QStringList QtNameFilters(const QString& Filter) {
 }
 
 void TWidgetDialogs::MessageBox(const QString& Text, const QString& Caption) {
-  QMessageBox box(QMessageBox::NoIcon, Caption, Text, QMessageBox::Ok);
-  box.exec();
+  RunBox(QMessageBox::NoIcon, Caption, Text, QMessageBox::Ok, nullptr);
 }
 
 void TWidgetDialogs::Information(const QString& Text) {
-  QMessageBox::information(QApplication::activeWindow(), ApplicationTitle, Text);
+  RunBox(QMessageBox::Information, ApplicationTitle, Text, QMessageBox::Ok, QApplication::activeWindow());
 }
 
 TAnswer TWidgetDialogs::ConfirmYesNoCancel(const QString& Text) {
-  switch (QMessageBox::question(QApplication::activeWindow(), ApplicationTitle, Text,
-                                QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel)) {
+  switch (RunBox(QMessageBox::Question, ApplicationTitle, Text,
+                 QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QApplication::activeWindow())) {
     case QMessageBox::Yes:
       return TAnswer::Yes;
     case QMessageBox::No:
@@ -104,8 +122,8 @@ TAnswer TWidgetDialogs::ConfirmYesNoCancel(const QString& Text) {
 }
 
 TAnswer TWidgetDialogs::ConfirmOkCancel(const QString& Text, const QString& Caption) {
-  return QMessageBox::question(QApplication::activeWindow(), Caption, Text,
-                               QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok
+  return RunBox(QMessageBox::Question, Caption, Text, QMessageBox::Ok | QMessageBox::Cancel,
+                QApplication::activeWindow()) == QMessageBox::Ok
              ? TAnswer::Ok
              : TAnswer::Cancel;
 }

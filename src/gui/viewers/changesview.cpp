@@ -194,6 +194,7 @@ TChangesView::TChangesView(QWidget* Parent) : QWidget(Parent) {
   auto* tools = new QHBoxLayout;
   ChangesSummary = new QLabel(this);
   ChangesSummary->setObjectName("ChangesSummary");
+  ChangesSummary->setTextFormat(Qt::PlainText);
   PrevChangeBtn =
       ChangeButton(this, "&Previous Change", "PrevChangeBtn", QKeySequence(Qt::SHIFT | Qt::Key_F3));
   NextChangeBtn = ChangeButton(this, "&Next Change", "NextChangeBtn", QKeySequence(Qt::Key_F3));

@@ -10,8 +10,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSpinBox>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <optional>
@@ -20,20 +20,14 @@
 #include "app/inifile.h"
 #include "app/messages.h"
 #include "app/settings.h"
+#include "browser/browserpath.h"
 #include "mainwindow/mainform.h"
 #include "viewers/named.h"
-#include "viewers/settledvalue.h"
+#include "viewers/numberfield.h"
 
 namespace {
 
 constexpr int LoadPathDialogMax = 79;
-
-QSpinBox* RangeSpin(QWidget* Parent, const char* Name, int Min, int Max) {
-  auto* spin = Named(new QSpinBox(Parent), Name);
-  spin->setRange(Min, Max);
-  spin->setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
-  return spin;
-}
 
 QComboBox* ListCombo(QWidget* Parent, const char* Name, const QStringList& Entries) {
   auto* combo = Named(new QComboBox(Parent), Name);
@@ -62,10 +56,12 @@ struct TSettingsWriter {
 
 // Binds a row of the Web page to its field of the settings.
 template <typename T>
-TMyPrefsDialog::TWebSetting Bound(const char* Name, const char* Label, const char* Section, const char* Key,
-                                  int Min, int Max, T TSettings::*Field, QStringList Choices = {}) {
+TMyPrefsDialog::TWebSetting Bound(const char* Name, const char* Label, const char* FieldName,
+                                  const char* Section, const char* Key, int Min, int Max, T TSettings::*Field,
+                                  QStringList Choices = {}) {
   return {Name,
           Label,
+          FieldName,
           Section,
           Key,
           Min,
@@ -78,31 +74,32 @@ TMyPrefsDialog::TWebSetting Bound(const char* Name, const char* Label, const cha
 // The settings of today's web, each with its range.
 std::vector<TMyPrefsDialog::TWebSetting> WebSettings() {
   return {
-      Bound("TimeoutSecondsSpin", "Give up on a silent server after (seconds, 0 = never):", "Retrieve",
-            "TimeoutSeconds", 0, 3600, &TSettings::TimeoutSeconds),
-      Bound("MaxSecondsSpin", "Give up on any retrieval after (seconds, 0 = never):", "Retrieve",
-            "MaxSeconds", 0, 86400, &TSettings::MaxSeconds),
-      Bound("MaxPageSizeSpin", "Largest page (bytes):", "Retrieve", "MaxPageSize", 50000, 100000000,
-            &TSettings::MaxPageSize),
-      Bound("FollowRedirectsCheck", "Follow redirects to the page's new address", "Retrieve",
+      Bound("TimeoutSecondsSpin", "Give up on a silent server after (seconds, 0 = never):",
+            "Give up on a silent server", "Retrieve", "TimeoutSeconds", 0, 3600, &TSettings::TimeoutSeconds),
+      Bound("MaxSecondsSpin", "Give up on any retrieval after (seconds, 0 = never):",
+            "Give up on any retrieval", "Retrieve", "MaxSeconds", 0, 86400, &TSettings::MaxSeconds),
+      Bound("MaxPageSizeSpin", "Largest page (bytes):", "Largest page", "Retrieve", "MaxPageSize", 50000,
+            100000000, &TSettings::MaxPageSize),
+      Bound("FollowRedirectsCheck", "Follow redirects to the page's new address", nullptr, "Retrieve",
             "FollowRedirects", 0, 1, &TSettings::FollowRedirects),
       Bound("ConditionalRequestsCheck", "Ask servers only for pages that changed (conditional requests)",
-            "Retrieve", "ConditionalRequests", 0, 1, &TSettings::ConditionalRequests),
-      Bound("AcceptCompressedCheck", "Ask servers for compressed pages (gzip)", "Retrieve",
+            nullptr, "Retrieve", "ConditionalRequests", 0, 1, &TSettings::ConditionalRequests),
+      Bound("AcceptCompressedCheck", "Ask servers for compressed pages (gzip)", nullptr, "Retrieve",
             "AcceptCompressed", 0, 1, &TSettings::AcceptCompressed),
-      Bound("MaxPerHostSpin", "Connections to one server at one time:", "Retrieve", "MaxPerHost", 1, 10,
-            &TSettings::MaxPerHost),
-      Bound("BatchIdleSecondsSpin", "End a batch run that makes no progress for (seconds):", "Retrieve",
-            "BatchIdleSeconds", 10, 86400, &TSettings::BatchIdleSeconds),
-      Bound("KeepCopiesSpin", "Copies of a page to keep (the current one and earlier ones):", "Retrieve",
-            "KeepCopies", 1, 10, &TSettings::KeepCopies),
-      Bound("CompareModeCombo", "Compare new copies by:", "Retrieve", "CompareMode", 0, 1,
+      Bound("MaxPerHostSpin", "Connections to one server at one time:", "Connections to one server",
+            "Retrieve", "MaxPerHost", 1, 10, &TSettings::MaxPerHost),
+      Bound("BatchIdleSecondsSpin",
+            "End a batch run that makes no progress for (seconds):", "A batch run without progress",
+            "Retrieve", "BatchIdleSeconds", 10, 86400, &TSettings::BatchIdleSeconds),
+      Bound("KeepCopiesSpin", "Copies of a page to keep (the current one and earlier ones):", "Copies kept",
+            "Retrieve", "KeepCopies", 1, 10, &TSettings::KeepCopies),
+      Bound("CompareModeCombo", "Compare new copies by:", nullptr, "Retrieve", "CompareMode", 0, 1,
             &TSettings::CompareMode, {"The bytes of the page", "The text a reader sees"}),
-      Bound("IgnoreDatesCheck", "In the text, changed dates, times and counters do not count", "Retrieve",
-            "IgnoreDates", 0, 1, &TSettings::IgnoreDates),
-      Bound("DebugPortSpin", "Browser debug port (on this machine only):", "Browser", "DebugPort", 1024,
-            65535, &TSettings::DebugPort),
-      Bound("OnChangeCheck", "Tell the desktop when pages change", "Notify", "OnChange", 0, 1,
+      Bound("IgnoreDatesCheck", "In the text, changed dates, times and counters do not count", nullptr,
+            "Retrieve", "IgnoreDates", 0, 1, &TSettings::IgnoreDates),
+      Bound("DebugPortSpin", "Browser debug port (on this machine only):", "Debug port", "Browser",
+            "DebugPort", 1024, 65535, &TSettings::DebugPort),
+      Bound("OnChangeCheck", "Tell the desktop when pages change", nullptr, "Notify", "OnChange", 0, 1,
             &TSettings::OnChange),
   };
 }
@@ -154,6 +151,29 @@ TMyPrefsDialog::TMyPrefsDialog(QWidget* Parent) : QDialog(Parent) {
   connect(StartupLoadBrowseButton, &QPushButton::clicked, this,
           &TMyPrefsDialog::StartupLoadBrowseButtonClick);
   connect(CAFileBrowseButton, &QPushButton::clicked, this, &TMyPrefsDialog::CAFileBrowseButtonClick);
+  connect(BrowserPathBrowseButton, &QPushButton::clicked, this,
+          &TMyPrefsDialog::BrowserPathBrowseButtonClick);
+}
+
+TNumberField* TMyPrefsDialog::NumberField(QWidget* Parent, const char* Name, const QString& FieldName,
+                                          int Min, int Max) {
+  auto* field = Named(new TNumberField(FieldName, Min, Max, Parent), Name);
+  NumberFields.push_back(field);
+  // Checked once the focus has gone on: OK and Cancel look at the fields themselves, and a box raised
+  // while a button is pressed would swallow the click.
+  connect(field, &QLineEdit::editingFinished, this, [this, field] {
+    QTimer::singleShot(0, this, [this, field] {
+      const QWidget* focus = QApplication::focusWidget();
+      if (isVisible() && focus != field && focus != OKBtn && focus != CancelBtn) field->Refused();
+    });
+  });
+  return field;
+}
+
+bool TMyPrefsDialog::NumbersHold() {
+  for (TNumberField* field : NumberFields)
+    if (field->Refused()) return false;
+  return true;
 }
 
 QWidget* TMyPrefsDialog::CreateStartupPage() {
@@ -177,12 +197,12 @@ QWidget* TMyPrefsDialog::CreateRetrievePage() {
   auto* page = new QWidget();
   auto* layout = new QVBoxLayout(page);
   auto* connections = new QFormLayout();
-  MaxConnectSpin = RangeSpin(page, "MaxConnectSpin", 1, 10);
+  MaxConnectSpin = NumberField(page, "MaxConnectSpin", "Maximum connections", 1, 10);
   connections->addRow("Maximum connections at one time:", MaxConnectSpin);
   layout->addLayout(connections);
   auto* global = Named(new QGroupBox("Global Default", page), "GlobalDefaultGroup");
   auto* every = new QHBoxLayout(global);
-  TimeUnitSpin = RangeSpin(global, "TimeUnitSpin", 1, 100);
+  TimeUnitSpin = NumberField(global, "TimeUnitSpin", "The retrieval interval", 1, 100);
   TimeScaleCombo = ListCombo(global, "TimeScaleCombo", {"Seconds", "Minutes", "Hours", "Days"});
   every->addWidget(new QLabel("Retrieve data for outline items every:", global));
   every->addWidget(TimeUnitSpin);
@@ -254,7 +274,7 @@ QWidget* TMyPrefsDialog::CreateWebPage() {
       control = Named(new QCheckBox(setting.Label, page), setting.Name);
       form->addRow(control);
     } else {
-      control = RangeSpin(page, setting.Name, setting.Min, setting.Max);
+      control = NumberField(page, setting.Name, QLatin1String(setting.FieldName), setting.Min, setting.Max);
       form->addRow(setting.Label, control);
     }
     WebControls.emplace_back(std::move(setting), control);
@@ -265,13 +285,19 @@ QWidget* TMyPrefsDialog::CreateWebPage() {
   bundle->addWidget(CAFileEdit, 1);
   bundle->addWidget(CAFileBrowseButton);
   form->addRow("Also trust the certificates in:", bundle);
+  auto* browser = new QHBoxLayout();
+  BrowserPathEdit = Named(new QLineEdit(page), "BrowserPathEdit");
+  BrowserPathBrowseButton = Named(new QPushButton("Br&owse", page), "BrowserPathBrowseButton");
+  browser->addWidget(BrowserPathEdit, 1);
+  browser->addWidget(BrowserPathBrowseButton);
+  form->addRow("Web browser:", browser);
   return page;
 }
 
 void TMyPrefsDialog::MySetup(TForm1* AMainWindow) {
   MainWindow = AMainWindow;
   TimeScaleCombo->setCurrentIndex(Settings.TimeScale);
-  TimeUnitSpin->setValue(Settings.TimeUnit);
+  TimeUnitSpin->SetNumber(Settings.TimeUnit);
   IgnoreHeaderCheck->setChecked(Settings.IgnoreHeaderChanges);
   ItemSize_ComboBox->setCurrentIndex(MainWindow ? MainWindow->GetMyOutlineOptions() : Settings.ItemSize);
   DblClickCombo->setCurrentIndex(Settings.DoubleClick);
@@ -280,7 +306,7 @@ void TMyPrefsDialog::MySetup(TForm1* AMainWindow) {
   DeleteItemCheck->setChecked(Settings.DeleteItemConfirm);
   DeleteFolderCheck->setChecked(Settings.DeleteFolderConfirm);
   AutoRetrieveCheck->setChecked(Settings.AutoOn);
-  MaxConnectSpin->setValue(Settings.MaxRetrievalLevel);
+  MaxConnectSpin->SetNumber(Settings.MaxRetrievalLevel);
   StartupLoadPathEdit->setText(Settings.LoadPath);
   ProxyHTTPportEdit->setText(QString::number(Settings.portHTTP));
   proxyHttpHostEdit->setText(Settings.hostHTTP);
@@ -290,13 +316,16 @@ void TMyPrefsDialog::MySetup(TForm1* AMainWindow) {
       combo->setCurrentIndex(value);
     else if (auto* check = qobject_cast<QCheckBox*>(control))
       check->setChecked(value != 0);
-    else if (auto* spin = qobject_cast<QSpinBox*>(control))
-      spin->setValue(value);
+    else if (auto* field = qobject_cast<TNumberField*>(control))
+      field->SetNumber(value);
   }
   CAFileEdit->setText(Settings.CAFile);
+  BrowserPathEdit->setText(Settings.BrowserPath);
 }
 
 void TMyPrefsDialog::OKBtnClick() {
+  // A number out of range is refused before anything is written.
+  if (!NumbersHold()) return;
   TSettingsWriter write;
   Settings.ItemSize = static_cast<qint16>(ItemSize_ComboBox->currentIndex());
   write.Integer("Outline", "ItemSize", Settings.ItemSize);
@@ -315,11 +344,11 @@ void TMyPrefsDialog::OKBtnClick() {
   Settings.hostHTTP = proxyHttpHostEdit->text();
   write.String("Proxies", "hostHTTP", Settings.hostHTTP);
 
-  Settings.MaxRetrievalLevel = static_cast<qint16>(SettledValue(MaxConnectSpin));
+  Settings.MaxRetrievalLevel = static_cast<qint16>(*MaxConnectSpin->Number());
   write.Integer("Retrieve", "MaxRetrievalLevel", Settings.MaxRetrievalLevel);
   Settings.TimeScale = static_cast<qint16>(TimeScaleCombo->currentIndex());
   write.Integer("Retrieve", "TimeScale", Settings.TimeScale);
-  Settings.TimeUnit = static_cast<qint16>(SettledValue(TimeUnitSpin));
+  Settings.TimeUnit = static_cast<qint16>(*TimeUnitSpin->Number());
   write.Integer("Retrieve", "TimeUnit", Settings.TimeUnit);
   Settings.IgnoreHeaderChanges = IgnoreHeaderCheck->isChecked();
   write.Bool("Retrieve", "IgnoreHeaderChanges", Settings.IgnoreHeaderChanges);
@@ -333,13 +362,20 @@ void TMyPrefsDialog::OKBtnClick() {
       value = combo->currentIndex();
     else if (auto* check = qobject_cast<QCheckBox*>(control))
       value = check->isChecked() ? 1 : 0;
-    else if (auto* spin = qobject_cast<QSpinBox*>(control))
-      value = SettledValue(spin);
+    else if (auto* field = qobject_cast<TNumberField*>(control))
+      value = *field->Number();
     setting.Set(value);
     write.Integer(setting.Section, setting.Key, value);
   }
   Settings.CAFile = CAFileEdit->text().trimmed();
   write.String("Retrieve", "CAFile", Settings.CAFile);
+  Settings.BrowserPath = BrowserPathEdit->text().trimmed();
+  write.String("Browser", "BrowserPath", Settings.BrowserPath);
+  // A browser picked here ends the refusal start-up remembers.
+  if (!Settings.BrowserPath.isEmpty() && Settings.BrowserDeclined) {
+    Settings.BrowserDeclined = false;
+    write.Bool("Browser", "BrowserDeclined", false);
+  }
 
   for (QWidget* window : QApplication::topLevelWidgets()) {
     auto* form = qobject_cast<TForm1*>(window);
@@ -377,6 +413,11 @@ void TMyPrefsDialog::CAFileBrowseButtonClick() {
   spec.MustExist = true;
   const QString chosen = Dialogs().OpenFileName(spec);
   if (!chosen.isEmpty()) CAFileEdit->setText(QFileInfo(chosen).absoluteFilePath());
+}
+
+void TMyPrefsDialog::BrowserPathBrowseButtonClick() {
+  const QString chosen = Dialogs().OpenFileName(BrowserFileSpec(BrowserPathEdit->text().trimmed()));
+  if (!chosen.isEmpty()) BrowserPathEdit->setText(QFileInfo(chosen).absoluteFilePath());
 }
 
 void ShowPreferences(TForm1* MainWindow) {

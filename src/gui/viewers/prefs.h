@@ -10,9 +10,9 @@ class QCheckBox;
 class QComboBox;
 class QLineEdit;
 class QPushButton;
-class QSpinBox;
 class QTabWidget;
 class TForm1;
+class TNumberField;
 
 class TMyPrefsDialog : public QDialog {
   Q_OBJECT
@@ -25,11 +25,14 @@ class TMyPrefsDialog : public QDialog {
   void CancelBtnClick();
   void StartupLoadBrowseButtonClick();
   void CAFileBrowseButtonClick();
+  void BrowserPathBrowseButtonClick();
 
-  // A setting of the "Web" page: a number in a spin edit, a switch in a check box, or a choice in a list.
+  // A setting of the "Web" page: a number in a number field, a switch in a check box, or a choice in a
+  // list.
   struct TWebSetting {
     const char* Name;  // the control's objectName
     const char* Label;
+    const char* FieldName;  // how a refusal names a number field
     const char* Section;
     const char* Key;
     int Min;
@@ -45,8 +48,8 @@ class TMyPrefsDialog : public QDialog {
   QLineEdit* StartupLoadPathEdit;
   QPushButton* StartupLoadBrowseButton;
   QCheckBox* AutoRetrieveCheck;
-  QSpinBox* MaxConnectSpin;
-  QSpinBox* TimeUnitSpin;
+  TNumberField* MaxConnectSpin;
+  TNumberField* TimeUnitSpin;
   QComboBox* TimeScaleCombo;
   QCheckBox* IgnoreHeaderCheck;
   QCheckBox* DeleteItemCheck;
@@ -58,6 +61,8 @@ class TMyPrefsDialog : public QDialog {
   QLineEdit* ProxyHTTPportEdit;
   QLineEdit* CAFileEdit;
   QPushButton* CAFileBrowseButton;
+  QLineEdit* BrowserPathEdit;
+  QPushButton* BrowserPathBrowseButton;
   QPushButton* OKBtn;
   QPushButton* CancelBtn;
 
@@ -67,9 +72,14 @@ class TMyPrefsDialog : public QDialog {
   QWidget* CreateOutlinePage();
   QWidget* CreateProxiesPage();
   QWidget* CreateWebPage();
+  // A number field that refuses a number out of its range when the user leaves it for another field.
+  TNumberField* NumberField(QWidget* Parent, const char* Name, const QString& FieldName, int Min, int Max);
+  // Every number field holds a number in its range; the first that does not is refused.
+  bool NumbersHold();
 
   // The Web page's controls beside the setting each shows.
   std::vector<std::pair<TWebSetting, QWidget*>> WebControls;
+  std::vector<TNumberField*> NumberFields;  // in the order of the pages
 };
 
 // The port as the dialog reads it: the characters outside "!".."~" at both ends removed, the rest a

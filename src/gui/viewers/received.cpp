@@ -54,6 +54,8 @@ QFrame* CaptionRow(QWidget* Parent, const char* Name, const QString& Caption, QL
   caption->setFont(ArialPoints(8, true));
   Value = Named(new QLabel(row), ValueName);
   Value->setFont(ArialPoints(8));
+  // Titles and paths are shown as they stand, never read as markup.
+  Value->setTextFormat(Qt::PlainText);
   // Long titles and paths are cut at the window's edge instead of widening it.
   Value->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   layout->addWidget(caption);
@@ -108,6 +110,7 @@ TReceivedDataForm::TReceivedDataForm(TOutlineOwner* AOwner, const QIcon& Browser
   PathPanel->hide();
   InfoPanel = Named(new QLabel(MainPanel), "InfoPanel");
   InfoPanel->setFont(ArialPoints(8));
+  InfoPanel->setTextFormat(Qt::PlainText);
   InfoPanel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   InfoPanel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Expanding);
   RedrawChanges = Named(new QCheckBox("&Update this window when data changes.", MainPanel), "RedrawChanges");
@@ -240,6 +243,7 @@ void TReceivedDataForm::closeEvent(QCloseEvent* Event) {
 
 void TReceivedDataForm::resizeEvent(QResizeEvent* Event) {
   QWidget::resizeEvent(Event);
+  FitInfo();
   if (!Notebook1->isHidden() && height() > TopAreaHeight) NotebookHeight = height() - TopAreaHeight;
 }
 

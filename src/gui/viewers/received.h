@@ -125,6 +125,8 @@ class TReceivedDataForm : public QWidget {
   void ShowGif(const QByteArray& Data, const THeaderEnd& Header);
   void ShowText(const QByteArray& Data, const THeaderEnd& Header, int ChangePos);
   void FitHeight();
+  // The status lines as the info panel has room for them.
+  void FitInfo();
   bool FormKeyDown(const QKeyEvent& Key);
   // What was asked for while the window was busy.
   void RunDeferred();
@@ -134,6 +136,7 @@ class TReceivedDataForm : public QWidget {
   bool CloseAsked = false;  // a close asked for while busy
   bool ShowAgain = false;   // a ShowItem asked for while busy
   int NotebookHeight;       // the data area's height while it was last shown
+  QStringList InfoLines;    // the status text whole, a line each
 };
 
 // Opens a new window on the item (not modal), in the "Plain Text" view.

@@ -3,8 +3,10 @@
 #include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFrame>
 #include <QImageReader>
 #include <QLabel>
+#include <QLayout>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -22,10 +24,12 @@
 #include "model/kestitem.h"
 #include "model/retrievaloutcome.h"
 #include "outline/outlineowner.h"
+#include "retrieval/changeplace.h"
 #include "retrieval/retrieve.h"
 #include "viewers/changesview.h"
 #include "viewers/gifpicture.h"
 #include "viewers/historyview.h"
+#include "viewers/plaintip.h"
 #include "viewers/received.h"
 #include "views/gif.h"
 #include "views/gifzoom.h"
@@ -88,6 +92,8 @@ void TReceivedDataForm::ShowItemSteps() {
   // What the user saw before this window marks the item read: the changes view compares with it.
   if (FirstShow || Item->LastSeen != Item->LastChanged) ChangesSince = Item->LastSeen;
   if (Item->LastSeen != Item->LastChanged) {
+    // An unread change whose place a restart, a batch run or a later retrieval forgot.
+    RecoverChangePos(Item);
     Item->LastSeen = Item->LastChanged;
     if (Cache) Cache->UpdateCacheIndexItem(Item);
     if (Owner) Owner->Status.RepaintOutline();
@@ -204,14 +210,29 @@ void TReceivedDataForm::ShowInfo() {
   // The error line carries the reason the code alone does not give (a certificate's fault).
   const QString error =
       IsFailure(Item->Outcome()) ? RetrievalErrorText(Item->Outcome(), Item->ResultReason) : QString();
-  QString text = ItemInfoText({Item->LastRetrieved, Item->Retrieving, error, Item->DataSize});
-  if (!Item->RetrievedFrom.isEmpty()) text += "\r\nFinal address: " + Item->RetrievedFrom;
-  // Why the last retrieval counted, or why it did not; the top area has room for two lines only, so
-  // the whole text is also the panel's tip.
-  if (!Item->CompareNote.isEmpty()) text += "\r\n" + Item->CompareNote;
-  if (const QString note = RenderedNote(Item->Data); !note.isEmpty()) text += "\r\n" + note;
-  InfoPanel->setText(text.replace(QLatin1String("\r\n"), QLatin1String("\n")));
-  InfoPanel->setToolTip(InfoPanel->text());
+  InfoLines = ItemInfoText({Item->LastRetrieved, Item->Retrieving, error, Item->DataSize})
+                  .split(QLatin1String("\r\n"), Qt::SkipEmptyParts);
+  // Why the last retrieval counted, or why it did not.
+  if (!Item->CompareNote.isEmpty()) InfoLines << Item->CompareNote;
+  if (const QString note = RenderedNote(Item->Data); !note.isEmpty()) InfoLines << note;
+  if (!Item->RetrievedFrom.isEmpty()) InfoLines << "Final address: " + Item->RetrievedFrom;
+  InfoPanel->setToolTip(PlainToolTip(InfoLines.join(QLatin1Char('\n'))));
+  FitInfo();
+}
+
+void TReceivedDataForm::FitInfo() {
+  // The top area has room for two lines: the first as it is, the rest after it on the second, each cut
+  // at the panel's edge; the tip holds them whole.
+  // The panel takes the top area beside the buttons; until the window is first shown only the window's
+  // own layout has run, so the top area's width is the one to go by.
+  layout()->activate();
+  const QFontMetrics metrics(InfoPanel->font());
+  const int width = std::max(Panel1->width() - BtnPanel->width(), 1);
+  QStringList shown;
+  if (!InfoLines.isEmpty()) shown << metrics.elidedText(InfoLines.first(), Qt::ElideRight, width);
+  if (InfoLines.size() > 1)
+    shown << metrics.elidedText(InfoLines.mid(1).join(QStringLiteral("   ")), Qt::ElideRight, width);
+  InfoPanel->setText(shown.join(QLatin1Char('\n')));
 }
 
 void TReceivedDataForm::ItemRetrieved() {

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "app/messages.h"
+#include "compare/conditions.h"
 #include "compare/jsonpath.h"
 #include "compare/pattern.h"
 #include "compare/selectors.h"
@@ -74,6 +75,9 @@ TRulesPage::TRulesPage(QWidget* Parent) : QWidget(Parent) {
   IgnoreTextEdit = ListEdit(this, "IgnoreTextEdit", "Regular expressions; one a line");
   CountOnlyWhenEdit =
       ListEdit(this, "CountOnlyWhenEdit", "A text, or a regular expression between slashes; one a line");
+  NumberConditionsEdit = ListEdit(
+      this, "NumberConditionsEdit",
+      "price: .price below 50 (or $.price; above 50, changes by at least 10 %, changes); one a line");
   JsonPathEdit =
       ListEdit(this, "JsonPathEdit", "Of a JSON response: paths such as $.items[*].price; one a line");
   RenderCombo = Named(new QComboBox(this), "RenderCombo");
@@ -90,6 +94,7 @@ TRulesPage::TRulesPage(QWidget* Parent) : QWidget(Parent) {
   form->addRow("Ignore:", IgnoreEdit);
   form->addRow("Ignore text:", IgnoreTextEdit);
   form->addRow("Count only when:", CountOnlyWhenEdit);
+  form->addRow("Count only when a number:", NumberConditionsEdit);
 }
 
 void TRulesPage::Load(const TCompareRules& Rules) {
@@ -100,6 +105,7 @@ void TRulesPage::Load(const TCompareRules& Rules) {
   IgnoreEdit->setPlainText(Rules.Ignore.join('\n'));
   IgnoreTextEdit->setPlainText(Rules.IgnoreText.join('\n'));
   CountOnlyWhenEdit->setPlainText(Rules.CountOnlyWhen.join('\n'));
+  NumberConditionsEdit->setPlainText(Rules.NumberConditions.join('\n'));
   JsonPathEdit->setPlainText(Rules.JsonPaths.join('\n'));
   RenderCombo->setCurrentIndex(RenderIndex(Rules.Render));
   WaitForEdit->setText(Rules.WaitFor);
@@ -114,6 +120,7 @@ std::optional<TCompareRules> TRulesPage::Rules() const {
   rules.Ignore = Lines(IgnoreEdit);
   rules.IgnoreText = Lines(IgnoreTextEdit);
   rules.CountOnlyWhen = Lines(CountOnlyWhenEdit);
+  rules.NumberConditions = Lines(NumberConditionsEdit);
   rules.JsonPaths = Lines(JsonPathEdit);
   rules.Render = RenderChoices[RenderCombo->currentIndex()];
   rules.WaitFor = WaitForEdit->text().trimmed();
@@ -137,6 +144,9 @@ std::optional<TCompareRules> TRulesPage::Rules() const {
         refusal.isEmpty() && !error.isEmpty())
       refusal = Refusal("Count only when", entry, error);
   }
+  for (const QString& entry : rules.NumberConditions)
+    if (const QString error = ParseCondition(entry).Error; refusal.isEmpty() && !error.isEmpty())
+      refusal = Refusal("Count only when a number", entry, error);
   if (refusal.isEmpty()) return rules;
   ReportMessage(refusal);
   return std::nullopt;

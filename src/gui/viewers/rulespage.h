@@ -26,6 +26,7 @@ class TRulesPage : public QWidget {
   QPlainTextEdit* IgnoreEdit;
   QPlainTextEdit* IgnoreTextEdit;
   QPlainTextEdit* CountOnlyWhenEdit;
+  QPlainTextEdit* NumberConditionsEdit;
   QPlainTextEdit* JsonPathEdit;
   QComboBox* RenderCombo;
   QLineEdit* WaitForEdit;

@@ -3,12 +3,14 @@
 #include <QPainter>
 
 #include "mainwindow/eyespictures.h"
+#include "mainwindow/outlinedraw.h"
 #include "mainwindow/statepictures.h"
 
 namespace {
 
 constexpr int LegendWidth = 330;
-constexpr int LegendHeight = 200;
+constexpr int LegendHeight = 218;
+constexpr int SymbolRows = 6;
 constexpr int RowHeight = 18;
 
 // The outline marks around a page picture at X, Y: the red frame of unread data and the blue square of
@@ -44,6 +46,10 @@ void DrawSymbolRows(QPainter& Painter) {
   y += RowHeight;
   Painter.drawImage(4, y + 3, StatePictures()[TStatePicture::QuestionImage]);
   text(26, "\"?\": major error    \"!\": minor error");
+  y += RowHeight;
+  Painter.drawImage(4, y + 3, StatePictures()[TStatePicture::DocumentImage]);
+  DrawOverdueMark(Painter, QRect(4, y + 3, 16, 12));
+  text(26, "Clock: overdue, not retrieved for over 3 intervals");
 }
 
 // Which marks an item shows for the same or new data, with the latest version read or not.
@@ -83,7 +89,7 @@ QPixmap SymbolLegend() {
   legend.fill(QColor(192, 192, 192));
   QPainter painter(&legend);
   DrawSymbolRows(painter);
-  DrawCombinationTable(painter, 5 * RowHeight + 8);
-  DrawFaces(painter, 8 * RowHeight + 14);
+  DrawCombinationTable(painter, SymbolRows * RowHeight + 8);
+  DrawFaces(painter, (SymbolRows + 3) * RowHeight + 14);
   return legend;
 }

@@ -9,7 +9,7 @@ TEST(LoadSettings, ReadsEveryKeyAsSixteenBits) {
   TTestHome home(false);
   WriteSettledSettings(home,
                        "[Outline]\r\nItemSize=5\r\nShowTools=1\r\nDoubleClick=2\r\nDeleteItemConfirm=0\r\n"
-                       "[Retrieve]\r\nMaxRetrievalLevel=65539\r\nTimeScale=30\r\nTimeUnit=3\r\nAutoOn=1\r\n"
+                       "[Retrieve]\r\nMaxRetrievalLevel=65539\r\nTimeScale=3\r\nTimeUnit=3\r\nAutoOn=1\r\n"
                        "IgnoreHeaderChanges=0\r\nCompareMode=1\r\nIgnoreDates=7\r\n[Proxies]\r\nhostHTTP="
                        "cache.local\r\nportHTTP=70000\r\n"
                        "[Startup]\r\nLoadPath=/tmp/a.pmo\r\n[Support]\r\nEmail=me@example.org\r\n");
@@ -22,7 +22,7 @@ TEST(LoadSettings, ReadsEveryKeyAsSixteenBits) {
   EXPECT_FALSE(Settings.DeleteItemConfirm);
   EXPECT_TRUE(Settings.DeleteFolderConfirm);
   EXPECT_EQ(Settings.MaxRetrievalLevel, 3);  // 65539 kept in 16 bits
-  EXPECT_EQ(Settings.TimeScale, 30);
+  EXPECT_EQ(Settings.TimeScale, 3);
   EXPECT_EQ(Settings.TimeUnit, 3);
   EXPECT_TRUE(Settings.AutoOn);
   EXPECT_FALSE(Settings.IgnoreHeaderChanges);

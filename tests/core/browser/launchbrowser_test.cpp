@@ -80,7 +80,21 @@ TEST(LaunchBrowser, StartsAChromiumOnAProfileOfOurOwnWithItsDebugPort) {
       << arguments.join(' ').toStdString();
   EXPECT_TRUE(arguments.contains("--user-data-dir=" + DataFolder() + "/browser-profile"));
   EXPECT_TRUE(QFileInfo(BrowserProfileFolder()).isDir());
+  EXPECT_EQ(QFileInfo(BrowserProfileFolder()).permissions() & 0x7077,
+            QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
   EXPECT_TRUE(home.Dialogs().Shown.empty());
+}
+
+TEST(MakePrivateFolder, MakesItForItsOwnerAloneAndClosesOneLeftOpen) {
+  TTestHome home;
+  const QString folder = home.Path("data/profile");
+  ASSERT_TRUE(MakePrivateFolder(folder));
+  constexpr QFile::Permissions OwnerOnly = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+  EXPECT_EQ(QFileInfo(folder).permissions() & 0x7077, OwnerOnly);
+  QFile::setPermissions(folder,
+                        OwnerOnly | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
+  ASSERT_TRUE(MakePrivateFolder(folder));
+  EXPECT_EQ(QFileInfo(folder).permissions() & 0x7077, OwnerOnly);
 }
 
 TEST(LaunchBrowser, AsksForThePathFirstAndStartsOtherBrowsersPlain) {

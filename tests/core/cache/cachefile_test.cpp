@@ -6,10 +6,10 @@
 #include <QFileInfo>
 #include <functional>
 
-#include "app/messages.h"
 #include "app/settings.h"
 #include "cache/cacheindex.h"
 #include "model/kestitem.h"
+#include "sizelimit_fixture.h"
 #include "testsupport.h"
 
 namespace {
@@ -68,8 +68,9 @@ TEST(CacheFile, AnOversizedFileIsRefusedAndNotTriedAgain) {
     item.CacheLoaded = false;
     EnsureCacheLoaded(&item);
     EXPECT_EQ(home.Dialogs().Texts("message"),
-              QStringList{MessageWithRequest(
-                  "Error trying to open a cache file. It may have been opened from another application.")});
+              QStringList{"The stored copy " + CacheFileName(&item) +
+                          " cannot be read: it is larger than the largest page taken (" +
+                          QString::number(limit) + " bytes)."});
     EXPECT_TRUE(item.Data.isEmpty());
     EXPECT_EQ(item.DataSize, 0);
     EXPECT_TRUE(item.CacheLoaded);
@@ -86,26 +87,50 @@ TEST(CacheFile, TheStoredStatusIsKnownBeforeTheCopyIsLoaded) {
   EXPECT_EQ(StoredStatusOf(&item), 404);
 }
 
-TEST(CacheFile, AFailedWriteKeepsTheOldFileAndStillUpdatesTheIndex) {
+TEST(CacheFile, AFailedWriteKeepsTheOldFileAndTheOldIndexLineAndSaysWhyOnce) {
   TTestHome home;
-  auto item = StoredItem("new copy");
-  WriteFileBytes(CacheFileName(item.get()), "old copy");
-  // A copy that claims more bytes than it holds cannot be written whole.
-  item->DataSize = 100;
-  WriteCacheFile(item.get());
-  EXPECT_EQ(home.Dialogs().Texts("message"), QStringList{"File error. The disk may be full."});
+  auto item = StoredItem("old copy");
+  item->LastChanged = 45000.25;
+  ASSERT_FALSE(WriteCacheFile(item.get()));
+  const QString oldLine = Cache->Value(QString::number(item->CacheID));
+  item->Data = "new copy";
+  item->LastChanged = 45001.25;
+  {
+    TFileSizeLimit full(0);
+    EXPECT_EQ(WriteCacheFile(item.get()), QString("File too large"));
+    EXPECT_TRUE(WriteCacheFile(item.get()));
+  }
+  EXPECT_EQ(home.Dialogs().Texts("message"), QStringList{"The copy of http://p/ could not be written to " +
+                                                         CacheFileName(item.get()) + ": File too large."});
   EXPECT_EQ(ReadFileBytes(CacheFileName(item.get())), "old copy");
   EXPECT_EQ(QDir(CacheDir).entryList({"*.cac*"}, QDir::Files),
             QStringList{QFileInfo(CacheFileName(item.get())).fileName()});
-  EXPECT_EQ(Cache->GetCacheIndexPath(item->CacheID), "http://p/");
+  EXPECT_EQ(Cache->Value(QString::number(item->CacheID)), oldLine);
+  // Told again once a write has gone through.
+  ASSERT_FALSE(WriteCacheFile(item.get()));
+  CacheDir = home.Path("gone");
+  EXPECT_EQ(WriteCacheFile(item.get()), QString("No such file or directory"));
+  EXPECT_EQ(home.Dialogs().Texts("message").size(), 2);
 }
 
-TEST(CacheFile, AMissingCacheFolderIsReported) {
+TEST(CacheFile, ARetrievalStampsItsCopyWithItsTimeAndRestoresAMissingLine) {
   TTestHome home;
-  auto item = StoredItem("copy");
-  CacheDir = home.Path("gone");
-  WriteCacheFile(item.get());
-  EXPECT_EQ(home.Dialogs().Texts("message"), QStringList{"File error. The disk may be full."});
+  auto item = StoredItem("HTTP/1.0 200 OK\r\n\r\ncopy");
+  item->LastChanged = 45000.25;
+  ASSERT_FALSE(WriteCacheFile(item.get()));
+  delete Cache;
+  WriteFileBytes(CacheIndexFileName(), "LastID=1000001\r\n");  // an index that lost the line
+  Cache = new TmyCache();
+  ASSERT_FALSE(Cache->HasCacheIndexItem(item->CacheID));
+  item->LastRetrieved = 45002.75;  // a retrieval that found no change
+  NoteRetrievalInCache(item.get());
+  EXPECT_EQ(Cache->GetCacheIndexPath(item->CacheID), "http://p/");
+  TmyKestrineItem reopened(nullptr);
+  reopened.Path = "http://p/";
+  reopened.CacheID = item->CacheID;
+  TestForExistingCache(&reopened);
+  EXPECT_NEAR(reopened.LastRetrieved, 45002.75, 1.5 / 86400000.0) << "the time of the last retrieval";
+  EXPECT_EQ(reopened.LastChanged, 45000.25);
 }
 
 TEST(CacheFile, ACopyThatCannotBeReadIsReportedAtTheLookUpOrAtTheLatestAtTheLoad) {
@@ -115,15 +140,17 @@ TEST(CacheFile, ACopyThatCannotBeReadIsReportedAtTheLookUpOrAtTheLatestAtTheLoad
   const struct {
     const char* Case;
     std::function<void(const QString&)> AtLookUp, AfterLookUp;
+    const char* Why;
   } cases[] = {
-      {"a folder", folder, nullptr},
-      {"a link to itself", loop, nullptr},
+      {"a folder", folder, nullptr, "it is a folder"},
+      {"a link to itself", loop, nullptr, "Too many levels of symbolic links"},
       {"a copy that turns into a link to itself before it is loaded",
        [](const QString& Name) { WriteFileBytes(Name, "HTTP/1.0 200 OK\r\n\r\nx"); },
        [loop](const QString& Name) {
          QFile::remove(Name);
          loop(Name);
-       }},
+       },
+       "Too many levels of symbolic links"},
   };
   for (const auto& c : cases) {
     TTestHome home;
@@ -135,7 +162,7 @@ TEST(CacheFile, ACopyThatCannotBeReadIsReportedAtTheLookUpOrAtTheLatestAtTheLoad
     if (c.AfterLookUp) c.AfterLookUp(name);
     EnsureCacheLoaded(&item);
     EXPECT_EQ(home.Dialogs().Texts("message"),
-              QStringList{MessageWithRequest("Error - TestForExistingCache routine failed on " + name + ".")})
+              QStringList{"The stored copy " + name + " cannot be read: " + c.Why + "."})
         << c.Case;
     EXPECT_TRUE(item.Data.isEmpty()) << c.Case;
     EXPECT_EQ(item.DataSize, 0) << c.Case;

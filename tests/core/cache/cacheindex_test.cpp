@@ -74,7 +74,8 @@ TEST(CacheIndex, WarnsOnEveryTwentiethIdAboveEightMillion) {
 TEST(CacheIndex, AMissingCounterGoesOnAboveEveryKnownIdAndIsAppended) {
   TTestHome home(false);
   EnsureCacheIndex();
-  WriteFileBytes(CacheIndexFileName(), "1000005=x|y|http://p/|T\r\n");
+  const QString line = "1000005=" + DateTimeToText(45000.0) + "|" + DateTimeToText(45000.0) + "|http://p/|T";
+  WriteFileBytes(CacheIndexFileName(), (line + "\r\n").toUtf8());
   // A copy whose line was lost names an id too; neither may be handed out again.
   WriteFileBytes(CacheDir + "/1000003.cac", "copy");
   WriteFileBytes(CacheDir + "/2147483647.cac", "not ours: at the limit");
@@ -84,7 +85,7 @@ TEST(CacheIndex, AMissingCounterGoesOnAboveEveryKnownIdAndIsAppended) {
   EXPECT_EQ(Cache->NewCacheID(), 1000006);
   delete Cache;
   Cache = nullptr;
-  EXPECT_EQ(IndexText(), "1000005=x|y|http://p/|T\r\nLastID=1000006\r\n");
+  EXPECT_EQ(IndexText(), line + "\r\nLastID=1000006\r\n");
 }
 
 TEST(CacheIndex, ACounterThatIsNoNumberFailsTheLoad) {
@@ -94,7 +95,7 @@ TEST(CacheIndex, ACounterThatIsNoNumberFailsTheLoad) {
   EXPECT_THROW(TmyCache(), std::runtime_error);
 }
 
-TEST(CacheIndex, PathLookupTakesTheThirdField) {
+TEST(CacheIndex, PathLookupTakesTheThirdFieldAndALineCutBeforeItNamesNone) {
   TTestHome home;
   Cache->SetValue("1000007", "d1|d2|http://p/a b|Title|more");
   Cache->SetValue("1000008", "d1|d2");
@@ -102,7 +103,7 @@ TEST(CacheIndex, PathLookupTakesTheThirdField) {
   const struct {
     qint32 Id;
     QString Path;
-  } cases[] = {{1000007, "http://p/a b"}, {1000008, "d2"}, {1000009, "nofields"}, {1234, ""}};
+  } cases[] = {{1000007, "http://p/a b"}, {1000008, ""}, {1000009, ""}, {1234, ""}};
   for (const auto& c : cases) EXPECT_EQ(Cache->GetCacheIndexPath(c.Id), c.Path) << c.Id;
 }
 
@@ -122,14 +123,14 @@ TEST(CacheIndex, ItemDatesComeFromTheirLine) {
   Cache->GetCacheIndexItem(item.get());
   EXPECT_EQ(item->LastChanged, 45000.0);
   EXPECT_NEAR(item->LastSeen, 44999.25, 1e-6);
-  EXPECT_EQ(item->LastRetrieved, 45000.0);
+  EXPECT_EQ(item->LastRetrieved, Never) << "the cache file's time, not the line's";
 
-  // A first field that is no date under the current formats: reported, and the dates stay.
-  Cache->SetValue(QString::number(item->CacheID), "31.31.31|x|x|y");
-  item->LastChanged = 1.0;
+  // A field that is no date under the current formats reads as Never; the load has told of it.
+  Cache->SetValue(QString::number(item->CacheID), "31.31.31|" + DateTimeToText(44999.25) + "|x|y");
   Cache->GetCacheIndexItem(item.get());
-  EXPECT_EQ(item->LastChanged, 1.0);
-  EXPECT_TRUE(home.Dialogs().Texts("message").last().endsWith("Error in GetCacheIndexItem"));
+  EXPECT_EQ(item->LastChanged, Never);
+  EXPECT_NEAR(item->LastSeen, 44999.25, 1e-6);
+  EXPECT_TRUE(home.Dialogs().Shown.empty());
 }
 
 TEST(CacheIndexWriteBack, AChangeIsWrittenWithinSecondsOnceForABurst) {
@@ -162,9 +163,9 @@ TEST(CacheIndexWriteBack, AFullDiskKeepsTheOldIndexAndIsToldOnceUntilAWriteSucce
   EXPECT_TRUE(Cache->WriteBackPending()) << "tried again";
   failingWrite();
   EXPECT_EQ(IndexText(), "LastID=1000000\r\n");
-  EXPECT_EQ(QDir(CacheDir).entryList(QDir::Files), QStringList{"index.txt"});
-  ASSERT_EQ(home.Dialogs().Texts("message").size(), 1);
-  EXPECT_TRUE(home.Dialogs().Texts("message")[0].endsWith("Error in middle of destroying cache."));
+  EXPECT_EQ(QDir(CacheDir).entryList(QDir::Files), (QStringList{"index.journal", "index.txt"}));
+  EXPECT_EQ(home.Dialogs().Texts("message"),
+            QStringList{"The cache index could not be written: File too large. The old index is kept."});
   Cache->TimedWriteBack();
   EXPECT_TRUE(IndexText().contains("http://a/"));
   failingWrite();

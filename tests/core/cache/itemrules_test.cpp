@@ -15,6 +15,7 @@ TCompareRules Awkward() {
   rules.Ignore = {".ads, #cookie"};
   rules.IgnoreText = {"Visitors: \\d+ & more = 100%", "caf\u00e9"};
   rules.CountOnlyWhen = {"Sold out", "/only \\d+ left/"};
+  rules.NumberConditions = {"price: .price below 1.299,00 €", "//span[@id='p'] changes by at least 10 %"};
   rules.JsonPaths = {"$['full name'][*].price", "$..\"<b>\""};
   rules.Render = 1;
   rules.WaitFor = "#price > span[data-state=\"ready\"]";

@@ -183,3 +183,33 @@ TEST(TextCompare, SelectorsThatMatchNothingSaySo) {
   EXPECT_FALSE(
       CompareTexts(ReadPageText(changed, {}, {"#main"}), ReadPageText(old, {}, {"#main"}), {}).Changed);
 }
+
+TEST(TextCompare, CountsBesideTheirWordsInThePagesLanguage) {
+  struct TCase {
+    const char* Lang;
+    const char* Old;
+    const char* New;
+    bool Changed;
+  };
+  const TCase cases[] = {
+      {"de", "Diskussion: 12 Kommentare", "Diskussion: 13 Kommentare", false},
+      {"de", "Antworten: 11 Zugriffe: 2.381", "Antworten: 12 Zugriffe: 2.397", false},
+      {"de", "Sie sind Besucher Nr. 388211", "Sie sind Besucher Nr. 388230", false},
+      {"fr", "Vid\xC3\xA9o : 1 204 311 vues", "Vid\xC3\xA9o : 1 206 090 vues", false},
+      {"fr", "R\xC3\xA9ponses : 18", "R\xC3\xA9ponses : 19", false},
+      {"es", "Leer 41 comentarios", "Leer 44 comentarios", false},
+      {"it", "Mi piace 12.044", "Mi piace 12.061", false},
+      {"pt-BR", "10 mil+ vendidos", "20 mil+ vendidos", false},
+      {"en", "4.7 stars, 12.4K reviews", "4.7 stars, 12.5K reviews", false},
+      {"en", "14 people are looking right now", "9 people are looking right now", false},
+      // The score before a label is no count, nor is a number in prose.
+      {"en", "Lost 3-6 Visitors: 104233", "Lost 3-7 Visitors: 104233", true},
+      {"en", "The council approved 12 new homes", "The council approved 14 new homes", true},
+  };
+  for (const TCase& c : cases) {
+    const auto page = [&c](const char* Text) {
+      return HttpResponse(QByteArray("<html lang=\"") + c.Lang + "\"><p>" + Text + "</p></html>");
+    };
+    EXPECT_EQ(Compare(page(c.New), page(c.Old)).Changed, c.Changed) << c.Old;
+  }
+}

@@ -88,7 +88,7 @@ TEST(BookmarkImport, BrowserExportsOldAndNew) {
            "</DL>\n",
        {"1 folder Bookmarks Toolbar",
         "2 page Getting Started <https://www.mozilla.org/en-US/firefox/central/>", "2 folder Ünïcode ✓",
-        "3 page Grüße <https://example.org/ä?q=1&amp;r=2>", "1 page Example <https://www.example.com/>"}},
+        "3 page Grüße <https://example.org/ä?q=1&r=2>", "1 page Example <https://www.example.com/>"}},
       {"lower-case markup",
        "<dl><p>\n<dt><h3>Folder</h3>\n<dl><p>\n<dt><a href=\"http://a/\">A</a>\n</dl><p>\n</dl><p>\n",
        {}},
@@ -145,8 +145,10 @@ TEST(BookmarkImport, CacheIDsFollowTheIndex) {
   EXPECT_EQ(owner.Document.Outline1.Data(5)->CacheID, 0);
   EXPECT_EQ(Cache->LastID, 1400003);
   EXPECT_EQ(home.Dialogs().Texts("message"),
-            (QStringList{MessageWithRequest("Error reading in cache ID for http://bad/"),
-                         MessageWithRequest("Error reading in cache ID for http://noblank/")}));
+            (QStringList{"The cache ID of http://bad/ in the bookmark file cannot be read; the page starts "
+                         "without a stored copy.",
+                         "The cache ID of http://noblank/ in the bookmark file cannot be read; the page "
+                         "starts without a stored copy."}));
 }
 
 TEST(BookmarkImport, TheCodecReadsBytesIntoABareTree) {
@@ -160,7 +162,8 @@ TEST(BookmarkImport, TheCodecReadsBytesIntoABareTree) {
         lines = Count;
         return true;
       });
-  EXPECT_EQ(read.Problems, QStringList{"Error reading in cache ID for http://bad/"});
+  EXPECT_EQ(read.Problems, QStringList{"The cache ID of http://bad/ in the bookmark file cannot be read; the "
+                                       "page starts without a stored copy."});
   EXPECT_EQ(lines, 6);
   ASSERT_EQ(outline.ItemCount(), 3);
   EXPECT_EQ(outline.Level(3), 2);
@@ -267,7 +270,7 @@ TEST(Bookmarks, ExportThenImportFindsTheCachedCopiesAgain) {
   TTestHome home;
   TFakeOwner owner;
   AddFolder(owner, 1, "News");
-  AddPage(owner, 2, "Daily", "http://news.example/daily?x=1");
+  AddPage(owner, 2, "Daily", "http://news.example/daily?x=1&y=\"2\"");
   AddFolder(owner, 2, "Archive");
   AddPage(owner, 3, "Old", "http://news.example/old");
   AddPage(owner, 1, "Top", "http://top.example/");
@@ -278,6 +281,9 @@ TEST(Bookmarks, ExportThenImportFindsTheCachedCopiesAgain) {
     WriteCacheFile(item);
   }
   ASSERT_TRUE(ExportBookmarks(&owner.Document, home.Path("out.htm")));
+  // The address is written as browsers write it, and read back as it was.
+  EXPECT_TRUE(ReadFileBytes(home.Path("out.htm"))
+                  .contains("HREF=\"http://news.example/daily?x=1&amp;y=&quot;2&quot;\""));
   TFakeOwner imported;
   ASSERT_TRUE(ImportBookmarks(&imported.Document, home.Path("out.htm")));
   EXPECT_EQ(Entries(imported), Entries(owner));
@@ -343,16 +349,17 @@ TEST(Bookmarks, TheItemsRulesTravelInOneAttributeAndComeBack) {
   TFakeOwner damaged;
   ASSERT_TRUE(ImportBookmarks(&damaged.Document, home.Path("bad.htm")));
   EXPECT_EQ(damaged.Document.Outline1.Data(1)->Title, "X");
-  EXPECT_TRUE(home.Dialogs().Texts("message").last().contains("comparison rules for http://x/"));
+  EXPECT_TRUE(home.Dialogs().Texts("message").last().contains("comparison rules of http://x/"));
 }
 
 TEST(BookmarkExport, FailuresAreReportedAndKeepTheOldFile) {
   TTestHome home;
-  const QString failure = MessageWithRequest("Error while trying to create or open file for export.");
   TFakeOwner owner;
   for (int i = 0; i < 300; ++i) AddPage(owner, 1, "page " + QString::number(i), "http://host.example/page");
   EXPECT_FALSE(ExportBookmarks(&owner.Document, home.Path("missing/out.htm")));
-  EXPECT_EQ(home.Dialogs().Texts("message"), QStringList{failure});
+  EXPECT_EQ(home.Dialogs().Texts("message"),
+            QStringList{"The file " + home.Path("missing/out.htm") +
+                        " could not be written: No such file or directory."});
 
   WriteFileBytes(home.Path("out.htm"), "old bookmarks");
   {
@@ -361,7 +368,9 @@ TEST(BookmarkExport, FailuresAreReportedAndKeepTheOldFile) {
   }
   EXPECT_EQ(ReadFileBytes(home.Path("out.htm")), "old bookmarks");
   EXPECT_EQ(QDir(home.Path()).entryList({"out*"}, QDir::Files), QStringList{"out.htm"});
-  EXPECT_EQ(home.Dialogs().Texts("message"), (QStringList{failure, failure}));
+  EXPECT_EQ(
+      home.Dialogs().Texts("message").last(),
+      "The file " + home.Path("out.htm") + " could not be written: File too large. The old file is kept.");
 
   EXPECT_FALSE(ExportBookmarks(nullptr, home.Path("out.htm")));
   EXPECT_EQ(home.Dialogs().Texts("message").last(), "Serious Error - Bad Window while Exporting to HTML.");

@@ -60,7 +60,7 @@ QByteArray Written(TOutlineOwner& Owner) {
 }
 
 QString ReadError() {
-  return MessageWithRequest("Error in reading in file.");
+  return QStringLiteral("The file is damaged; the items before the damage were read.");
 }
 
 }  // namespace
@@ -157,8 +157,7 @@ TEST(DocumentWriter, AWriteThatFailsKeepsTheOldFile) {
   EXPECT_EQ(QDir(home.Path()).entryList(QDir::Files), QStringList{"outline.pmo"});
   const QStringList messages = home.Dialogs().Texts("message");
   ASSERT_EQ(messages.size(), 1);
-  EXPECT_TRUE(QRegularExpression("Error \"[^\"]+\" in writing to file\\.$").match(messages[0]).hasMatch())
-      << messages[0].toStdString();
+  EXPECT_EQ(messages[0], "The file " + name + " could not be written: File too large. The old file is kept.");
 }
 
 TEST(DocumentWriter, AFolderThatDoesNotExistIsReported) {
@@ -166,7 +165,8 @@ TEST(DocumentWriter, AFolderThatDoesNotExistIsReported) {
   TStatusTextOwner owner;
   EXPECT_FALSE(WriteDocument(&owner.Document, home.Path("missing/outline.pmo")));
   ASSERT_EQ(home.Dialogs().Texts("message").size(), 1);
-  EXPECT_TRUE(home.Dialogs().Texts("message")[0].endsWith("\" in writing to file."));
+  EXPECT_EQ(home.Dialogs().Texts("message")[0], "The file " + home.Path("missing/outline.pmo") +
+                                                    " could not be written: No such file or directory.");
   EXPECT_FALSE(owner.StatusTexts.contains("Done writing file."));
 }
 
@@ -296,8 +296,10 @@ TEST(DocumentReader, TheCodecNeedsNoCacheNoOwnerAndNoBoxes) {
     const char* Reason;
   } cases[] = {
       {Header("QQQQQQQQ") + End, TDocumentOrigin::OtherInstallation, ""},
-      {Header().left(10), TDocumentOrigin::Unknown, "Error in reading in file."},
-      {whole.left(whole.size() - 1), TDocumentOrigin::ThisInstallation, "Error in reading in file."},
+      {Header().left(10), TDocumentOrigin::Unknown,
+       "The file is damaged; the items before the damage were read."},
+      {whole.left(whole.size() - 1), TDocumentOrigin::ThisInstallation,
+       "The file is damaged; the items before the damage were read."},
   };
   for (const auto& c : cases) {
     TOutlineTree bare;
@@ -363,5 +365,6 @@ TEST(DocumentFile, NeedsAFormAndAFile) {
   EXPECT_FALSE(QFile::exists(home.Path("a.pmo")));
   EXPECT_TRUE(home.Dialogs().Shown.empty());
   EXPECT_FALSE(ReadDocument(&owner.Document, home.Path("a.pmo")));
-  EXPECT_EQ(home.Dialogs().Texts("message"), QStringList{MessageWithRequest("Error in opening file.")});
+  EXPECT_EQ(home.Dialogs().Texts("message"),
+            QStringList{"The file " + home.Path("a.pmo") + " cannot be read: No such file or directory."});
 }

@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 #include <functional>
 
+#include "app/datetime.h"
 #include "app/inifile.h"
 #include "app/settings.h"
 #include "cache/cachefile.h"
@@ -21,8 +22,13 @@
 namespace {
 
 constexpr int Pages = 300;  // enough for every new version to need more than a few kilobytes
-// Read as an index too, so it carries the counter.
-const QByteArray OldBytes = "LastID=1000000\r\nthe old version, which must survive\r\n";
+// Read as an index too, so it carries the counter and a line the index reads whole.
+QByteArray OldBytes() {
+  const QString date = DateTimeToText(45000.5);
+  return ("LastID=1000000\r\n1000000=" + date + "|" + date +
+          "|http://old/|the old version, which must survive\r\n")
+      .toUtf8();
+}
 
 struct TWriter {
   const char* Name;
@@ -38,14 +44,16 @@ void FillOutline(TFakeOwner& Owner) {
 
 const std::vector<TWriter>& Writers() {
   static const std::vector<TWriter> writers = {
-      {"cache index", "index.txt", "Error in middle of destroying cache\\.$",
+      {"cache index", "index.txt",
+       "^The cache index could not be written: [^.]+\\. The old index is kept\\.$",
        [](const QString&) {
          for (int i = 0; i < Pages; ++i)
            Cache->SetValue(QString::number(2000000 + i), "x|y|http://host.example/long/path|A title");
          delete Cache;
          Cache = nullptr;
        }},
-      {"cache file", "1000001.cac", "^File error\\. The disk may be full\\.$",
+      {"cache file", "1000001.cac",
+       "^The copy of http://host\\.example/p could not be written to .+/1000001\\.cac: [^.]+\\.$",
        [](const QString&) {
          TmyKestrineItem item(nullptr);
          item.CacheID = 1000001;
@@ -54,14 +62,16 @@ const std::vector<TWriter>& Writers() {
          item.DataSize = static_cast<qint32>(item.Data.size());
          WriteCacheFile(&item);
        }},
-      {"document", "outline.pmo", "Error \"[^\"]+\" in writing to file\\.$",
+      {"document", "outline.pmo",
+       "^The file .+/outline\\.pmo could not be written: [^.]+\\. The old file is kept\\.$",
        [](const QString& Folder) {
          TFakeOwner owner;
          FillOutline(owner);
          EXPECT_FALSE(WriteDocument(&owner.Document, Folder + "/outline.pmo"));
          EXPECT_NE(owner.Status.StatusText(), "Done writing file.");
        }},
-      {"bookmark export", "out.htm", "Error while trying to create or open file for export\\.$",
+      {"bookmark export", "out.htm",
+       "^The file .+/out\\.htm could not be written: [^.]+\\. The old file is kept\\.$",
        [](const QString& Folder) {
          TFakeOwner owner;
          FillOutline(owner);
@@ -78,16 +88,17 @@ const std::vector<TWriter>& Writers() {
 // The old file of the writer, and the cache index the writers need, in Folder.
 void Prepare(const QString& Folder, const TWriter& Writer) {
   CacheDir = Folder;
-  WriteFileBytes(Folder + "/" + Writer.FileName, OldBytes);
+  WriteFileBytes(Folder + "/" + Writer.FileName, OldBytes());
   EnsureCacheIndex();
   Cache = new TmyCache();
 }
 
 // Only the old file of the writer is left, next to the index and the filler of a small disk.
 void ExpectOldFileOnly(const QString& Folder, const TWriter& Writer, const QString& How) {
-  EXPECT_EQ(ReadFileBytes(Folder + "/" + Writer.FileName), OldBytes) << Writer.Name << How.toStdString();
+  EXPECT_EQ(ReadFileBytes(Folder + "/" + Writer.FileName), OldBytes()) << Writer.Name << How.toStdString();
   QStringList files = QDir(Folder).entryList(QDir::Files | QDir::Hidden);
   files.removeAll("filler");
+  files.removeAll("index.journal");
   if (Writer.FileName != QString("index.txt")) files.removeAll("index.txt");
   EXPECT_EQ(files, QStringList{Writer.FileName}) << Writer.Name << How.toStdString();
 }

@@ -23,6 +23,7 @@ TEST(RetrievalOutcome, KeepsItsDocumentedCodeAndText) {
       {TRetrievalOutcome::NotHTTP, -7, "The server's answer is not an HTTP response."},
       {TRetrievalOutcome::BodyDamaged, -8, "The page's compressed body is damaged."},
       {TRetrievalOutcome::BotCheck, -9, "The site answered with a bot check instead of the page."},
+      {TRetrievalOutcome::NotStored, -10, "The copy could not be stored:"},
       {TRetrievalOutcome::OpenFailed, -100, "Could not open socket; host name may be wrong."},
       {TRetrievalOutcome::SecureFailed, -101, "Secure connection failed."},
       {TRetrievalOutcome::AddressNotValid, -102, "The address is not valid."},
@@ -35,7 +36,7 @@ TEST(RetrievalOutcome, KeepsItsDocumentedCodeAndText) {
     EXPECT_EQ(item.Outcome(), c.Outcome) << c.Code;
     EXPECT_EQ(RetrievalErrorText(c.Outcome), c.Text) << c.Code;
   }
-  EXPECT_EQ(RetrievalErrorText(static_cast<TRetrievalOutcome>(-10)), "Unknown error.");
+  EXPECT_EQ(RetrievalErrorText(static_cast<TRetrievalOutcome>(-11)), "Unknown error.");
   EXPECT_EQ(RetrievalErrorText(TRetrievalOutcome::SecureFailed, "certificate has expired"),
             "Secure connection failed. certificate has expired");
 }

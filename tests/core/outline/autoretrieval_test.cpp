@@ -265,3 +265,56 @@ TEST_F(AutoRetrievalTest, TheIndexFollowsMovesFolderIntervalsDeletionAndTheSwitc
   Owner.Retrieval.HandleIdle();
   EXPECT_TRUE(Owner.Retrieval.Scheduler->IsQueued(item));
 }
+
+TEST_F(AutoRetrievalTest, AnItemIsOverdueOnceItsIntervalRanOutTwiceOverAgain) {
+  Settings.TimeScale = 1;  // minutes
+  Settings.TimeUnit = 2;
+  TmyOutlineItem* global = AddItem("http://server/global");
+  TmyOutlineItem* own = AddItem("http://server/own");
+  own->RetrieveMode = 1;
+  own->RetrieveScale = 1;  // seconds
+  own->RetrieveCount = 10;
+  TmyOutlineItem* byHand = AddItem("http://server/by-hand");
+  byHand->RetrieveMode = 0;
+  TmyOutlineItem* never = AddItem("http://server/never");
+  const struct {
+    TmyOutlineItem* Item;
+    double Ago;
+    bool AutoOn, Overdue;
+  } cases[] = {
+      {global, 5 * 60, true, false},      // its 2 minutes ran out 3 minutes ago: late, not yet twice over
+      {global, 6 * 60 + 1, true, true},   // ran out 4 minutes and a second ago
+      {global, 24 * 3600, false, false},  // nothing is due while automatic retrieval is off
+      {own, 29, true, false},
+      {own, 31, true, true},
+      {byHand, 24 * 3600, true, false},
+      {never, 0, true, false},  // waiting for its first retrieval
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Item->Path.toStdString() + " " + std::to_string(c.Ago));
+    c.Item->LastRetrieved = c.Item == never ? Never : SecondsAgo(c.Ago);
+    const std::optional<TInterval> overdue =
+        OverdueInterval(Owner.Document.Outline1, LineOf(c.Item), c.AutoOn, Home.Clock().NowValue);
+    EXPECT_EQ(overdue.has_value(), c.Overdue);
+  }
+  EXPECT_EQ(OverdueText(*own, {true, 1, 10}),
+            "Overdue: last retrieved " + DateTimeToText(own->LastRetrieved) + ", every 10 seconds");
+}
+
+TEST_F(AutoRetrievalTest, TheStatusLineSaysOverdueUntilARetrievalEnds) {
+  TScriptedServer server(TServerScript::Answer, HttpResponse("<p>page</p>"));
+  Settings.TimeScale = 1;  // minutes
+  Settings.TimeUnit = 1;
+  TmyOutlineItem* item = AddItem(server.Url("/page.html"));
+  item->LastRetrieved = SecondsAgo(60);
+  Owner.Document.Outline1.SetSelectedItem(LineOf(item));
+  Owner.Commands.DescribeSelection();
+  EXPECT_EQ(Owner.Status.StatusText(), "(not retrieved)    " + item->Path);
+  Home.Clock().AdvanceSeconds(2 * 60 + 1);
+  Owner.Commands.OverdueMayHaveChanged();
+  EXPECT_EQ(Owner.Status.StatusText(),
+            "Overdue: last retrieved " + DateTimeToText(item->LastRetrieved) + ", every 1 minute");
+  Retrieve(item);
+  EXPECT_TRUE(Owner.Status.StatusText().startsWith("Last Change: "))
+      << Owner.Status.StatusText().toStdString();
+}

@@ -167,6 +167,8 @@ TEST_F(OutlineEditTest, AGrabbedPageComesRightAfterTheSelectedLine) {
     EXPECT_GT(item->CacheID, 0);
     EXPECT_TRUE(owner.Document.Modified());
     EXPECT_EQ(owner.Status.Caption(), "Added item for \"Grabbed\".");
+    EXPECT_EQ(owner.Status.StatusText(), "(not retrieved)    http://127.0.0.1/g");
+    EXPECT_EQ(owner.Status.StatusItem, item);
     EXPECT_TRUE(owner.Requests.isEmpty()) << "a grabbed item opens no dialog";
   }
 }

@@ -55,6 +55,7 @@ class NoticesTest : public RetrievalTest {
   }
   void EndChanged(TmyOutlineItem* Item) {
     Item->Changed = true;
+    Item->BytesRead = 1;
     Owner.Status.RetrievalEnded(Item);
   }
 
@@ -119,7 +120,7 @@ TEST_F(NoticesTest, RetrieveAllCountsInTheCaptionSumsUpAndNotifiesOnce) {
   TmyOutlineItem* fresh = AddItem(server.Url("/fresh"));
   fresh->Title = "Fresh";
   AddItem("http://127.0.0.1:1/refused");
-  AddItem("http://");  // no host: it never gets under way
+  AddItem("http://");  // no host: refused before it starts
   AddFolder();
   AddItem(QString());  // nothing to retrieve
   TmyOutlineItem* other = AddItem(server.Url("/other"));
@@ -135,7 +136,10 @@ TEST_F(NoticesTest, RetrieveAllCountsInTheCaptionSumsUpAndNotifiesOnce) {
   ASSERT_TRUE(WaitFor([&] { return !Owner.Retrieval.Notices.RunActive(); }));
   EXPECT_EQ(Owner.Status.Caption(), " Retrieved 6: 2 changed, 3 failed");
   EXPECT_EQ(Owner.CaptionShown(), Owner.Status.Caption());
-  EXPECT_TRUE(Owner.Captions.contains(" Closed connection.   (3 of 6)"))
+  EXPECT_TRUE(
+      Owner.Captions.contains(" Could not make a connection.    http://127.0.0.1:1/refused   (3 of 6)"))
+      << Owner.Captions.join('\n').toStdString();
+  EXPECT_TRUE(Owner.Captions.contains(" Error - Missing or incorrect host in path.   (4 of 6)"))
       << Owner.Captions.join('\n').toStdString();
   // The end of the run is the end of its batch: no waiting for quiet.
   ASSERT_TRUE(WaitFor([&] { return !Service.Summaries.isEmpty(); }));

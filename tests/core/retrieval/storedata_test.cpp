@@ -8,6 +8,7 @@
 #include "model/kestitem.h"
 #include "retrieval_fixture.h"
 #include "server_fixture.h"
+#include "sizelimit_fixture.h"
 #include "testsupport.h"
 
 namespace {
@@ -180,4 +181,62 @@ TEST_F(RetrievalTest, TheCompareNoteSaysWhereItCountedOrWhatItExcused) {
             QString("First counted difference: body, byte %1, line %2: \"<p>version 2</p>\"")
                 .arg(item->ChangePos)
                 .arg(line));
+}
+
+TEST_F(StoreDataTest, ACopyThatCannotBeStoredIsNotTakenSoTheNextRetrievalFindsTheChangeAgain) {
+  const QByteArray first = Page("10:00", "first story");
+  const QByteArray second = Page("10:05", "second story");
+  Item.LastRetrieved = 45000.25;
+  Store(Item, first);
+  const QString line = Cache->Value(QString::number(Item.CacheID));
+  Item.LastRetrieved = 45000.5;
+  {
+    TFileSizeLimit full(0);
+    Store(Item, second);
+  }
+  EXPECT_EQ(Item.Outcome(), TRetrievalOutcome::NotStored);
+  EXPECT_EQ(RetrievalErrorText(Item.Outcome(), Item.ResultReason),
+            "The copy could not be stored: File too large.");
+  EXPECT_EQ(Item.Data, first) << "memory matches the disk";
+  EXPECT_FALSE(Item.Changed);
+  EXPECT_EQ(Item.LastChanged, 45000.25);
+  EXPECT_EQ(Cache->Value(QString::number(Item.CacheID)), line) << "the old change date stays";
+  EXPECT_EQ(ReadFileBytes(CacheFileName(&Item)), first);
+
+  Item.SetOutcome(TRetrievalOutcome::NoFailure);
+  Item.LastRetrieved = 45000.75;
+  Store(Item, second);
+  EXPECT_TRUE(Item.Changed);
+  EXPECT_EQ(Item.LastChanged, 45000.75);
+  EXPECT_EQ(ReadFileBytes(CacheFileName(&Item)), second);
+}
+
+// A product page on 127.0.0.1 whose price moves: the item's number conditions decide what counts.
+TEST_F(RetrievalTest, APriceCountsOnlyPastItsLimit) {
+  const auto product = [](const char* Price) {
+    return HttpResponse(QByteArray("<html lang=en><h1>Kettle</h1><p class=price>") + Price + "</p></html>");
+  };
+  TScriptedServer server;
+  server.Responses = {product("$52.00"), product("$47.99"), product("$60.00"), product("$100.00"),
+                      product("$112.00")};
+  TmyOutlineItem* item = AddItem(server.Url("/kettle"));
+  DrawCacheID(item);
+  TCompareRules rules;
+  rules.CompareMode = CompareText;
+  rules.NumberConditions = {"price: .price below 50"};
+  Cache->Rules.Set(item->CacheID, rules);
+  Retrieve(item);
+  Retrieve(item);
+  EXPECT_TRUE(item->Changed);
+  EXPECT_EQ(item->CompareNote, "counted: price 47.99 is below 50");
+  Retrieve(item);
+  EXPECT_FALSE(item->Changed);
+  EXPECT_EQ(item->CompareNote, "unchanged: price 60.00 is not below 50");
+  rules.NumberConditions = {"price: .price changes by at least 10 %"};
+  Cache->Rules.Set(item->CacheID, rules);
+  Retrieve(item);
+  EXPECT_TRUE(item->Changed);
+  Retrieve(item);
+  EXPECT_TRUE(item->Changed);
+  EXPECT_EQ(item->CompareNote, "counted: price 112.00 moved by 12 % from 100.00");
 }

@@ -44,3 +44,65 @@ TEST(StartSettings, ADamagedStampIsReplaced) {
   EXPECT_EQ(StampID.size(), 8);
   EXPECT_NE(StampID, "ABC");
 }
+
+TEST(StartSettings, ABatchRunAsksNothingAndTheWelcomeWaitsForTheWindow) {
+  TTestHome home(false);
+  CommandLine = {"updateall"};
+  StartSettings();
+  EXPECT_TRUE(home.Dialogs().Shown.empty());
+  EXPECT_EQ(TIniFile(SettingsFileName()).ReadInteger("Registration", "AlreadySetup", 0), 0);
+
+  // The first start with a window welcomes the user and asks for the browser, once: declining is kept.
+  CommandLine.clear();
+  StartSettings();
+  EXPECT_EQ(home.Dialogs().Texts("message"),
+            (QStringList{FirstRunMessage(), "Pagemole will now ask you where your Netscape browser is."}));
+  EXPECT_EQ(home.Dialogs().Texts("open").size(), 1);
+  EXPECT_EQ(TIniFile(SettingsFileName()).ReadInteger("Browser", "BrowserDeclined", 0), 1);
+  home.Dialogs().Shown.clear();
+  StartSettings();
+  EXPECT_TRUE(home.Dialogs().Shown.empty());
+}
+
+TEST(StartSettings, ANewReleaseSeenFirstByABatchRunIsShownAtTheNextWindow) {
+  TTestHome home(false);
+  WriteSettledSettings(home, "");
+  TIniFile(SettingsFileName()).WriteString("Registration", "LastInstalled", "A50");
+  CommandLine = {"UPDATEALL"};
+  StartSettings();
+  CommandLine.clear();
+  StartSettings();
+  EXPECT_EQ(home.Dialogs().Texts("latest").size(), 1);
+}
+
+TEST(StartSettings, AGlobalIntervalOutOfRangeIsBroughtIntoRangeAndSaidOnce) {
+  const struct {
+    const char* Lines;
+    qint16 Scale, Unit;
+    const char* Now;
+  } cases[] = {
+      {"TimeScale=5\r\nTimeUnit=10\r\n", 1, 10, "10 minutes"},
+      {"TimeScale=-1\r\nTimeUnit=0\r\n", 1, 1, "1 minute"},
+      {"TimeScale=3\r\nTimeUnit=500\r\n", 3, 100, "100 days"},
+      {"TimeScale=0\r\nTimeUnit=70000\r\n", 0, 100, "100 seconds"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Lines);
+    TTestHome home(false);
+    WriteSettledSettings(home, QByteArray("[Retrieve]\r\n") + c.Lines);
+    StartSettings();
+    EXPECT_EQ(Settings.TimeScale, c.Scale);
+    EXPECT_EQ(Settings.TimeUnit, c.Unit);
+    const QStringList said = home.Dialogs().Texts("message");
+    ASSERT_EQ(said.size(), 1);
+    EXPECT_TRUE(
+        said[0].startsWith("The global retrieval interval in " + SettingsFileName() + " was out of range"))
+        << said[0].toStdString();
+    EXPECT_TRUE(said[0].endsWith(QStringLiteral("; it is now every %1.").arg(c.Now)))
+        << said[0].toStdString();
+    home.Dialogs().Shown.clear();
+    StartSettings();
+    EXPECT_TRUE(home.Dialogs().Shown.empty());
+    EXPECT_EQ(Settings.TimeUnit, c.Unit);
+  }
+}

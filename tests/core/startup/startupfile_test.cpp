@@ -64,5 +64,6 @@ TEST(StartupFile, ADocumentReadOnlyInPartStaysUntitled) {
   TStatusTextOwner owner;
   LoadStartupFile(&owner.Document);
   EXPECT_TRUE(owner.Document.CurrentFileName.isEmpty());
-  EXPECT_TRUE(home.Dialogs().Texts().join('|').contains("Error in reading in file."));
+  EXPECT_TRUE(home.Dialogs().Texts().join('|').contains(
+      "The file is damaged; the items before the damage were read."));
 }

@@ -19,6 +19,7 @@
 #include "mainwindow/captionpanel.h"
 #include "mainwindow/outlinecontrol.h"
 #include "mainwindow/pacedpicture.h"
+#include "mainwindow/windowbounds.h"
 #include "model/kestitem.h"
 #include "startup/startup.h"
 #include "testsupport.h"
@@ -187,10 +188,12 @@ TEST(MainForm, RememberedBoundsAreFittedOnTheScreen) {
   TFormHome home;
   WriteWindowsSection({"mainX=602", "mainY=240", "mainW=1800", "mainH=1600"});
   TForm1 form;
+  // Before the window is shown its frame is not known: a guess at it is left room for.
   const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
-  EXPECT_TRUE(available.contains(QRect(form.pos(), form.size())))
+  const QMargins frame = GuessedFrame(1);
+  EXPECT_TRUE(available.contains(QRect(form.pos(), form.size().grownBy(frame))))
       << form.x() << ',' << form.y() << ' ' << form.width() << 'x' << form.height();
-  EXPECT_EQ(form.size(), available.size());
+  EXPECT_EQ(form.size().grownBy(frame), available.size());
 }
 
 TEST(MainForm, CtrlQQuitsThroughTheClosingQuestion) {

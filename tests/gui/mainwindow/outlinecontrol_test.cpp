@@ -6,6 +6,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextDocument>
 #include <QToolTip>
 
 #include "app/settings.h"
@@ -73,6 +74,21 @@ TEST_F(OutlineControlTest, RightClickSetsThePopupLineAndAsksForTheMenu) {
   QTest::mouseClick(View(), Qt::RightButton, {}, RowPoint(6));
   EXPECT_EQ(Owner.Commands.PopupItemIndex, 0);
   EXPECT_EQ(popup.count(), 2);
+}
+
+TEST_F(OutlineControlTest, ShiftF10AndTheMenuKeyOpenThePopupAtTheSelectedLine) {
+  Show({"A:1", "F/:1+", "B:2"});
+  QSignalSpy popup(&Control, &TOutlineControl::PopupRequested);
+  Key(Qt::Key_Menu);
+  EXPECT_EQ(Owner.Commands.PopupItemIndex, 0) << "nothing selected";
+  Owner.Document.Outline1.SetSelectedItem(3);
+  QTest::keyClick(&Control, Qt::Key_F10, Qt::ShiftModifier);
+  Key(Qt::Key_Menu);
+  EXPECT_EQ(Owner.Commands.PopupItemIndex, 3);
+  ASSERT_EQ(popup.count(), 3);
+  for (int i : {1, 2}) EXPECT_EQ(popup.at(i).at(0).toPoint(), View()->mapToGlobal(QPoint(32, 2 * 16 + 7)));
+  QTest::keyClick(&Control, Qt::Key_F10);
+  EXPECT_EQ(popup.count(), 3) << "F10 alone is the menu bar's";
 }
 
 TEST_F(OutlineControlTest, DoubleClickOpensFoldersAndActsOnPages) {
@@ -212,16 +228,25 @@ TEST_F(OutlineControlDragTest, PressingAndMovingStartsADrag) {
   EXPECT_EQ(DumpOutline(Owner), "A:1 B:1");
 }
 
-TEST_F(OutlineControlTest, ALineShowsItsWholeTitleAndPathAsAToolTip) {
+TEST_F(OutlineControlTest, ALineShowsItsWholeTitleAndPathAsAToolTipInPlainText) {
   Show({"Box/:1", "A page with a title far longer than the outline is wide:1"});
-  Owner.Document.Outline1.Data(2)->Path = "http://example.org/a/long/path.html";
+  const QString title = "Page \"q\" <b> &amp; <img src=x> 's' and a title far longer than the outline";
+  Owner.Document.Outline1.Data(2)->Title = title;
+  Owner.Document.Outline1.Data(2)->Path = "http://example.org/a/long/path.html?a=1&b=<2>";
+  // What the tip shows once Qt has read it: the text as it stands.
+  const auto tipShows = [] {
+    QTextDocument shown;
+    shown.setHtml(QToolTip::text());
+    return shown.toPlainText();
+  };
   QHelpEvent help(QEvent::ToolTip, RowPoint(1), View()->mapToGlobal(RowPoint(1)));
   QCoreApplication::sendEvent(View(), &help);
-  EXPECT_EQ(QToolTip::text(),
-            "A page with a title far longer than the outline is wide\nhttp://example.org/a/long/path.html");
+  EXPECT_TRUE(Qt::mightBeRichText(QToolTip::text()));
+  EXPECT_EQ(tipShows(), title + "\nhttp://example.org/a/long/path.html?a=1&b=<2>")
+      << tipShows().toStdString();
   QHelpEvent onFolder(QEvent::ToolTip, RowPoint(0), View()->mapToGlobal(RowPoint(0)));
   QCoreApplication::sendEvent(View(), &onFolder);
-  EXPECT_EQ(QToolTip::text(), "Box");
+  EXPECT_EQ(tipShows(), "Box");
   QToolTip::hideText();
 }
 

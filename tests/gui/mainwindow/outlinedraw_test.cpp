@@ -2,6 +2,7 @@
 
 #include <QImage>
 
+#include "app/settings.h"
 #include "mainwindow/outlinecontrol.h"
 #include "mainwindow/statepictures.h"
 #include "outline_fixture.h"
@@ -203,3 +204,40 @@ TEST_F(OutlineDrawTest, AClosedFolderShowsHowManyUnreadPagesItHolds) {
   Item("One")->LastSeen = Never;
   EXPECT_EQ(textEnd(), plain);
 }
+
+namespace {
+
+TEST_F(OutlineDrawTest, ALongOverdueItemCarriesTheClockMarkUntilARetrievalEnds) {
+  BuildOutline(Owner, {"Late:1", "OnTime:1"});
+  Settings.TimeScale = 1;  // every minute
+  Settings.TimeUnit = 1;
+  Owner.Retrieval.SetAutoRetrieval(true);
+  for (const char* title : {"Late", "OnTime"}) {
+    Item(title)->DataSize = 5;
+    Item(title)->LastRetrieved = Home.Clock().NowValue - 2.0 / 1440;
+  }
+  // The lower right 7 x 7 corner of each row's picture (rows of 14: pictures at y 1..12).
+  const auto corner = [](const QImage& Image, int Row) { return Image.copy(9, Row * 14 + 6, 7, 7); };
+  const QImage plain = corner(Shot(14), 1);
+  EXPECT_EQ(corner(Shot(14), 0), plain) << "two minutes since: late, but not twice over";
+
+  Home.Clock().AdvanceSeconds(61);
+  Item("OnTime")->LastRetrieved = Home.Clock().NowValue;  // a retrieval that has just ended
+  Control.Repaint();
+  QImage image = Shot(14);
+  EXPECT_NE(corner(image, 0), plain);
+  EXPECT_EQ(corner(image, 1), plain);
+  // A white face with its black edge and hands.
+  EXPECT_EQ(RowOf(image, 6 + 3, 9, 15), "k..kkkk") << "the hand to three o'clock";
+  EXPECT_EQ(Column(image, 12, 6, 12), "kkkk..k") << "the hand to twelve";
+
+  Owner.Retrieval.SetAutoRetrieval(false);
+  Control.Repaint();
+  EXPECT_EQ(corner(Shot(14), 0), plain) << "nothing is overdue while automatic retrieval is off";
+  Owner.Retrieval.SetAutoRetrieval(true);
+  Item("Late")->LastRetrieved = Home.Clock().NowValue;
+  Control.Repaint();
+  EXPECT_EQ(corner(Shot(14), 0), plain);
+}
+
+}  // namespace

@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractProxyModel>
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileSystemModel>
+#include <QLabel>
+#include <QMessageBox>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include "mainwindow/filedialogs.h"
 #include "server_fixture.h"
@@ -64,6 +68,33 @@ TEST(FileDialogs, BookmarkFilesMatchInAnyCaseUnderTheProgramsOwnLabel) {
   EXPECT_EQ(listed, QStringList({"OLD.HTM", "bookmarks.html", "folder"}));
   EXPECT_TRUE(dialog->testOption(QFileDialog::HideNameFilterDetails));
   EXPECT_EQ(dialog->findChild<QComboBox*>("fileTypeCombo")->currentText(), "HTML web pages (*.htm)");
+}
+
+// What the box up at the moment shows; it is then closed as a click on OK would.
+struct TShownBox {
+  QString Text;
+  Qt::TextFormat Format = Qt::AutoText;
+  int Width = 0;
+};
+
+TShownBox ShownInformation(const QString& Text) {
+  TShownBox shown;
+  QTimer::singleShot(0, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box) return;
+    shown = {box->text(), box->findChild<QLabel*>("qt_msgbox_label")->textFormat(), box->width()};
+    box->accept();
+  });
+  TWidgetDialogs().Information(Text);
+  return shown;
+}
+
+TEST(WidgetDialogs, ABoxShowsItsTextAsItStandsAndLeavesItsCaptionRoom) {
+  const QString text = "Item \"Page <b> &amp; <img src=x>\" has changed.";
+  const TShownBox changed = ShownInformation(text);
+  EXPECT_EQ(changed.Text, text);
+  EXPECT_EQ(changed.Format, Qt::PlainText);
+  EXPECT_GE(ShownInformation("Text not found").Width, 260);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -10,8 +11,11 @@
 #include <QTest>
 
 #include "app/settings.h"
+#include "mainwindow/outlinedraw.h"
+#include "mainwindow/statepictures.h"
 #include "testsupport.h"
 #include "viewers/asplash.h"
+#include "viewers/symbollegend.h"
 
 namespace {
 
@@ -79,6 +83,17 @@ TEST(Splash, IsABorderlessBoxWithTheNameAndTwoTips) {
   for (const QLabel* label : splash.findChildren<QLabel*>())
     if (!label->text().isEmpty()) texts << label->text();
   EXPECT_EQ(texts, QStringList({"Pagemole", "Try right-clicking items.", "See About... for more info."}));
+}
+
+TEST(SymbolLegend, ListsTheClockMarkOfOverdueItems) {
+  // The sixth row of symbols: a page with the mark as the outline draws it.
+  QImage marked = StatePictures()[TStatePicture::DocumentImage].convertToFormat(QImage::Format_RGB32);
+  {
+    QPainter painter(&marked);
+    DrawOverdueMark(painter, QRect(0, 0, 16, 12));
+  }
+  const QImage legend = SymbolLegend().toImage().convertToFormat(QImage::Format_RGB32);
+  EXPECT_EQ(legend.copy(4, 4 + 5 * 18 + 3, 16, 12), marked);
 }
 
 }  // namespace

@@ -246,6 +246,7 @@ TEST(EditDialog, TheRulesPageStoresTheItemsRulesByCacheID) {
   page->WatchOnlyEdit->setPlainText("#main p\n\n  //article  ");
   page->IgnoreTextEdit->setPlainText("\\d+ visitors");
   page->CountOnlyWhenEdit->setPlainText("/only \\d+ left/");
+  page->NumberConditionsEdit->setPlainText("price: .price below 50\n#stock changes");
   page->JsonPathEdit->setPlainText(" $.items[*].price \n$..name");
   EXPECT_EQ(page->RenderCombo->currentText(), "As the global setting");
   page->RenderCombo->setCurrentText("Off");
@@ -258,6 +259,7 @@ TEST(EditDialog, TheRulesPageStoresTheItemsRulesByCacheID) {
   expected.WatchOnly = {"#main p", "//article"};
   expected.IgnoreText = {"\\d+ visitors"};
   expected.CountOnlyWhen = {"/only \\d+ left/"};
+  expected.NumberConditions = {"price: .price below 50", "#stock changes"};
   expected.JsonPaths = {"$.items[*].price", "$..name"};
   expected.Render = 0;
   expected.WaitFor = "#price .amount";
@@ -277,12 +279,15 @@ TEST(EditDialog, ARuleThatDoesNotParseIsRefusedAndNothingIsStored) {
     QPlainTextEdit* TRulesPage::*Edit;
     const char* Entry;
     const char* Named;
-  } cases[] = {{&TRulesPage::WatchOnlyEdit, "div[", "\"Watch only\" entry \"div[\""},
-               {&TRulesPage::IgnoreEdit, "/html/[", "\"Ignore\" entry \"/html/[\""},
-               {&TRulesPage::IgnoreTextEdit, "(unclosed", "\"Ignore text\" entry \"(unclosed\""},
-               {&TRulesPage::CountOnlyWhenEdit, "/[z-a]/", "\"Count only when\" entry \"/[z-a]/\""},
-               {&TRulesPage::JsonPathEdit, "$.items[",
-                "\"Watch the JSON at\" entry \"$.items[\" cannot be used: \"[\""}};
+  } cases[] = {
+      {&TRulesPage::WatchOnlyEdit, "div[", "\"Watch only\" entry \"div[\""},
+      {&TRulesPage::IgnoreEdit, "/html/[", "\"Ignore\" entry \"/html/[\""},
+      {&TRulesPage::IgnoreTextEdit, "(unclosed", "\"Ignore text\" entry \"(unclosed\""},
+      {&TRulesPage::CountOnlyWhenEdit, "/[z-a]/", "\"Count only when\" entry \"/[z-a]/\""},
+      {&TRulesPage::JsonPathEdit, "$.items[",
+       "\"Watch the JSON at\" entry \"$.items[\" cannot be used: \"[\""},
+      {&TRulesPage::NumberConditionsEdit, ".price below fifty",
+       "\"Count only when a number\" entry \".price below fifty\" cannot be used: \"fifty\" is no number"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Entry);
     TEditFixture f;

@@ -8,7 +8,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSpinBox>
+#include <QTabWidget>
 #include <QTest>
 
 #include "app/inifile.h"
@@ -17,6 +17,7 @@
 #include "mainwindow/mainform.h"
 #include "mainwindow/outlinecontrol.h"
 #include "testsupport.h"
+#include "viewers/numberfield.h"
 
 namespace {
 
@@ -58,13 +59,13 @@ TEST(Prefs, SetupLoadsTheSettingsAndTheWindowsCurrentLook) {
   EXPECT_EQ(d.ItemSize_ComboBox->currentText(), "Small");
   EXPECT_FALSE(d.OutlineShowTools_CheckBox->isChecked());
   EXPECT_EQ(d.TimeScaleCombo->currentText(), "Hours");
-  EXPECT_EQ(d.TimeUnitSpin->value(), 45);
+  EXPECT_EQ(d.TimeUnitSpin->text(), "45");
   EXPECT_FALSE(d.IgnoreHeaderCheck->isChecked());
   EXPECT_EQ(d.DblClickCombo->currentText(), "Edit the Item");
   EXPECT_FALSE(d.DeleteItemCheck->isChecked());
   EXPECT_TRUE(d.DeleteFolderCheck->isChecked());
   EXPECT_TRUE(d.AutoRetrieveCheck->isChecked());
-  EXPECT_EQ(d.MaxConnectSpin->value(), 7);
+  EXPECT_EQ(d.MaxConnectSpin->text(), "7");
   EXPECT_EQ(d.StartupLoadPathEdit->text(), "/home/me/watch.pmo");
   EXPECT_EQ(d.ProxyHTTPportEdit->text(), "3128");
   EXPECT_EQ(d.proxyHttpHostEdit->text(), "cache.local");
@@ -87,9 +88,9 @@ TEST(Prefs, OKWritesEveryKeyAndAppliesTheLookToTheWindowAtOnce) {
   d.DeleteFolderCheck->setChecked(false);
   d.ProxyHTTPportEdit->setText(" 8080 ");
   d.proxyHttpHostEdit->setText(" spaced.host ");
-  d.MaxConnectSpin->setValue(3);
+  d.MaxConnectSpin->setText("3");
   d.TimeScaleCombo->setCurrentIndex(0);  // Seconds: the list index
-  d.TimeUnitSpin->setValue(12);
+  d.TimeUnitSpin->setText("12");
   d.IgnoreHeaderCheck->setChecked(true);
   d.StartupLoadPathEdit->setText("/tmp/other.htm");
   d.AutoRetrieveCheck->setChecked(false);
@@ -131,7 +132,7 @@ TEST(Prefs, ABadPortIsWrittenAsEightyAndKeepsTheDialogOpenWithTheRestSaved) {
     TPrefsFixture f;
     f.Open();
     f.Dialog->ProxyHTTPportEdit->setText(port);
-    f.Dialog->TimeUnitSpin->setValue(9);
+    f.Dialog->TimeUnitSpin->setText("9");
     QTest::mouseClick(f.Dialog->OKBtn, Qt::LeftButton);
     EXPECT_TRUE(f.Dialog->isVisible()) << port;
     EXPECT_EQ(f.Home.Dialogs().Texts("message"),
@@ -157,19 +158,90 @@ TEST(Prefs, CancelAfterChangesWritesNothing) {
   EXPECT_EQ(f.Form->GetMyOutlineOptions(), 4);
 }
 
-TEST(Prefs, SpinsSettleIntoTheirRangeAndNoNumberCountsAsTheLowerBound) {
+TEST(Prefs, ANumberOutOfItsRangeIsRefusedAndNothingIsWritten) {
+  const struct {
+    const char* Field;
+    const char* Typed;
+    const char* Message;
+  } cases[] = {
+      {"MaxConnectSpin", "11", "Maximum connections must be between 1 and 10."},
+      {"MaxConnectSpin", "", "Maximum connections must be between 1 and 10."},
+      {"TimeUnitSpin", "0", "The retrieval interval must be between 1 and 100."},
+      {"TimeUnitSpin", "101", "The retrieval interval must be between 1 and 100."},
+      {"TimeoutSecondsSpin", "5000", "Give up on a silent server must be between 0 and 3600."},
+      {"MaxSecondsSpin", "86401", "Give up on any retrieval must be between 0 and 86400."},
+      {"MaxPageSizeSpin", "49999", "Largest page must be between 50000 and 100000000."},
+      {"MaxPerHostSpin", "999", "Connections to one server must be between 1 and 10."},
+      {"BatchIdleSecondsSpin", "9", "A batch run without progress must be between 10 and 86400."},
+      {"KeepCopiesSpin", "12", "Copies kept must be between 1 and 10."},
+      {"DebugPortSpin", "70000", "Debug port must be between 1024 and 65535."},
+      {"DebugPortSpin", "99999999999999999999", "Debug port must be between 1024 and 65535."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.Field) + " " + c.Typed);
+    TPrefsFixture f;
+    const QByteArray before = ReadFileBytes(SettingsFileName());
+    const TSettings settingsBefore = Settings;
+    f.Open();
+    TMyPrefsDialog& d = *f.Dialog;
+    QApplication::setActiveWindow(&d);
+    // Another page is in front, and other fields changed too: none of it may reach the file.
+    d.TabbedNotebook1->setCurrentIndex(0);
+    d.AutoRetrieveCheck->setChecked(false);
+    auto* field = d.findChild<TNumberField*>(c.Field);
+    ASSERT_NE(field, nullptr);
+    field->setText(c.Typed);
+    QTest::mouseClick(d.OKBtn, Qt::LeftButton);
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_EQ(f.Home.Dialogs().Texts("message"), QStringList{c.Message});
+    EXPECT_EQ(ReadFileBytes(SettingsFileName()), before);
+    EXPECT_EQ(Settings.AutoOn, settingsBefore.AutoOn);
+    EXPECT_EQ(Settings.KeepCopies, settingsBefore.KeepCopies);
+    // The field is shown and selected, its text as typed.
+    EXPECT_TRUE(d.TabbedNotebook1->currentWidget()->isAncestorOf(field));
+    EXPECT_EQ(QApplication::focusWidget(), field);
+    EXPECT_EQ(field->selectedText(), c.Typed);
+  }
+}
+
+TEST(Prefs, DigitsTypedPastTheMaximumStayAsTyped) {
   TPrefsFixture f;
   f.Open();
-  const struct {
-    QSpinBox* Spin;
-    const char* Typed;
-    const char* Key;
-    int Saved;
-  } cases[] = {{f.Dialog->MaxConnectSpin, "", "MaxRetrievalLevel", 1},
-               {f.Dialog->TimeUnitSpin, "", "TimeUnit", 1}};
-  for (const auto& c : cases) c.Spin->findChild<QLineEdit*>()->setText(c.Typed);
+  auto* field = f.Dialog->findChild<TNumberField*>("MaxPerHostSpin");
+  field->clear();
+  QTest::keyClicks(field, "9x99");
+  EXPECT_EQ(field->text(), "999");
   QTest::mouseClick(f.Dialog->OKBtn, Qt::LeftButton);
-  for (const auto& c : cases) EXPECT_EQ(f.Ini().ReadInteger("Retrieve", c.Key, 0), c.Saved) << c.Key;
+  EXPECT_EQ(f.Home.Dialogs().Texts("message"),
+            QStringList{"Connections to one server must be between 1 and 10."});
+  field->setText("9");
+  QTest::mouseClick(f.Dialog->OKBtn, Qt::LeftButton);
+  EXPECT_EQ(f.Dialog->result(), QDialog::Accepted);
+  EXPECT_EQ(f.Ini().ReadInteger("Retrieve", "MaxPerHost", 0), 9);
+}
+
+TEST(Prefs, LeavingAFieldOutOfRangeForAnotherRefusesItButOKAndCancelDoNot) {
+  TPrefsFixture f;
+  f.Open();
+  TMyPrefsDialog& d = *f.Dialog;
+  QApplication::setActiveWindow(&d);
+  d.TabbedNotebook1->setCurrentIndex(4);
+  auto* copies = d.findChild<TNumberField*>("KeepCopiesSpin");
+  copies->setFocus();
+  copies->selectAll();
+  QTest::keyClicks(copies, "12");
+  d.findChild<TNumberField*>("MaxPerHostSpin")->setFocus();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(f.Home.Dialogs().Texts("message"), QStringList{"Copies kept must be between 1 and 10."});
+  EXPECT_EQ(QApplication::focusWidget(), copies);
+
+  // Leaving for Cancel closes the dialog without a word.
+  QTest::keyClicks(copies, "5");
+  d.CancelBtn->setFocus();
+  QCoreApplication::processEvents();
+  QTest::mouseClick(d.CancelBtn, Qt::LeftButton);
+  EXPECT_EQ(f.Home.Dialogs().Texts("message").size(), 1);
+  EXPECT_EQ(d.result(), QDialog::Rejected);
 }
 
 TEST(Prefs, BrowseOffersDocumentsAndBookmarksAndTakesTheFullPath) {
@@ -210,21 +282,20 @@ TEST(Prefs, TheWebPageShowsTheSettingsOfTodaysWebAndOKWritesThemBack) {
   Settings.OnChange = false;
   f.Open();
   TMyPrefsDialog& d = *f.Dialog;
-  EXPECT_EQ(d.findChild<QSpinBox*>("TimeoutSecondsSpin")->value(), 30);
+  EXPECT_EQ(d.findChild<TNumberField*>("TimeoutSecondsSpin")->text(), "30");
   EXPECT_EQ(d.findChild<QComboBox*>("CompareModeCombo")->currentText(), "The text a reader sees");
-  EXPECT_EQ(d.findChild<QSpinBox*>("DebugPortSpin")->value(), 40000);
+  EXPECT_EQ(d.findChild<TNumberField*>("DebugPortSpin")->text(), "40000");
   EXPECT_FALSE(d.findChild<QCheckBox*>("OnChangeCheck")->isChecked());
   EXPECT_EQ(d.CAFileEdit->text(), "/etc/ssl/private-roots.pem");
 
-  // Ranges hold: a value typed past one settles at its bound.
-  d.findChild<QSpinBox*>("MaxPageSizeSpin")->findChild<QLineEdit*>()->setText("10");
-  d.findChild<QSpinBox*>("MaxPerHostSpin")->setValue(2);
+  d.findChild<TNumberField*>("MaxPageSizeSpin")->setText("50000");
+  d.findChild<TNumberField*>("MaxPerHostSpin")->setText("2");
   d.findChild<QCheckBox*>("FollowRedirectsCheck")->setChecked(false);
   d.findChild<QCheckBox*>("IgnoreDatesCheck")->setChecked(true);
   d.findChild<QComboBox*>("CompareModeCombo")->setCurrentIndex(0);
-  d.findChild<QSpinBox*>("BatchIdleSecondsSpin")->setValue(600);
-  d.findChild<QSpinBox*>("KeepCopiesSpin")->setValue(5);
-  d.findChild<QSpinBox*>("MaxSecondsSpin")->setValue(90);
+  d.findChild<TNumberField*>("BatchIdleSecondsSpin")->setText("600");
+  d.findChild<TNumberField*>("KeepCopiesSpin")->setText("5");
+  d.findChild<TNumberField*>("MaxSecondsSpin")->setText("90");
   d.findChild<QCheckBox*>("AcceptCompressedCheck")->setChecked(true);
   d.CAFileEdit->setText("");
   QTest::mouseClick(d.OKBtn, Qt::LeftButton);
@@ -266,6 +337,29 @@ TEST(Prefs, TheCertificateBundleIsPickedByItsFullPath) {
   QTest::mouseClick(f.Dialog->CAFileBrowseButton, Qt::LeftButton);
   EXPECT_EQ(f.Home.Dialogs().Shown.at(0).Spec.Filter, "Certificates (*.pem)|*.pem;*.crt");
   EXPECT_EQ(f.Dialog->CAFileEdit->text(), f.Home.Path("roots.pem"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Prefs, TheBrowserIsPickedWithAChooserAndEndsARefusal) {
+  TPrefsFixture f;
+  TIniFile(SettingsFileName()).WriteString("Browser", "BrowserDeclined", "1");
+  LoadSettings();
+  f.Open();
+  EXPECT_EQ(f.Dialog->BrowserPathEdit->text(), "/usr/bin/true");
+  f.Home.Dialogs().FileNames.push_back(f.Home.Path("browser"));
+  QTest::mouseClick(f.Dialog->BrowserPathBrowseButton, Qt::LeftButton);
+  const auto& shown = f.Home.Dialogs().Shown.at(0);
+  EXPECT_EQ(shown.Text, "Please Locate Your Netscape Browser");
+  EXPECT_TRUE(shown.Spec.ExecutablesOnly);
+  EXPECT_EQ(shown.Spec.InitialDir, "/usr/bin");
+  EXPECT_EQ(f.Dialog->BrowserPathEdit->text(), f.Home.Path("browser"));
+  QTest::mouseClick(f.Dialog->OKBtn, Qt::LeftButton);
+  EXPECT_EQ(f.Ini().ReadString("Browser", "BrowserPath", ""), f.Home.Path("browser"));
+  EXPECT_EQ(f.Ini().ReadInteger("Browser", "BrowserDeclined", 1), 0);
+  EXPECT_FALSE(Settings.BrowserDeclined);
 }
 
 }  // namespace

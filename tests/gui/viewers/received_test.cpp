@@ -25,6 +25,7 @@
 #include "app/settings.h"
 #include "cache/cachefile.h"
 #include "cache/cacheindex.h"
+#include "cache/keptcopies.h"
 #include "gifmaker.h"
 #include "mainwindow/mainform.h"
 #include "model/kestitem.h"
@@ -33,6 +34,7 @@
 #include "viewers/changesview.h"
 #include "viewers/finddialog.h"
 #include "viewers/gifpicture.h"
+#include "viewers/plaintip.h"
 #include "views/gifzoom.h"
 
 namespace {
@@ -228,10 +230,12 @@ TEST(ReceivedDataForm, ShowsWhatIsKnownOfTheRetrieval) {
   f.Store(Page);
   f.Item->SetOutcome(TRetrievalOutcome::OpenFailed);
   empty->ShowItem(f.Item);
-  EXPECT_EQ(empty->InfoPanel->text(),
-            "[Retrieval Error : Could not open socket; host name may be wrong.] \n"
-            "Last retrieval attempted: Wed 23/03/15  12:00:00 PM local time.    Data size: " +
-                QString::number(Page.size()) + " bytes.");
+  EXPECT_EQ(empty->InfoPanel->toolTip(),
+            PlainToolTip("[Retrieval Error : Could not open socket; host name may be wrong.] \n"
+                         "Last retrieval attempted: Wed 23/03/15  12:00:00 PM local time.    Data size: " +
+                         QString::number(Page.size()) + " bytes."));
+  EXPECT_TRUE(empty->InfoPanel->text().startsWith(
+      "[Retrieval Error : Could not open socket; host name may be wrong.] \nLast retrieval attempted: "));
   EXPECT_FALSE(empty->Notebook1->isHidden());
   EXPECT_EQ(empty->height(), 377);
   // The reason of a failed handshake follows the code's text; a redirect names where it ended.
@@ -241,7 +245,7 @@ TEST(ReceivedDataForm, ShowsWhatIsKnownOfTheRetrieval) {
   empty->ShowItem(f.Item);
   EXPECT_TRUE(empty->InfoPanel->text().startsWith(
       "[Retrieval Error : Secure connection failed. certificate has expired] \n"));
-  EXPECT_TRUE(empty->InfoPanel->text().endsWith("\nFinal address: https://elsewhere.example/"));
+  EXPECT_TRUE(empty->InfoPanel->toolTip().endsWith("<br>Final address: https://elsewhere.example/</qt>"));
   f.Item->ResultReason.clear();
   f.Item->RetrievedFrom.clear();
   // A rendered page's failure, and a rendered copy taken before its page settled.
@@ -254,8 +258,8 @@ TEST(ReceivedDataForm, ShowsWhatIsKnownOfTheRetrieval) {
   f.Item->ResultReason.clear();
   f.Store("HTTP/1.1 200 OK\r\nX-Pagemole-Rendered: 15.00; not settled\r\n\r\n<p>partial</p>");
   empty->ShowItem(f.Item);
-  EXPECT_TRUE(empty->InfoPanel->text().endsWith("\ntaken before the page settled (15 s)"))
-      << empty->InfoPanel->text().toStdString();
+  EXPECT_TRUE(empty->InfoPanel->toolTip().contains("taken before the page settled (15 s)"))
+      << empty->InfoPanel->toolTip().toStdString();
 
   f.Item->SetOutcome(TRetrievalOutcome::NoFailure);
   f.Item->SetRetrieving(true);
@@ -469,9 +473,9 @@ TEST(ReceivedDataForm, ABotCheckIsNamedAndTheEarlierCopyStaysShown) {
       info.startsWith("[Retrieval Error : The site answered with a bot check instead of the page.] \n"
                       "Last retrieval attempted: "))
       << info.toStdString();
-  EXPECT_TRUE(
-      info.endsWith("\nnot compared: the answer was a bot check, not the page; the earlier copy stays"))
-      << info.toStdString();
+  EXPECT_TRUE(window->InfoPanel->toolTip().endsWith(
+      "<br>not compared: the answer was a bot check, not the page; the earlier copy stays</qt>"))
+      << window->InfoPanel->toolTip().toStdString();
 }
 
 TEST(ReceivedDataForm, TheChangesViewShowsTheWordsChangedSinceTheLastLook) {
@@ -593,3 +597,126 @@ TEST(ReceivedDataForm, StaysAliveThroughWhatHappensDuringADecode) {
     }
   }
 }
+
+namespace {
+
+// A page retrieved from a scripted server through the window's scheduler, its windows closed.
+struct TRetrievedFixture : TWindowFixture {
+  TScriptedServer Server{TServerScript::Answer, HttpResponse("alpha beta gamma")};
+  TRetrievedFixture() { Item->Path = Server.Url("/page.html"); }
+  void Retrieve(const QByteArray& Body) {
+    Server.Response = HttpResponse(Body);
+    const size_t asked = Server.Requests.size();
+    Form.Owner.Retrieval.Retrieve(Line);
+    EXPECT_TRUE(WaitFor([&] { return !Item->Retrieving && Server.Requests.size() == asked + 1; }));
+    Home.Clock().AdvanceSeconds(60);
+  }
+  // What a new start knows of the page: the id, the dates and the path of its index line, the copy on disk.
+  TmyOutlineItem* Restart() {
+    auto item = std::make_unique<TmyKestrineItem>(&Form.Owner.Status);
+    item->Title = Item->Title;
+    item->Path = Item->Path;
+    item->CacheID = Item->CacheID;
+    item->LastChanged = Item->LastChanged;
+    item->LastSeen = Item->LastSeen;
+    TestForExistingCache(item.get());
+    Form.Owner.Document.Outline1.Delete(Line);
+    Item = item.get();
+    Line = Form.Owner.Document.Outline1.Add(0, Item->Title, std::move(item));
+    return Item;
+  }
+};
+
+TEST(ReceivedDataForm, GotoChangeFindsTheChangeAgainAfterARestartFromTheKeptCopy) {
+  for (const qint16 mode : {CompareBytes, CompareText}) {
+    SCOPED_TRACE(mode);
+    TRetrievedFixture f;
+    Settings.CompareMode = mode;
+    f.Retrieve("alpha beta gamma");
+    f.Retrieve("alpha BETA gamma");
+    const QString noteThen = f.Item->CompareNote;
+    f.Restart();
+    ASSERT_EQ(f.Item->ChangePos, 0);
+    ASSERT_NE(f.Item->LastChanged, f.Item->LastSeen);
+    TReceivedDataForm* window = f.Open();
+    EXPECT_TRUE(window->GotoChangeBtn->isEnabled());
+    window->GotoChangeBtnClick();
+    EXPECT_EQ(Selected(window), "B");
+    EXPECT_EQ(f.Item->CompareNote, noteThen);
+    EXPECT_TRUE(window->InfoPanel->toolTip().contains(noteThen.toHtmlEscaped()));
+  }
+}
+
+TEST(ReceivedDataForm, AnUnchangedRetrievalSinceTheChangeLosesNeitherItsPlaceNorItsNote) {
+  TRetrievedFixture f;
+  f.Retrieve("alpha beta gamma");
+  f.Retrieve("alpha BETA gamma");
+  f.Retrieve("alpha BETA gamma");
+  ASSERT_EQ(f.Item->ChangePos, 0);
+  TReceivedDataForm* window = f.Open();
+  EXPECT_TRUE(window->GotoChangeBtn->isEnabled());
+  EXPECT_TRUE(f.Item->CompareNote.startsWith("First counted difference: body"))
+      << f.Item->CompareNote.toStdString();
+
+  // Open, the window hears of the next retrievals: an unchanged one says so, a failed one says nothing
+  // of a comparison it did not make.
+  f.Retrieve("alpha BETA gamma");
+  EXPECT_FALSE(window->GotoChangeBtn->isEnabled());
+  EXPECT_TRUE(window->InfoPanel->toolTip().contains("Unchanged: the same bytes as the copy before."));
+  f.Server.Script = TServerScript::CloseUnanswered;
+  f.Retrieve("");
+  EXPECT_FALSE(window->InfoPanel->toolTip().contains("Unchanged"))
+      << window->InfoPanel->toolTip().toStdString();
+  EXPECT_FALSE(window->InfoPanel->toolTip().contains("difference"));
+}
+
+TEST(ReceivedDataForm, WithoutAKeptCopyTheNoteSaysWhyGotoChangeCannotGo) {
+  TRetrievedFixture f;
+  Settings.KeepCopies = 1;
+  f.Retrieve("alpha beta gamma");
+  f.Retrieve("alpha BETA gamma");
+  ASSERT_TRUE(KeptCopies(f.Item->CacheID).empty());
+  f.Restart();
+  TReceivedDataForm* window = f.Open();
+  EXPECT_FALSE(window->GotoChangeBtn->isEnabled());
+  EXPECT_EQ(f.Item->CompareNote,
+            "The place of the change is not known: no earlier copy of this page is kept to compare with "
+            "(Copies kept is 1).");
+}
+
+TEST(ReceivedDataForm, TheStatusTakesTwoLinesCutAtTheEdgeAndTheTipHoldsItWhole) {
+  TWindowFixture f;
+  f.Store(Page);
+  f.Item->CompareNote = "First counted difference: body, byte 300, line 9: \"" + QString(300, 'w') + "\"";
+  f.Item->RetrievedFrom = "https://elsewhere.example/";
+  TReceivedDataForm* window = f.Open();
+  window->show();
+  const QStringList shown = window->InfoPanel->text().split('\n');
+  ASSERT_EQ(shown.size(), 2);
+  EXPECT_TRUE(shown[0].startsWith("Last retrieved: "));
+  EXPECT_TRUE(shown[1].startsWith("First counted difference: body, byte 300"));
+  EXPECT_TRUE(shown[1].endsWith(QChar(0x2026)));
+  const QFontMetrics metrics(window->InfoPanel->font());
+  for (const QString& line : shown) EXPECT_LE(metrics.horizontalAdvance(line), window->InfoPanel->width());
+  EXPECT_TRUE(window->InfoPanel->toolTip().contains(f.Item->CompareNote.toHtmlEscaped() +
+                                                    "<br>Final address: https://elsewhere.example/"));
+  // Wider, the window shows more of it.
+  const int before = int(window->InfoPanel->text().size());
+  window->resize(window->width() + 300, window->height());
+  QCoreApplication::processEvents();
+  EXPECT_GT(window->InfoPanel->text().size(), before);
+}
+
+TEST(ReceivedDataForm, ATitleWithMarkupIsShownAsText) {
+  TWindowFixture f;
+  f.Store(Page);
+  f.Item->Title = "Page \"q\" <b> &amp; <img src=x> 's'";
+  TReceivedDataForm* window = f.Open();
+  EXPECT_EQ(window->TitleLabel->textFormat(), Qt::PlainText);
+  EXPECT_EQ(window->TitleLabel->text(), f.Item->Title);
+  EXPECT_EQ(window->windowTitle(), f.Item->Title);
+  EXPECT_EQ(window->InfoPanel->textFormat(), Qt::PlainText);
+  EXPECT_EQ(window->PathLabel->textFormat(), Qt::PlainText);
+}
+
+}  // namespace

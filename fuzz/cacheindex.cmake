@@ -1,0 +1,1 @@
+pagemole_add_fuzzer(cacheindex SOURCES cacheindex_fuzz.cpp LIBS pagemole_core)
