@@ -55,6 +55,11 @@ void TScriptedServer::Accept() {
 }
 
 void TScriptedServer::Serve(QTcpSocket* Client, int Number) {
+  if (!Fixed.first.isEmpty() && Requests[Number].startsWith(Fixed.first)) {
+    Client->write(Fixed.second);
+    Client->disconnectFromHost();
+    return;
+  }
   const QByteArray response = Respond             ? Respond(Requests[Number])
                               : Responses.empty() ? Response
                                                   : Responses[std::min<size_t>(Number, Responses.size() - 1)];
@@ -157,6 +162,16 @@ QByteArray HttpResponse(const QByteArray& Body, const QByteArray& Date, const QB
                         const QByteArray& After) {
   return "HTTP/1.0 200 OK\r\n" + Before + "Date: " + Date + "\r\n" + After +
          "Content-Type: text/html\r\n\r\n" + Body;
+}
+
+QByteArray VersionAnswer(const QByteArray& SocketPath) {
+  return HttpResponse(R"({"Browser":"Chrome/120.0","Protocol-Version":"1.3",)"
+                      R"("webSocketDebuggerUrl":"ws://127.0.0.1/)" +
+                      SocketPath.mid(1) + "\"}");
+}
+
+void AnswerAsBrowser(TScriptedServer& Server, const QByteArray& SocketPath) {
+  Server.Fixed = {"GET /json/version ", VersionAnswer(SocketPath)};
 }
 
 quint16 ClosedPort() {

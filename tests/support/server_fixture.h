@@ -33,6 +33,8 @@ class TScriptedServer : public QObject {
   std::vector<QByteArray> Responses;  // when set, connection n gets Responses[n], the last one after that
   // When set, the answer to each request, made from its bytes (name-based sites, say).
   std::function<QByteArray(const QByteArray& Request)> Respond;
+  // A request that starts with Fixed.first gets Fixed.second at once, whatever the script says.
+  std::pair<QByteArray, QByteArray> Fixed;
   std::vector<QByteArray> Requests;  // what each connection sent, in the order accepted
   int Open = 0;                      // connections not yet closed by either side
   int MostOpen = 0;
@@ -71,3 +73,7 @@ bool WaitFor(const std::function<bool()>& Done, int LimitMs = 10000);
 // An HTTP response with a Date line and the body given.
 QByteArray HttpResponse(const QByteArray& Body, const QByteArray& Date = "Mon, 16 Dec 1996 11:25:53 GMT",
                         const QByteArray& Before = "Server: test/1.0\r\n", const QByteArray& After = "");
+// The /json/version answer of a browser's DevTools endpoint whose websocket has the path given.
+QByteArray VersionAnswer(const QByteArray& SocketPath = "/devtools/browser/test-1");
+// Makes the server answer /json/version as that endpoint, whatever its script does with other requests.
+void AnswerAsBrowser(TScriptedServer& Server, const QByteArray& SocketPath = "/devtools/browser/test-1");

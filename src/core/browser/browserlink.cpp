@@ -5,7 +5,6 @@
 
 #include "app/dialogs.h"
 #include "app/messages.h"
-#include "app/settings.h"
 #include "app/texthelpers.h"
 #include "browser/launchbrowser.h"
 #include "model/itemowner.h"
@@ -17,14 +16,6 @@ const QString BusyMessage =
     QStringLiteral("Busy talking to the browser now. Please wait a few seconds and try again.");
 const QString NoLinkMessage = QStringLiteral("Could not open link to browser.");
 const QLatin1String FramedTitle("Netscape - [");
-
-// A browser reached without its endpoint opens pages but cannot say which one it shows.
-QString GrabbingHint() {
-  return QStringLiteral(
-             "Grabbing needs a browser that Pagemole started, or one started with "
-             "--remote-debugging-port=%1")
-      .arg(Settings.DebugPort);
-}
 
 // The text without its last character; an empty text stays empty, as a too-short reply may leave it.
 QString DropLast(const QString& Text) {
@@ -65,6 +56,10 @@ bool TBrowserLink::RefusedWhileBusy() const {
 }
 
 TBrowserLink::TOpened TBrowserLink::OpenUrl(const QString& Address) {
+  if (!IsBrowserAddress(Address)) {
+    ReportMessage(QStringLiteral("This address cannot be sent to a browser."));
+    return TOpened::NotTried;
+  }
   if (!DdeClient.SetLink(BrowserService, OpenUrlTopic)) {
     ReportMessage(QStringLiteral("Could not setup link with the browser."));
     return TOpened::NotTried;
@@ -72,7 +67,7 @@ TBrowserLink::TOpened TBrowserLink::OpenUrl(const QString& Address) {
   TExchange exchange(*this, OpenUrlRequest(Address));
   const bool started = LaunchBrowser() == TLaunch::Started;
   if (!DdeClient.OpenLink(started)) {
-    ReportMessage(NoLinkMessage);
+    ReportMessage(DdeClient.Problem().isEmpty() ? NoLinkMessage : DdeClient.Problem());
     return TOpened::NotTried;
   }
   const std::optional<QByteArray> reply = DdeClient.RequestData(DdeClientItem.DdeItem);
@@ -114,7 +109,7 @@ void TBrowserLink::GetFromBrowser(TItemOwner& Owner,
   DdeClient.OpenLink(started);
   const std::optional<QByteArray> reply = DdeClient.RequestData(AnyWindow);
   if (!reply) {
-    if (DdeClient.Transport() == TTransport::ProgramStart) Owner.SetCaption(" " + GrabbingHint());
+    if (DdeClient.Transport() == TTransport::ProgramStart) Owner.SetCaption(" " + GrabbingHint);
     return;
   }
   Guarded("ERROR while extracting path and title from grabbed item.", [&] {

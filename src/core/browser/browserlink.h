@@ -40,5 +40,9 @@ class TBrowserLink {
   TmyOutlineItem* Sending = nullptr;
 };
 
+// Shown when grabbing reached a browser without its endpoint, which opens pages but cannot say which one
+// it shows. Short enough for the caption at the window's first width.
+inline const QString GrabbingHint = QStringLiteral("Grabbing needs Pagemole's own browser.");
+
 // A "WWW_GetWindowInfo" reply taken apart at its first comma; none when it has no comma.
 std::optional<TGrabbedPage> SplitWindowInfo(const QString& Reply);

@@ -1,9 +1,10 @@
 #include "browser/ddeclient.h"
 
-#include <QFileInfo>
+#include <QUrl>
 
 #include "app/settings.h"
 #include "app/texthelpers.h"
+#include "browser/browserendpoint.h"
 #include "browser/devtools.h"
 #include "browser/launchbrowser.h"
 
@@ -11,12 +12,19 @@ namespace {
 
 const QString OpenUrlTail = QStringLiteral(",,0xFFFFFFFF,1");
 
-bool CanStart(const QString& Path) {
-  const QFileInfo info(Path);
-  return !Path.isEmpty() && info.isFile() && info.isExecutable();
-}
-
 }  // namespace
+
+bool IsBrowserAddress(const QString& Address) {
+  // A leading "-" would be an option on the browser's command line, whatever QUrl makes of it.
+  if (Address.startsWith(QLatin1Char('-'))) return false;
+  for (const QChar c : Address)
+    if (c.unicode() < 0x20 || c.unicode() == 0x7F) return false;
+  const QUrl url(Address);
+  if (!url.isValid() || url.isRelative()) return false;
+  const QString scheme = url.scheme().toLower();
+  if (scheme == QLatin1String("file")) return url.path().startsWith(QLatin1Char('/'));
+  return (scheme == QLatin1String("http") || scheme == QLatin1String("https")) && !url.host().isEmpty();
+}
 
 QString OpenUrlRequest(const QString& Path) {
   return (Path + OpenUrlTail).left(ShortStringMax);
@@ -41,9 +49,12 @@ bool TDdeClient::SetLink(const QString& Service, const QString& Topic) {
 bool TDdeClient::OpenLink(bool BrowserJustStarted) {
   CloseLink();
   if (FService.isEmpty()) return false;
-  if (EndpointAnswers(Settings.DebugPort, RequestTimeoutMs))
+  const TEndpoint endpoint = FindEndpoint();
+  FProblem = endpoint.Problem;
+  FPort = endpoint.Port;
+  if (FPort > 0)
     FTransport = TTransport::Endpoint;
-  else if (!BrowserJustStarted && !StartedBrowserRuns() && CanStart(Settings.BrowserPath))
+  else if (!BrowserJustStarted && !StartedBrowserRuns() && CanStartProgram(Settings.BrowserPath))
     FTransport = TTransport::ProgramStart;
   return FTransport != TTransport::None;
 }
@@ -51,16 +62,19 @@ bool TDdeClient::OpenLink(bool BrowserJustStarted) {
 std::optional<QByteArray> TDdeClient::RequestData(const QString& Item, int TimeoutMs) {
   switch (FTransport) {
     case TTransport::Endpoint:
-      if (FTopic == OpenUrlTopic)
-        return EndpointOpenUrl(Settings.DebugPort, AddressOfRequest(Item), TimeoutMs);
-      return EndpointWindowInfo(Settings.DebugPort, TimeoutMs);
-    case TTransport::ProgramStart:
+      if (FTopic == OpenUrlTopic) return EndpointOpenUrl(FPort, AddressOfRequest(Item), TimeoutMs);
+      return EndpointWindowInfo(FPort, TimeoutMs);
+    case TTransport::ProgramStart: {
       // A running browser hands the address to its open window and the new process ends; the page it
       // shows cannot be asked for this way.
-      if (FTopic == OpenUrlTopic)
-        return StartProgram(Settings.BrowserPath, {AddressOfRequest(Item)}) ? QByteArray("0x1")
-                                                                            : QByteArray("0x0");
-      return std::nullopt;
+      const QString address = AddressOfRequest(Item);
+      if (FTopic != OpenUrlTopic) return std::nullopt;
+      if (!IsBrowserAddress(address)) return QByteArray("0x0");
+      // After "--" a chromium takes every argument for an address, never for an option.
+      QStringList arguments;
+      if (IsChromiumFamily(Settings.BrowserPath)) arguments << QStringLiteral("--");
+      return StartProgram(Settings.BrowserPath, arguments << address) ? QByteArray("0x1") : QByteArray("0x0");
+    }
     case TTransport::None:
       break;
   }
@@ -69,4 +83,5 @@ std::optional<QByteArray> TDdeClient::RequestData(const QString& Item, int Timeo
 
 void TDdeClient::CloseLink() {
   FTransport = TTransport::None;
+  FPort = 0;
 }

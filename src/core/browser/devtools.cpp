@@ -82,6 +82,18 @@ bool EndpointAnswers(qint32 Port, int TimeoutMs) {
   return answered;
 }
 
+TEndpointVersion EndpointVersion(qint32 Port, int TimeoutMs) {
+  const std::optional<TAnswer> answer = Exchange(Port, "GET", "/json/version", TimeoutMs);
+  if (!answer || answer->Status != 200) return {};
+  return VersionOf(answer->Body);
+}
+
+TEndpointVersion VersionOf(const QByteArray& Body) {
+  const QJsonObject version = QJsonDocument::fromJson(Body).object();
+  return {version.value("Browser").toString(),
+          QUrl(version.value("webSocketDebuggerUrl").toString(), QUrl::StrictMode).path()};
+}
+
 std::optional<QByteArray> EndpointOpenUrl(qint32 Port, const QString& Address, int TimeoutMs) {
   // Encoded in full: an "&" or "#" left as it stands would cut the address short.
   const std::optional<TAnswer> answer =

@@ -8,6 +8,18 @@
 
 // True when something accepts a connection on the port within the time given.
 bool EndpointAnswers(qint32 Port, int TimeoutMs);
+
+// What an endpoint's /json/version says of it: the browser's name and the path of its websocket.
+struct TEndpointVersion {
+  QString Browser;
+  QString SocketPath;
+  // A DevTools endpoint names its browser and a browser websocket.
+  bool IsDevTools() const { return !Browser.isEmpty() && SocketPath.startsWith("/devtools/browser/"); }
+};
+// The endpoint's own account of itself; empty fields when it answered anything else, or nothing.
+TEndpointVersion EndpointVersion(qint32 Port, int TimeoutMs);
+// The fields of a /json/version answer.
+TEndpointVersion VersionOf(const QByteArray& Body);
 // Opens a new tab at the address; the tab's id, or "0x0" when the endpoint refused or answered garbage.
 // None when no answer came within the time-out.
 std::optional<QByteArray> EndpointOpenUrl(qint32 Port, const QString& Address, int TimeoutMs);

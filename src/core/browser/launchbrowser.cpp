@@ -7,14 +7,13 @@
 #include <QProcess>
 #include <QRegularExpression>
 
+#include "app/messages.h"
 #include "app/settings.h"
+#include "browser/browserendpoint.h"
 #include "browser/browserpath.h"
-#include "browser/devtools.h"
 
 namespace {
 
-// A connection on 127.0.0.1 is accepted or refused at once; this only bounds a port that swallows it.
-constexpr int EndpointCheckMs = 1000;
 constexpr qint64 MostScriptBytes = 64 * 1024;
 constexpr qsizetype MostWrappers = 8;
 
@@ -113,9 +112,14 @@ bool MakePrivateFolder(const QString& Folder) {
   return QFile::setPermissions(Folder, OwnerOnly);
 }
 
-bool StartProgram(const QString& Program, const QStringList& Arguments, qint64* Pid) {
+bool CanStartProgram(const QString& Program) {
   const QFileInfo info(Program);
-  if (!info.isFile() || !info.isExecutable()) return false;
+  return !Program.isEmpty() && info.isFile() && info.isExecutable();
+}
+
+bool StartProgram(const QString& Program, const QStringList& Arguments, qint64* Pid) {
+  if (!CanStartProgram(Program)) return false;
+  const QFileInfo info(Program);
   QProcess process;
   process.setProgram(info.absoluteFilePath());
   process.setArguments(Arguments);
@@ -130,22 +134,32 @@ bool StartedBrowserRuns() {
 }
 
 bool BrowserRuns() {
-  return EndpointAnswers(Settings.DebugPort, EndpointCheckMs) ||
-         AnyProcessRuns(BrowserExecutables(Settings.BrowserPath));
+  if (FindEndpoint().Port > 0) return true;
+  // Any chromium of the user's runs on a profile of its own that the program cannot talk to; other
+  // browsers take addresses from a second start, so their running process is what counts.
+  const QString path = Settings.BrowserPath;
+  return IsChromiumFamily(path) ? OwnBrowserRuns() : AnyProcessRuns(BrowserExecutables(path));
 }
 
 TLaunch LaunchBrowser() {
   if (BrowserRuns()) return TLaunch::AlreadyRunning;
-  if (Settings.BrowserPath.isEmpty()) AskBrowserPath();
+  if (const QString path = Settings.BrowserPath; !path.isEmpty() && !CanStartProgram(path)) {
+    ReportMessage("The browser " + path + " cannot be started.");
+    Settings.BrowserPath.clear();
+  }
+  if (Settings.BrowserPath.isEmpty() && !IsBatchMode()) AskBrowserPath();
   const QString path = Settings.BrowserPath;
   if (path.isEmpty()) return TLaunch::NotStarted;
   QStringList arguments;
   const bool withEndpoint = IsChromiumFamily(path);
   if (withEndpoint) {
     // A running chromium ignores the debug port of a second start, and newer ones open none on the
-    // default profile; the program's own profile gets it, and the user's stays closed.
+    // default profile; the program's own profile gets it, and the user's stays closed. Port 0 lets
+    // the browser take a free one and write it into DevToolsActivePort, so no one else can wait on a
+    // port we name.
     MakePrivateFolder(BrowserProfileFolder());
-    arguments << QStringLiteral("--remote-debugging-port=%1").arg(Settings.DebugPort)
+    QFile::remove(BrowserProfileFolder() + QStringLiteral("/DevToolsActivePort"));
+    arguments << QStringLiteral("--remote-debugging-port=0")
               << QStringLiteral("--user-data-dir=") + BrowserProfileFolder()
               << QStringLiteral("--no-first-run") << QStringLiteral("--no-default-browser-check");
   }

@@ -15,7 +15,8 @@ TLaunch LaunchBrowser();
 // True while a browser that LaunchBrowser started with a debug port still runs: its endpoint is on its
 // way, and nothing else should be started in its stead.
 bool StartedBrowserRuns();
-// The endpoint answers, or a process runs whose executable is BrowserPath or the program it runs.
+// An endpoint proves to be the browser, or the browser runs on our own profile; for a browser outside
+// the chromium family, a process whose executable is BrowserPath or the program it runs.
 bool BrowserRuns();
 // The executables a process of the browser at Path can have: Path itself, resolved, and the programs a
 // wrapper script at Path hands over to with exec.
@@ -27,6 +28,8 @@ QString BrowserProfileFolder();
 // A browser profile holds cookies and saved logins: its folder is made for its owner alone (0700), as
 // chromium makes its own. False when it could not be made so.
 bool MakePrivateFolder(const QString& Folder);
+// Program is an executable file.
+bool CanStartProgram(const QString& Program);
 // Starts Program with the arguments as they stand (never through a shell), detached; false when it
 // could not be started.
 bool StartProgram(const QString& Program, const QStringList& Arguments, qint64* Pid = nullptr);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QTimer>
 #include <algorithm>
 
@@ -100,7 +101,10 @@ class BrowserLinkTest : public testing::Test {
     Page()->LastChanged = 45000.25;
   }
   TmyOutlineItem* Page() { return Owner.Document.Outline1.Data(LineOf(Owner, "First")); }
-  void UseEndpoint(const TScriptedServer& Server) { Settings.DebugPort = Server.Port(); }
+  void UseEndpoint(TScriptedServer& Server) {
+    AnswerAsBrowser(Server);
+    Settings.DebugPort = Server.Port();
+  }
   void Grab() {
     Link.GetFromBrowser(Owner.Status, [&](const TGrabbedPage& Page) {
       Owner.Commands.AddGrabbedItem(Page.Title, Page.Address);
@@ -237,14 +241,45 @@ TEST_F(BrowserLinkTest, WithoutAnyBrowserTheConnectionFails) {
   Settings.DebugPort = ClosedPort();
   Settings.BrowserPath = Home.Path("vanished");
   Link.SendItemToBrowser(Page());
-  EXPECT_EQ(Home.Dialogs().Texts(), QStringList{"Could not open link to browser."});
+  // A browser that vanished is named and asked for again; the prompt, cancelled here, starts nothing.
+  EXPECT_EQ(Home.Dialogs().Texts(),
+            QStringList({"The browser " + Home.Path("vanished") + " cannot be started.",
+                         "Pagemole will now ask you where your Netscape browser is.",
+                         "Please Locate Your Netscape Browser", "Could not open link to browser."}));
   EXPECT_EQ(Owner.Status.Caption(), " Ready");
   EXPECT_FALSE(Link.DdeClientItem.Busy());
 
   // Grabbing says nothing of a failed connection.
+  const qsizetype told = Home.Dialogs().Texts().size();
   Grab();
-  EXPECT_EQ(Home.Dialogs().Texts().size(), 1);
+  EXPECT_EQ(Home.Dialogs().Texts().size(), told + 2);  // the notice and the prompt again
   EXPECT_EQ(DumpOutline(Owner), "First:1 Second:1");
+}
+
+TEST_F(BrowserLinkTest, OnlyAbsoluteWebAndFileAddressesReachABrowser) {
+  for (const char* address :
+       {"http://127.0.0.1/a b?q=\"x\"", "https://example.org/", "HTTP://A/", "file:///home/me/page.html"})
+    EXPECT_TRUE(IsBrowserAddress(address)) << address;
+
+  TScriptedServer endpoint(TServerScript::Answer, HttpResponse(R"({"id":"TAB1","type":"page"})"));
+  UseEndpoint(endpoint);
+  Settings.BrowserPath = Home.Path("chromium");
+  WriteRecordingBrowser(Settings.BrowserPath);
+  for (const char* address : {"--user-data-dir=x", "-x", "javascript:alert(1)", "www.example.org",
+                              "/etc/passwd", "", "ftp://127.0.0.1/", "file:relative", "http:///nohost",
+                              "data:text/html,<b>x</b>", "http://127.0.0.1/\n--x"}) {
+    EXPECT_FALSE(IsBrowserAddress(address)) << address;
+    Page()->Path = address;
+    Link.SendItemToBrowser(Page());
+    EXPECT_EQ(Home.Dialogs().Texts(), QStringList{"This address cannot be sent to a browser."}) << address;
+    Home.Dialogs().Shown.clear();
+    Link.SendAddressToBrowser(address);
+    EXPECT_EQ(Home.Dialogs().Texts(), QStringList{"This address cannot be sent to a browser."});
+    Home.Dialogs().Shown.clear();
+  }
+  EXPECT_FALSE(Asked(endpoint, "PUT"));
+  EXPECT_FALSE(QFile::exists(Settings.BrowserPath + ".args"));
+  EXPECT_EQ(Owner.Status.Caption(), " Ready");
 }
 
 TEST_F(BrowserLinkTest, WithoutAnEndpointLoadingStartsTheBrowserWithTheAddressAsOneArgument) {
@@ -258,6 +293,15 @@ TEST_F(BrowserLinkTest, WithoutAnEndpointLoadingStartsTheBrowserWithTheAddressAs
   const QString address = R"(http://127.0.0.1/a b?q="quoted" 'single' $HOME;`id`&x=1)";
   EXPECT_EQ(client.RequestData(OpenUrlRequest(address)), QByteArray("0x1"));
   EXPECT_EQ(RecordedArguments(Settings.BrowserPath), QStringList{address});
+  // What is no address never reaches the command line, even past the link's own check.
+  EXPECT_EQ(client.RequestData(OpenUrlRequest("--user-data-dir=x")), QByteArray("0x0"));
+
+  // A chromium takes everything after "--" for an address.
+  Settings.BrowserPath = Home.Path("chromium");
+  WriteRecordingBrowser(Settings.BrowserPath);
+  ASSERT_TRUE(client.OpenLink(false));
+  EXPECT_EQ(client.RequestData(OpenUrlRequest(address)), QByteArray("0x1"));
+  EXPECT_EQ(RecordedArguments(Settings.BrowserPath), QStringList({"--", address}));
 
   // The page the browser shows cannot be asked for this way.
   ASSERT_TRUE(client.SetLink(BrowserService, WindowInfoTopic));

@@ -19,12 +19,13 @@ namespace {
 // A browser installed as a wrapper script that hands over to its real program with exec, the way
 // Debian's /usr/bin/chromium does; the program is a copy of sleep, so the "browser" stays running.
 struct TWrappedBrowser {
-  explicit TWrappedBrowser(const TTestHome& Home)
-      : Script(Home.Path("wrapped-browser")), Program(Home.Path("lib/wrapped-browser-bin")) {
+  explicit TWrappedBrowser(const TTestHome& Home, const QString& Name = "wrapped-browser")
+      : Script(Home.Path(Name)), Program(Home.Path("lib/" + Name + "-bin")) {
     QDir().mkpath(Home.Path("lib"));
     QFile::copy(QStandardPaths::findExecutable("sleep"), Program);
     WriteFileBytes(Script, "#!/bin/sh\nLIBDIR=" + Home.Path().toUtf8() +
-                               "/lib\nAPPNAME=wrapped-browser-bin\n"
+                               "/lib\nAPPNAME=" + QFileInfo(Program).fileName().toUtf8() +
+                               "\n"
                                ": find . -name \"*.dmp\" -exec rm {} \\;\nexec $LIBDIR/$APPNAME \"$@\"\n");
     QFile::setPermissions(Script, QFile::permissions(Script) | QFileDevice::ExeOwner);
   }
@@ -74,12 +75,15 @@ TEST(LaunchBrowser, StartsAChromiumOnAProfileOfOurOwnWithItsDebugPort) {
   Settings.DebugPort = ClosedPort();
   Settings.BrowserPath = home.Path("chromium");
   WriteRecordingBrowser(Settings.BrowserPath);
+  // The port file of an earlier start goes, so only the new browser's port is ever read.
+  MakePrivateFolder(BrowserProfileFolder());
+  WriteFileBytes(BrowserProfileFolder() + "/DevToolsActivePort", "9222\n/devtools/browser/old\n");
   EXPECT_EQ(LaunchBrowser(), TLaunch::Started);
   const QStringList arguments = RecordedArguments(Settings.BrowserPath);
-  EXPECT_TRUE(arguments.contains(QString("--remote-debugging-port=%1").arg(Settings.DebugPort)))
-      << arguments.join(' ').toStdString();
+  EXPECT_TRUE(arguments.contains("--remote-debugging-port=0")) << arguments.join(' ').toStdString();
   EXPECT_TRUE(arguments.contains("--user-data-dir=" + DataFolder() + "/browser-profile"));
   EXPECT_TRUE(QFileInfo(BrowserProfileFolder()).isDir());
+  EXPECT_FALSE(QFile::exists(BrowserProfileFolder() + "/DevToolsActivePort"));
   EXPECT_EQ(QFileInfo(BrowserProfileFolder()).permissions() & 0x7077,
             QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
   EXPECT_TRUE(home.Dialogs().Shown.empty());
@@ -112,6 +116,17 @@ TEST(LaunchBrowser, AsksForThePathFirstAndStartsOtherBrowsersPlain) {
   // A cancelled prompt starts nothing.
   Settings.BrowserPath.clear();
   EXPECT_EQ(LaunchBrowser(), TLaunch::NotStarted);
+
+  // A browser that is gone is named, and asked for again.
+  home.Dialogs().Shown.clear();
+  Settings.BrowserPath = home.Path("vanished");
+  home.Dialogs().FileNames.push_back(path);
+  EXPECT_EQ(LaunchBrowser(), TLaunch::Started);
+  EXPECT_EQ(home.Dialogs().Texts(),
+            QStringList({"The browser " + home.Path("vanished") + " cannot be started.",
+                         "Pagemole will now ask you where your Netscape browser is.",
+                         "Please Locate Your Netscape Browser"}));
+  EXPECT_EQ(Settings.BrowserPath, path);
 }
 
 TEST(LaunchBrowser, LeavesARunningBrowserAloneAndGrabbingExplainsItself) {
@@ -127,13 +142,20 @@ TEST(LaunchBrowser, LeavesARunningBrowserAloneAndGrabbingExplainsItself) {
   BuildOutline(owner, {"Only:1"});
   TBrowserLink link;
   link.GetFromBrowser(owner.Status, [&](const TGrabbedPage&) { ADD_FAILURE() << "nothing to grab"; });
-  EXPECT_EQ(owner.Status.Caption(),
-            QString(" Grabbing needs a browser that Pagemole started, or one started with "
-                    "--remote-debugging-port=%1")
-                .arg(Settings.DebugPort));
+  EXPECT_EQ(owner.Status.Caption(), " " + GrabbingHint);
+  owner.Document.Outline1.Data(1)->Path = "http://127.0.0.1/only";
   link.SendItemToBrowser(owner.Document.Outline1.Data(1));
   EXPECT_EQ(owner.Status.Caption(), " Sent to browser: Only");
   EXPECT_TRUE(home.Dialogs().Shown.empty());
+}
+
+TEST(BrowserRuns, AChromiumOfTheUsersOnAnotherProfileDoesNotCount) {
+  TTestHome home;
+  TWrappedBrowser browser(home, "chromium");
+  Settings.DebugPort = ClosedPort();
+  Settings.BrowserPath = browser.Script;
+  browser.Start();
+  EXPECT_FALSE(BrowserRuns());
 }
 
 }  // namespace

@@ -2,10 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QToolButton>
 
 #include "app/settings.h"
+#include "browser/browserlink.h"
 #include "cache/cacheindex.h"
 #include "mainwindow/mainform.h"
 #include "model/kestitem.h"
@@ -22,6 +24,7 @@ TEST(BrowserCommands, ButtonsAndPopupLoadAndGrab) {
   TFormHome home;
   TForm1 form;
   TScriptedServer endpoint(TServerScript::Answer, HttpResponse(R"({"id":"TAB"})"));
+  AnswerAsBrowser(endpoint);
   Settings.DebugPort = endpoint.Port();
   auto page = std::make_unique<TmyKestrineItem>(&form.Owner.Status);
   page->Title = "Page";
@@ -49,6 +52,14 @@ TEST(BrowserCommands, ButtonsAndPopupLoadAndGrab) {
   EXPECT_EQ(form.Owner.Document.Outline1.Data(2)->Title, "Grabbed");
   EXPECT_EQ(form.CaptionPanel->text(), "Added item for \"Grabbed\".");
   EXPECT_EQ(home.Dialogs().Texts().size(), 1);
+}
+
+TEST(BrowserCommands, TheGrabbingHintFitsTheCaptionAtTheFirstWidth) {
+  TFormHome home;
+  TForm1 form;
+  form.show();
+  EXPECT_LE(QFontMetrics(form.CaptionPanel->font()).horizontalAdvance(" " + GrabbingHint),
+            form.CaptionPanel->width());
 }
 
 }  // namespace

@@ -159,6 +159,7 @@ TEST_F(ChangesViewTest, AFeedListsItsNewEntriesAsLinksThenTheChangedAndGoneOnes)
 
   // The link opens in the browser through its endpoint on 127.0.0.1.
   TScriptedServer endpoint(TServerScript::Answer, HttpResponse(R"({"id":"TAB1","type":"page"})"));
+  AnswerAsBrowser(endpoint);
   Settings.BrowserPath.clear();
   Settings.DebugPort = endpoint.Port();
   emit View.ChangesMemo->anchorClicked(QUrl(formatAt("Brand new").anchorHref()));
