@@ -13,7 +13,7 @@ ALLOWED = {
     "model": {"app"},
     "cache": {"app", "model"},
     "compare": {"app", "model", "views"},
-    "retrieval": {"app", "model", "cache", "views", "compare"},
+    "retrieval": {"app", "model", "cache", "views", "compare", "browser"},
     "outline": {"app", "model", "cache", "views", "compare", "retrieval"},
     "documents": {"app", "model", "cache", "outline"},
     "browser": {"app", "model"},

@@ -173,3 +173,9 @@ QByteArray VersionAnswer(const QByteArray& SocketPath) {
 void AnswerAsBrowser(TScriptedServer& Server, const QByteArray& SocketPath) {
   Server.Fixed = {"GET /json/version ", VersionAnswer(SocketPath)};
 }
+
+quint16 ClosedPort() {
+  QTcpServer server;
+  server.listen(QHostAddress::LocalHost);
+  return server.serverPort();
+}

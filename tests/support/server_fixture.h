@@ -62,6 +62,9 @@ class TFullListener {
   QTcpSocket Filler;
 };
 
+// A port on 127.0.0.1 that refuses connections.
+quint16 ClosedPort();
+
 // Whether this machine has an IPv6 loopback to listen on; the tests that need one are skipped without.
 bool HasIPv6Loopback();
 

@@ -33,6 +33,11 @@ QStringList RenderBrowserArguments(const QString& ProfileFolder) {
       // The desktop's key ring would otherwise be asked to unlock for the profile's passwords.
       QStringLiteral("--password-store=basic"),
   };
+  // The pages go the way the program's own retrievals go.
+  if (!Settings.hostHTTP.isEmpty())
+    arguments << QStringLiteral("--proxy-server=http://%1:%2")
+                     .arg(Settings.hostHTTP)
+                     .arg(static_cast<quint16>(Settings.portHTTP));
   // Chromium refuses to start as root with its sandbox on.
   if (geteuid() == 0) arguments << QStringLiteral("--no-sandbox");
   // Without a page to open it would load its new-tab page.

@@ -13,6 +13,8 @@ constexpr char TextKey = 't';
 constexpr char WhenKey = 'c';
 constexpr char NumberKey = 'n';
 constexpr char JsonPathKey = 'j';
+constexpr char RenderKey = 'r';
+constexpr char WaitForKey = 'u';
 
 bool IsPercentEncoded(const QByteArray& Value) {
   for (qsizetype i = 0; i < Value.size(); ++i) {
@@ -52,6 +54,9 @@ QByteArray EncodeCompareRules(const TCompareRules& Rules) {
   for (const QString& s : Rules.CountOnlyWhen) add(WhenKey, s);
   for (const QString& s : Rules.NumberConditions) add(NumberKey, s);
   for (const QString& s : Rules.JsonPaths) add(JsonPathKey, s);
+  // Written only when set, so the rules of an item that does not render read as they always have.
+  if (Rules.Render != AsGlobalSetting) add(RenderKey, QString::number(Rules.Render));
+  if (!Rules.WaitFor.isEmpty()) add(WaitForKey, Rules.WaitFor);
   fields << Rules.Unknown;
   return fields.join('&');
 }
@@ -67,12 +72,18 @@ std::optional<TCompareRules> DecodeCompareRules(const QByteArray& Encoded) {
     const QString value = QString::fromUtf8(bytes);
     switch (field[0]) {
       case ModeKey:
-      case DatesKey: {
+      case DatesKey:
+      case RenderKey: {
         const std::optional<qint32> choice = ChoiceValue(bytes);
         if (!choice) return std::nullopt;
-        (field[0] == ModeKey ? rules.CompareMode : rules.IgnoreDates) = *choice;
+        (field[0] == ModeKey    ? rules.CompareMode
+         : field[0] == DatesKey ? rules.IgnoreDates
+                                : rules.Render) = *choice;
         break;
       }
+      case WaitForKey:
+        rules.WaitFor = value;
+        break;
       case WatchKey:
         rules.WatchOnly << value;
         break;

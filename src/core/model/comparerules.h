@@ -20,6 +20,8 @@ struct TCompareRules {
   QStringList CountOnlyWhen;             // texts, or regular expressions written between slashes
   QStringList NumberConditions;          // "price: .price below 50", "... changes by at least 10 %"
   QStringList JsonPaths;                 // "Watch the JSON at": paths such as $.items[*].price
+  qint32 Render = AsGlobalSetting;       // rendered by the browser: 1, or 0 read as it comes
+  QString WaitFor;                       // a CSS selector a rendered page is waited for; empty: none
   // Fields of a key this version does not know (written by a newer one), as they stood: kept and written
   // back, never acted on.
   QByteArrayList Unknown;

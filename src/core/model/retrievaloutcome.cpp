@@ -22,6 +22,10 @@ constexpr TFailureText FailureTexts[] = {
     {TRetrievalOutcome::SecureFailed, "Secure connection failed."},
     {TRetrievalOutcome::AddressNotValid, "The address is not valid."},
     {TRetrievalOutcome::TunnelRefused, "The proxy refused the connection."},
+    {TRetrievalOutcome::NoBrowser, "No browser was found to render the page with: %1."},
+    {TRetrievalOutcome::BrowserStopped, "The browser that renders pages stopped: %1."},
+    {TRetrievalOutcome::NavigationFailed, "%1"},
+    {TRetrievalOutcome::ScriptsBusy, "The page's scripts did not let its text be read within %1 s."},
 };
 
 QString TextOf(TRetrievalOutcome Outcome) {
@@ -34,5 +38,6 @@ QString TextOf(TRetrievalOutcome Outcome) {
 
 QString RetrievalErrorText(TRetrievalOutcome Outcome, const QString& Reason) {
   const QString text = TextOf(Outcome);
+  if (text.contains(QLatin1String("%1"))) return text.arg(Reason);
   return Reason.isEmpty() ? text : text + QLatin1Char(' ') + Reason;
 }

@@ -21,6 +21,11 @@ enum class TRetrievalOutcome : qint16 {
   SecureFailed = -101,
   AddressNotValid = -102,
   TunnelRefused = -103,
+  // A page rendered by the browser of the program's own.
+  NoBrowser = -104,         // the reason names the browser looked for
+  BrowserStopped = -105,    // the reason says how
+  NavigationFailed = -106,  // the browser's own error, as "net::ERR_CONNECTION_REFUSED"
+  ScriptsBusy = -107,       // the reason is the time limit in seconds
 };
 
 constexpr bool IsFailure(TRetrievalOutcome Outcome) {
@@ -31,6 +36,6 @@ constexpr bool IsOpenFailure(TRetrievalOutcome Outcome) {
   return Outcome <= TRetrievalOutcome::OpenFailed;
 }
 
-// The fixed text of a failure, followed by its reason when there is one; "Unknown error." for an
-// outcome that is no failure.
+// The fixed text of a failure, followed by its reason when there is one (or with the reason in its
+// place, for a text that names it within); "Unknown error." for an outcome that is no failure.
 QString RetrievalErrorText(TRetrievalOutcome Outcome, const QString& Reason = QString());

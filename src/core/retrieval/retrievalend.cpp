@@ -163,6 +163,7 @@ void TRetrieval::SockDisconnect() {
       ReadBuffer = QByteArray();
       if (Socket) Socket->Close();
       SocketInfo(7);
+      EndRendering();
       if (Item->Retrieving) Item->SetRetrieving(false);
     });
     if (hop) {

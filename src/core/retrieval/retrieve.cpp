@@ -35,6 +35,10 @@ void TRetrieval::RetrieveItem(bool ByUser) {
     Refused(TRetrievalOutcome::NotStored, QStringLiteral("the cache has no IDs left."));
     return;
   }
+  if (RendersWithBrowser(Item)) {
+    RetrieveRendered(ByUser);
+    return;
+  }
   Guarded("Error inside item retrieval routine.", [&] {
     Guarded("ERROR trying to grab a socket for " + Item->Path, [&] { Socket = scheduler->GrabSocket(Item); });
     if (!Socket) return;
@@ -57,18 +61,7 @@ void TRetrieval::RetrieveItem(bool ByUser) {
              Socket->PastDeadline() ? "The page took longer than " + QString::number(MaxSeconds) + " seconds."
                                     : QString());
     };
-    Item->SetOutcome(TRetrievalOutcome::NoFailure);
-    Item->ResultReason.clear();
-    Item->RetrievedFrom.clear();
-    // The note told of the last comparison; one that fails or is answered 304 makes none of its own.
-    Item->CompareNote.clear();
-    UserStarted = ByUser;
-    // Redirects and all: the deadline counts from here.
-    StartTick = Clock().TickCount();
-    MaxSeconds = Settings.MaxSeconds;
-    Target = ParseAddress(Item->Path);
-    TargetPath = Item->Path;
-    Visited = {Target.Text()};
+    SetOut(ByUser);
     if (!Aim()) {
       Refused(TRetrievalOutcome::AddressNotValid, QStringLiteral("It names no host."));
       ShowRetrievalStatus("Error - Missing or incorrect host in path.", Item);
@@ -81,16 +74,35 @@ void TRetrieval::RetrieveItem(bool ByUser) {
     Guarded(
         QString(),
         [&] {
-          Item->SetRetrieving(true);
-          Item->RetrievalStarted = Clock().Now();
-          Item->Owner()->RotateImage();
-          Item->Owner()->RepaintRotatingImageNow();
+          MarkRetrieving();
           Socket->Open();
         },
         [&] {
           if (Item->Retrieving) OpenFailed();
         });
   });
+}
+
+void TRetrieval::SetOut(bool ByUser) {
+  Item->SetOutcome(TRetrievalOutcome::NoFailure);
+  Item->ResultReason.clear();
+  Item->RetrievedFrom.clear();
+  // The note told of the last comparison; one that fails or is answered 304 makes none of its own.
+  Item->CompareNote.clear();
+  UserStarted = ByUser;
+  // Redirects and all: the deadline counts from here.
+  StartTick = Clock().TickCount();
+  MaxSeconds = Settings.MaxSeconds;
+  Target = ParseAddress(Item->Path);
+  TargetPath = Item->Path;
+  Visited = {Target.Text()};
+}
+
+void TRetrieval::MarkRetrieving() {
+  Item->SetRetrieving(true);
+  Item->RetrievalStarted = Clock().Now();
+  Item->Owner()->RotateImage();
+  Item->Owner()->RepaintRotatingImageNow();
 }
 
 bool TRetrieval::Aim() {

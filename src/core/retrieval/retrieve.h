@@ -11,6 +11,7 @@
 
 class TClientSocket;
 struct TResponseHead;
+struct TRenderResult;
 
 // The largest response taken, as the settings have it.
 qint32 LargestResponse();
@@ -28,6 +29,9 @@ QString RetrievalFailure(const TmyOutlineItem* Item);
 // and the status caption, so that nothing waits behind a box.
 void RetrieveItem(TmyOutlineItem* Item, bool ByUser = false);
 
+// Whether the item's page is rendered by the browser: as its own rule says, else as Render/Pages.
+bool RendersWithBrowser(const TmyOutlineItem* Item);
+
 class TRetrieval : public TRunningRetrieval {
  public:
   explicit TRetrieval(TmyOutlineItem* AItem) : Item(AItem) {}
@@ -42,6 +46,8 @@ class TRetrieval : public TRunningRetrieval {
   void SocketInfo(int Code);
 
   TClientSocket* Socket = nullptr;  // lent by the scheduler's pool, not owned
+  int RenderSlot = -1;              // the pool's slot a rendered retrieval holds without its socket
+  quint64 RenderNumber = 0;         // the renderer's number of the render under way
   QByteArray ReadBuffer;
   qint32 ReadBufferSize = 0;
 
@@ -54,6 +60,14 @@ class TRetrieval : public TRunningRetrieval {
   void Failed(TRetrievalOutcome Outcome, const QString& Reason = QString());
   // The retrieval ends before it starts, with that outcome.
   void Refused(TRetrievalOutcome Outcome, const QString& Reason = QString());
+  // What every retrieval sets out from, and marks once it is under way.
+  void SetOut(bool ByUser);
+  void MarkRetrieving();
+  // The rendered retrieval, in place of the socket's: it ends through SockDisconnect as a read does.
+  void RetrieveRendered(bool ByUser);
+  void Rendered(const TRenderResult& Result);
+  // Stops the render, if one is under way, and gives the slot back.
+  void EndRendering();
   // The response is a redirect to follow: the target moves on (true), or the redirect fails the
   // retrieval (false, the outcome set). False with no failure when it is no redirect to follow.
   bool Redirected(const QByteArray& Response);

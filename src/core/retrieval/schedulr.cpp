@@ -7,6 +7,7 @@
 #include "app/messages.h"
 #include "app/outcome.h"
 #include "app/settings.h"
+#include "browser/renderer.h"
 #include "model/itemowner.h"
 #include "model/kestitem.h"
 #include "retrieval/clientsocket.h"
@@ -23,7 +24,11 @@ QString HostOf(const TmyOutlineItem* Item) {
 
 }  // namespace
 
-TmyScheduler::TmyScheduler(TItemOwner* AOwner) : Owner(AOwner) {
+TmyScheduler::TmyScheduler(TItemOwner* AOwner, TRenderer* SharedRenderer)
+    : Owner(AOwner),
+      OwnRenderer(SharedRenderer ? nullptr : std::make_unique<TRenderer>()),
+      FRenderer(SharedRenderer ? SharedRenderer : OwnRenderer.get()) {
+  connect(FRenderer, &TRenderer::Progress, this, &TmyScheduler::NoteProgress);
   LastTick = Clock().TickCount();
   LastIdleTick = LastTick;
   Timer.setSingleShot(true);
@@ -86,38 +91,49 @@ bool TmyScheduler::IsUntilChanged(const TmyOutlineItem* Item) const {
 }
 
 TClientSocket* TmyScheduler::GrabSocket(TmyOutlineItem* Item) {
-  if (SocketsPending) {
-    for (auto& socket : Sockets) socket = std::make_unique<TClientSocket>();
-    SocketInUse.fill(false);
-    SocketsPending = false;
-  }
-  if (SocketsInUse() == Settings.MaxRetrievalLevel)
-    ReportMessage("Already at max retrieval level, but " + QString::number(Item->CacheID) +
-                  "wants a socket.");
-  for (int n = 0; n < PoolSize; ++n) {
-    if (SocketInUse[n]) continue;
-    SocketInUse[n] = true;
-    SocketItem[n] = Item;
-    NoteProgress();
-    return Sockets[n].get();
-  }
-  ReportMessage("Error - ran out of sockets to grab!");
-  return nullptr;
+  const int slot = GrabSlot(Item);
+  return slot < 0 ? nullptr : Sockets[slot].get();
 }
 
 void TmyScheduler::ReturnSocket(const TClientSocket* Socket) {
+  if (!Socket) return;
   for (int n = 0; n < PoolSize; ++n) {
     if (Sockets[n].get() != Socket) continue;
-    SocketInUse[n] = false;
-    SocketItem[n] = nullptr;
-    NoteProgress();
+    ReturnSlot(n);
     // No late event of a finished retrieval may reach its item.
     Sockets[n]->ClearHandlers();
   }
 }
 
-int TmyScheduler::SocketsInUse() const {
-  return static_cast<int>(std::count(SocketInUse.begin(), SocketInUse.end(), true));
+int TmyScheduler::GrabSlot(TmyOutlineItem* Item) {
+  if (SocketsPending) {
+    for (auto& socket : Sockets) socket = std::make_unique<TClientSocket>();
+    SlotInUse.fill(false);
+    SocketsPending = false;
+  }
+  if (SlotsInUse() == Settings.MaxRetrievalLevel)
+    ReportMessage("Already at max retrieval level, but " + QString::number(Item->CacheID) +
+                  "wants a socket.");
+  for (int n = 0; n < PoolSize; ++n) {
+    if (SlotInUse[n]) continue;
+    SlotInUse[n] = true;
+    SlotItem[n] = Item;
+    NoteProgress();
+    return n;
+  }
+  ReportMessage("Error - ran out of sockets to grab!");
+  return -1;
+}
+
+void TmyScheduler::ReturnSlot(int Slot) {
+  if (Slot < 0 || Slot >= PoolSize) return;
+  SlotInUse[Slot] = false;
+  SlotItem[Slot] = nullptr;
+  NoteProgress();
+}
+
+int TmyScheduler::SlotsInUse() const {
+  return static_cast<int>(std::count(SlotInUse.begin(), SlotInUse.end(), true));
 }
 
 bool TmyScheduler::TellClockSetBack(const TmyOutlineItem* Item, bool SetBack) {
@@ -134,7 +150,7 @@ void TmyScheduler::NoteProgress() {
 
 void TmyScheduler::Forget(const TmyOutlineItem* Item) {
   if (InQueue.erase(Item)) std::erase(Queue, Item);
-  std::replace(SocketItem.begin(), SocketItem.end(), const_cast<TmyOutlineItem*>(Item),
+  std::replace(SlotItem.begin(), SlotItem.end(), const_cast<TmyOutlineItem*>(Item),
                static_cast<TmyOutlineItem*>(nullptr));
   RemoveUntilChanged(Item);
   ToldClockSetBack.erase(Item);
@@ -185,7 +201,7 @@ bool TmyScheduler::BatchWatchdogFired() {
   TellBatchLog("Batch retrieval stopped: no retrieval made progress for " +
                QString::number(Settings.BatchIdleSeconds) + " seconds.");
   ClearQueue();
-  for (TmyOutlineItem* item : SocketItem)
+  for (TmyOutlineItem* item : SlotItem)
     if (item && item->Retrieval) item->Retrieval->StopRetrieving();
   InIdle = false;
   Timer.stop();
@@ -199,14 +215,16 @@ std::deque<TmyOutlineItem*>::iterator TmyScheduler::NextToStart() {
     return Queue.end();
   // Folders and items that will not start leave the queue whatever their host.
   return std::find_if(Queue.begin(), Queue.end(), [this](const TmyOutlineItem* Item) {
-    return Item->IsFolder || Item->Retrieving || RunningTo(HostOf(Item)) < Settings.MaxPerHost;
+    return Item->IsFolder || Item->Retrieving ||
+           (RunningTo(HostOf(Item)) < Settings.MaxPerHost &&
+            (FRenderer->HasRoom() || !RendersWithBrowser(Item)));
   });
 }
 
 int TmyScheduler::RunningTo(const QString& Host) const {
   int running = 0;
   for (int n = 0; n < PoolSize; ++n)
-    if (SocketInUse[n] && SocketItem[n] && HostOf(SocketItem[n]) == Host) ++running;
+    if (SlotInUse[n] && SlotItem[n] && HostOf(SlotItem[n]) == Host) ++running;
   return running;
 }
 

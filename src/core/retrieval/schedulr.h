@@ -4,7 +4,9 @@
 // retrievals and drives the owner's per-line pass. The idle handler runs on a timer, never in a busy
 // loop: at once while there is work it may start, otherwise on a short wake-up and when a retrieval ends.
 // It is polite to servers: at most MaxPerHost retrievals run to one host at once, and a queued item whose
-// host is full lets the items behind it for other hosts go first.
+// host is full lets the items behind it for other hosts go first. A page rendered by the browser takes a
+// slot of the pool without its socket, and a tab of the one renderer: a rendering item that finds every
+// tab taken lets the items behind it go first in the same way.
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -17,13 +19,15 @@
 class TItemOwner;
 class TmyOutlineItem;
 class TClientSocket;
+class TRenderer;
 
 class TmyScheduler : public QObject {
   Q_OBJECT
  public:
   static constexpr int PoolSize = 10;
 
-  explicit TmyScheduler(TItemOwner* AOwner);
+  // Renders with SharedRenderer when given (it outlives the scheduler), else with a renderer of its own.
+  explicit TmyScheduler(TItemOwner* AOwner, TRenderer* SharedRenderer = nullptr);
   ~TmyScheduler() override;
 
   void AddToQueue(TmyOutlineItem* Item);
@@ -38,12 +42,17 @@ class TmyScheduler : public QObject {
   void RemoveUntilChanged(const TmyOutlineItem* Item);
   bool IsUntilChanged(const TmyOutlineItem* Item) const;
 
-  // Lends the lowest-numbered free socket, or none when all are lent. Lending, giving back and every
-  // byte received count as progress for the batch watchdog.
+  // Lends the lowest-numbered free slot with its socket, or none when all are lent. Lending, giving back,
+  // every byte received and every message of the renderer's browser count as progress for the batch
+  // watchdog.
   TClientSocket* GrabSocket(TmyOutlineItem* Item);
   void ReturnSocket(const TClientSocket* Socket);
-  int SocketsInUse() const;
+  // A slot without its socket, for a rendered retrieval: its number, or -1 when all are lent.
+  int GrabSlot(TmyOutlineItem* Item);
+  void ReturnSlot(int Slot);
+  int SlotsInUse() const;
   void NoteProgress();
+  TRenderer& Renderer() { return *FRenderer; }
 
   // One call of the idle handler: the batch-end test, the per-line pass at most every 100 ms, and at
   // most one start from the queue.
@@ -76,8 +85,8 @@ class TmyScheduler : public QObject {
   // The items of Queue, so asking whether one is queued costs the same at any length of the queue.
   std::unordered_set<const TmyOutlineItem*> InQueue;
   std::array<std::unique_ptr<TClientSocket>, PoolSize> Sockets;
-  std::array<bool, PoolSize> SocketInUse{};
-  std::array<TmyOutlineItem*, PoolSize> SocketItem{};  // the item each lent socket serves
+  std::array<bool, PoolSize> SlotInUse{};
+  std::array<TmyOutlineItem*, PoolSize> SlotItem{};  // the item each lent slot serves
   bool SocketsPending = true;
   std::deque<TmyOutlineItem*> UntilChanged;
   std::unordered_set<const TmyOutlineItem*> ToldClockSetBack;
@@ -86,4 +95,6 @@ class TmyScheduler : public QObject {
   bool BatchEnded = false;
   bool WatchdogArmed = false;
   uint32_t LastProgressTick = 0;
+  std::unique_ptr<TRenderer> OwnRenderer;
+  TRenderer* FRenderer;
 };

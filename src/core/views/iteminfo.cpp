@@ -2,6 +2,8 @@
 
 #include <QLocale>
 
+#include "app/httpstatus.h"
+
 namespace {
 
 // Years up to 1901 are what a two-digit year makes of the "no date" value.
@@ -41,4 +43,12 @@ QString ItemInfoText(const TItemInfoFacts& Facts) {
   if (!Facts.ErrorText.isEmpty()) text.prepend("[Retrieval Error : " + Facts.ErrorText + "] \r\n");
   if (Facts.DataSize > 0) text += "    Data size: " + QString::number(Facts.DataSize) + " bytes.";
   return text;
+}
+
+QString RenderedNote(const QByteArray& Copy) {
+  // "15.00; not settled", as the renderer writes it.
+  const QByteArray rendered = HeaderValue(Copy, "X-Pagemole-Rendered");
+  const qsizetype mark = rendered.indexOf(';');
+  if (mark < 0 || rendered.mid(mark + 1).trimmed() != "not settled") return {};
+  return QStringLiteral("taken before the page settled (%1 s)").arg(qRound(rendered.left(mark).toDouble()));
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The status text the data window shows above an item's data: when it was last retrieved, how that
 // went, and how much data is stored.
+#include <QByteArray>
 #include <QString>
 
 #include "app/datetime.h"
@@ -17,3 +18,6 @@ struct TItemInfoFacts {
 QString InfoTimeText(TDateTime Value);
 // Up to two lines, CR LF between them.
 QString ItemInfoText(const TItemInfoFacts& Facts);
+// "taken before the page settled (15 s)" for a rendered copy whose time ran out first; empty for any
+// other copy.
+QString RenderedNote(const QByteArray& Copy);

@@ -214,6 +214,7 @@ void TReceivedDataForm::ShowInfo() {
                   .split(QLatin1String("\r\n"), Qt::SkipEmptyParts);
   // Why the last retrieval counted, or why it did not.
   if (!Item->CompareNote.isEmpty()) InfoLines << Item->CompareNote;
+  if (const QString note = RenderedNote(Item->Data); !note.isEmpty()) InfoLines << note;
   if (!Item->RetrievedFrom.isEmpty()) InfoLines << "Final address: " + Item->RetrievedFrom;
   InfoPanel->setToolTip(PlainToolTip(InfoLines.join(QLatin1Char('\n'))));
   FitInfo();

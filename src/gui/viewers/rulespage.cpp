@@ -3,7 +3,9 @@
 #include <QComboBox>
 #include <QFormLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
+#include <algorithm>
 
 #include "app/messages.h"
 #include "compare/conditions.h"
@@ -21,6 +23,14 @@ int ChoiceIndex(qint32 Value) {
 
 qint32 ChoiceValue(const QComboBox* Combo) {
   return Combo->currentIndex() == 0 ? AsGlobalSetting : Combo->currentIndex() - 1;
+}
+
+// "Render with the browser" lists on before off.
+constexpr qint32 RenderChoices[] = {AsGlobalSetting, 1, 0};
+
+int RenderIndex(qint32 Value) {
+  const auto found = std::find(std::begin(RenderChoices), std::end(RenderChoices), Value);
+  return found == std::end(RenderChoices) ? 0 : int(found - std::begin(RenderChoices));
 }
 
 QStringList Lines(const QPlainTextEdit* Edit) {
@@ -70,8 +80,14 @@ TRulesPage::TRulesPage(QWidget* Parent) : QWidget(Parent) {
       "price: .price below 50 (or $.price; above 50, changes by at least 10 %, changes); one a line");
   JsonPathEdit =
       ListEdit(this, "JsonPathEdit", "Of a JSON response: paths such as $.items[*].price; one a line");
+  RenderCombo = Named(new QComboBox(this), "RenderCombo");
+  RenderCombo->addItems({"As the global setting", "On", "Off"});
+  WaitForEdit = Named(new QLineEdit(this), "WaitForEdit");
+  WaitForEdit->setPlaceholderText("A CSS selector the rendered page is waited for; empty: none");
   form->addRow("Compare:", CompareModeCombo);
   form->addRow("Dates and times:", IgnoreDatesCombo);
+  form->addRow("Render with the browser:", RenderCombo);
+  form->addRow("Wait for:", WaitForEdit);
   form->addRow(new QLabel("In text mode only:", this));
   form->addRow("Watch only:", WatchOnlyEdit);
   form->addRow("Watch the JSON at:", JsonPathEdit);
@@ -91,6 +107,8 @@ void TRulesPage::Load(const TCompareRules& Rules) {
   CountOnlyWhenEdit->setPlainText(Rules.CountOnlyWhen.join('\n'));
   NumberConditionsEdit->setPlainText(Rules.NumberConditions.join('\n'));
   JsonPathEdit->setPlainText(Rules.JsonPaths.join('\n'));
+  RenderCombo->setCurrentIndex(RenderIndex(Rules.Render));
+  WaitForEdit->setText(Rules.WaitFor);
 }
 
 std::optional<TCompareRules> TRulesPage::Rules() const {
@@ -104,6 +122,8 @@ std::optional<TCompareRules> TRulesPage::Rules() const {
   rules.CountOnlyWhen = Lines(CountOnlyWhenEdit);
   rules.NumberConditions = Lines(NumberConditionsEdit);
   rules.JsonPaths = Lines(JsonPathEdit);
+  rules.Render = RenderChoices[RenderCombo->currentIndex()];
+  rules.WaitFor = WaitForEdit->text().trimmed();
   QString refusal;
   const auto checkSelectors = [&refusal](const char* List, const QStringList& Entries) {
     for (const QString& entry : Entries)

@@ -1,12 +1,13 @@
 #pragma once
 // The "Rules" page of the item edit dialog: how the item's copies are compared, what of the page is
-// watched and what is left out.
+// watched and what is left out, and whether the browser renders it first.
 #include <QWidget>
 #include <optional>
 
 #include "model/comparerules.h"
 
 class QComboBox;
+class QLineEdit;
 class QPlainTextEdit;
 
 class TRulesPage : public QWidget {
@@ -27,6 +28,8 @@ class TRulesPage : public QWidget {
   QPlainTextEdit* CountOnlyWhenEdit;
   QPlainTextEdit* NumberConditionsEdit;
   QPlainTextEdit* JsonPathEdit;
+  QComboBox* RenderCombo;
+  QLineEdit* WaitForEdit;
 
  private:
   TCompareRules Loaded;

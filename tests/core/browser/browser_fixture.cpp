@@ -1,7 +1,6 @@
 #include "browser_fixture.h"
 
 #include <QFile>
-#include <QTcpServer>
 #include <QTcpSocket>
 
 #include "server_fixture.h"
@@ -19,12 +18,6 @@ QStringList RecordedArguments(const QString& Path) {
   QString text = QString::fromUtf8(ReadFileBytes(record));
   text.chop(1);
   return text.split('\n');
-}
-
-quint16 ClosedPort() {
-  QTcpServer server;
-  server.listen(QHostAddress::LocalHost);
-  return server.serverPort();
 }
 
 QByteArray LocalGet(quint16 Port, const QByteArray& Path) {

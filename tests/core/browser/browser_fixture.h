@@ -11,7 +11,5 @@
 void WriteRecordingBrowser(const QString& Path);
 // The arguments a recording browser was started with; waits until it has written them.
 QStringList RecordedArguments(const QString& Path);
-// A port on 127.0.0.1 that refuses connections.
-quint16 ClosedPort();
 // The body of an HTTP GET on 127.0.0.1; empty when nothing answered.
 QByteArray LocalGet(quint16 Port, const QByteArray& Path);

@@ -6,6 +6,8 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <QUrl>
+
 #include "app/httpstatus.h"
 #include "app/settings.h"
 #include "browser_fixture.h"
@@ -13,24 +15,6 @@
 #include "server_fixture.h"
 
 namespace {
-
-// The text a script writes once the page has loaded.
-const QByteArray WrittenPage =
-    "<!doctype html><html><body><div id=\"out\">loading</div><script>"
-    "addEventListener('load', () => setTimeout(() => {"
-    " document.getElementById('out').textContent = 'written after load'; }, 0));"
-    "</script></body></html>";
-// Its text fetched from a JSON file.
-const QByteArray PricePage =
-    "<!doctype html><html><body><div id=\"out\">loading</div><script>"
-    "fetch('/price.json' + location.search).then(r => r.json())"
-    ".then(j => { document.getElementById('out').textContent = 'price ' + j.price; });"
-    "</script></body></html>";
-// Writes its text, then waits for ever on a request that is never answered.
-const QByteArray UnsettledPage =
-    "<!doctype html><html><body><div id=\"out\">loading</div><script>"
-    "document.getElementById('out').textContent = 'partial'; fetch('/hang');"
-    "</script></body></html>";
 
 class RendererTest : public testing::Test {
  protected:
@@ -42,12 +26,7 @@ class RendererTest : public testing::Test {
     Site->Page("/price", PricePage);
     Site->Page("/unsettled", UnsettledPage);
     Site->Hung << "/hang";
-    const std::optional<TRenderResult> first = RenderAndWait(*Shared, {Site->Url("/written"), {}}, 60000);
-    // Only a browser that cannot run at all skips the tests; any other failure is one of theirs.
-    if (!first)
-      Unavailable = "no answer";
-    else if (first->Outcome == TRenderOutcome::NoBrowser || first->Outcome == TRenderOutcome::BrowserStopped)
-      Unavailable = first->Reason;
+    Unavailable = BrowserUnavailable(RenderAndWait(*Shared, {Site->Url("/written"), {}}, 60000));
   }
   static void TearDownTestSuite() {
     delete Shared;
@@ -289,6 +268,22 @@ TEST_F(RendererTest, AnIdleBrowserIsStoppedAndTheNextRenderStartsItAgain) {
   const std::optional<TRenderResult> next = Render("/written");
   ASSERT_TRUE(next);
   EXPECT_EQ(next->Outcome, TRenderOutcome::Rendered);
+}
+
+TEST_F(RendererTest, PagesGoThroughTheProxyOfTheProgramsOwnRetrievals) {
+  // The proxy is the test's server, which is asked for the whole address; the name is never looked up.
+  Settings.hostHTTP = "127.0.0.1";
+  Settings.portHTTP = qint16(QUrl(Site->Url("/")).port());
+  Site->Page("http://watched.example/page", "<p>through the proxy</p>");
+  const QString cacheDir = CacheDir;
+  CacheDir = Home->Path("proxied/pm_cache");
+  TRenderer proxied;
+  const std::optional<TRenderResult> result = RenderAndWait(proxied, {"http://watched.example/page", {}});
+  CacheDir = cacheDir;
+  ASSERT_TRUE(result);
+  EXPECT_EQ(result->Outcome, TRenderOutcome::Rendered) << result->Reason.toStdString();
+  EXPECT_TRUE(BodyOf(result->Response).contains("through the proxy"));
+  EXPECT_TRUE(Site->WasRequested("http://watched.example/page"));
 }
 
 TEST_F(RendererTest, ARendererDestroyedLeavesNoBrowserProcess) {

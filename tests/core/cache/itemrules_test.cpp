@@ -17,6 +17,8 @@ TCompareRules Awkward() {
   rules.CountOnlyWhen = {"Sold out", "/only \\d+ left/"};
   rules.NumberConditions = {"price: .price below 1.299,00 €", "//span[@id='p'] changes by at least 10 %"};
   rules.JsonPaths = {"$['full name'][*].price", "$..\"<b>\""};
+  rules.Render = 1;
+  rules.WaitFor = "#price > span[data-state=\"ready\"]";
   return rules;
 }
 
@@ -27,8 +29,21 @@ TEST(CompareRules, EncodedFormHoldsNothingABookmarkLineCannotCarry) {
   for (char c : QByteArray(" \"'<>\t\n")) EXPECT_FALSE(encoded.contains(c)) << c;
   EXPECT_EQ(DecodeCompareRules(encoded), Awkward());
   EXPECT_EQ(DecodeCompareRules(EncodeCompareRules({})), TCompareRules());
-  for (const QByteArray bad : {"m=2", "1=1", "m=1&w", "w=a b", "w=%4", "w=%zz", "x=a b"})
+  for (const QByteArray bad : {"m=2", "1=1", "m=1&w", "w=a b", "w=%4", "w=%zz", "x=a b", "r=2", "r="})
     EXPECT_FALSE(DecodeCompareRules(bad)) << bad.constData();
+}
+
+TEST(CompareRules, TheRenderChoiceAndItsSelectorAreWrittenOnlyWhenSet) {
+  // Rules of an item that does not render read as they did before there was rendering.
+  EXPECT_EQ(EncodeCompareRules({}), "m=-1&d=-1");
+  TCompareRules off;
+  off.Render = 0;
+  EXPECT_EQ(EncodeCompareRules(off), "m=-1&d=-1&r=0");
+  const std::optional<TCompareRules> read = DecodeCompareRules("m=-1&d=-1&r=1&u=%23out%20p");
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->Render, 1);
+  EXPECT_EQ(read->WaitFor, "#out p");
+  EXPECT_TRUE(read->Unknown.isEmpty());
 }
 
 TEST(CompareRules, AKeyOfANewerVersionIsKeptAndIgnored) {

@@ -300,6 +300,8 @@ TEST(Bookmarks, TheItemsRulesTravelInOneAttributeAndComeBack) {
   rules.WatchOnly = {"div.post > p[title=\"a <b> c\"]"};
   rules.IgnoreText = {"\\d+ visitors & \"more\""};
   rules.JsonPaths = {"$.items[*]['full name']"};
+  rules.Render = 1;
+  rules.WaitFor = "#price[data-ready=\"yes\"] > b";
   QByteArray exported;
   {
     TTestHome home;

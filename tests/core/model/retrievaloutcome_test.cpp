@@ -40,3 +40,26 @@ TEST(RetrievalOutcome, KeepsItsDocumentedCodeAndText) {
   EXPECT_EQ(RetrievalErrorText(TRetrievalOutcome::SecureFailed, "certificate has expired"),
             "Secure connection failed. certificate has expired");
 }
+
+// The texts of a rendered retrieval's failures name their reason within.
+TEST(RetrievalOutcome, TheRenderersFailuresTakeTheirReasonInTheirText) {
+  const struct {
+    TRetrievalOutcome Outcome;
+    qint16 Code;
+    const char* Reason;
+    const char* Text;
+  } cases[] = {
+      {TRetrievalOutcome::NoBrowser, -104, "/usr/bin/chromium",
+       "No browser was found to render the page with: /usr/bin/chromium."},
+      {TRetrievalOutcome::BrowserStopped, -105, "it was ended by signal 9",
+       "The browser that renders pages stopped: it was ended by signal 9."},
+      {TRetrievalOutcome::NavigationFailed, -106, "net::ERR_CONNECTION_REFUSED",
+       "net::ERR_CONNECTION_REFUSED"},
+      {TRetrievalOutcome::ScriptsBusy, -107, "15",
+       "The page's scripts did not let its text be read within 15 s."},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(static_cast<qint16>(c.Outcome), c.Code);
+    EXPECT_EQ(RetrievalErrorText(c.Outcome, c.Reason), c.Text) << c.Code;
+  }
+}

@@ -99,7 +99,7 @@ TEST_F(RetrievalTest, ANamesAddressesAreTriedIPv4FirstUntilOneConnects) {
     } else {
       EXPECT_TRUE(Owner.Captions.contains(c.Served)) << Owner.Captions.join('|').toStdString();
     }
-    EXPECT_EQ(Owner.Retrieval.Scheduler->SocketsInUse(), 0);
+    EXPECT_EQ(Owner.Retrieval.Scheduler->SlotsInUse(), 0);
   }
   if (!v6) GTEST_SKIP() << "skipped in part: this machine has no IPv6 loopback";
 }
@@ -164,7 +164,7 @@ TEST_F(RetrievalTest, AnAddressThatIsNoAddressSaysWhyAndSendsNothing) {
     EXPECT_EQ(item->ResultCode, -102);
     EXPECT_EQ(item->ResultReason, c.Reason);
     EXPECT_EQ(Owner.Status.Caption(), " The address is not valid. " + c.Reason + "    " + c.Path);
-    EXPECT_EQ(Owner.Retrieval.Scheduler->SocketsInUse(), 0);
+    EXPECT_EQ(Owner.Retrieval.Scheduler->SlotsInUse(), 0);
   }
   EXPECT_TRUE(server.Requests.empty());
 }

@@ -49,7 +49,7 @@ TEST_F(RetrievalTest, ATricklingServerEndsAtTheDeadlineAndFreesItsSlot) {
   EXPECT_EQ(item->Data, "old copy");
   EXPECT_EQ(Owner.Status.Caption(),
             " Ran out of time with the server. The page took longer than 5 seconds.    " + item->Path);
-  EXPECT_EQ(Owner.Retrieval.Scheduler->SocketsInUse(), 0);
+  EXPECT_EQ(Owner.Retrieval.Scheduler->SlotsInUse(), 0);
   EXPECT_TRUE(WaitFor([&] { return server.Open == 0; }));
 }
 
@@ -144,7 +144,7 @@ TEST_F(RetrievalTest, WhatIsNoPageStoresNothingAndSaysWhy) {
     EXPECT_EQ(item->Data, previous);
     EXPECT_FALSE(QFile::exists(CacheFileName(item)));
     EXPECT_EQ(Owner.Status.Caption(), " " + RetrievalErrorText(c.Outcome, c.Reason) + "    " + item->Path);
-    EXPECT_EQ(Owner.Retrieval.Scheduler->SocketsInUse(), 0);
+    EXPECT_EQ(Owner.Retrieval.Scheduler->SlotsInUse(), 0);
   }
 }
 

@@ -122,7 +122,7 @@ TEST_F(RetrievalTest, StatusTextsFollowTheConnection) {
   EXPECT_GT(captions.indexOf(received), connected);
   EXPECT_EQ(captions.back(), " Closed connection.");
   EXPECT_EQ(Owner.Status.GetFormRetrievalLevel(), 0);
-  EXPECT_EQ(Owner.Retrieval.Scheduler->SocketsInUse(), 0);
+  EXPECT_EQ(Owner.Retrieval.Scheduler->SlotsInUse(), 0);
   EXPECT_EQ(Owner.StopAllStates, (std::vector<bool>{true, false}));
 }
 
@@ -158,7 +158,7 @@ TEST_F(RetrievalTest, HostileServersEndWithTheirResultCode) {
     const auto& retrieval = dynamic_cast<const TRetrieval&>(*item->Retrieval);
     EXPECT_FALSE(retrieval.Socket);
     EXPECT_TRUE(retrieval.ReadBuffer.isEmpty());
-    EXPECT_EQ(Owner.Retrieval.Scheduler->SocketsInUse(), 0);
+    EXPECT_EQ(Owner.Retrieval.Scheduler->SlotsInUse(), 0);
     if (c.Stored) {
       EXPECT_EQ(item->Data, c.Response);
     } else {
@@ -244,7 +244,7 @@ TEST_F(RetrievalTest, AHostThatCannotBeFoundEndsAsOpenFailed) {
   Retrieve(item);
   EXPECT_EQ(item->ResultCode, -100);
   EXPECT_TRUE(Owner.Captions.contains(" Could not open a connection to no-such-host.invalid."));
-  EXPECT_EQ(Owner.Retrieval.Scheduler->SocketsInUse(), 0);
+  EXPECT_EQ(Owner.Retrieval.Scheduler->SlotsInUse(), 0);
   EXPECT_EQ(RetrievalErrorText(TRetrievalOutcome::OpenFailed),
             "Could not open socket; host name may be wrong.");
 }
@@ -254,7 +254,7 @@ TEST_F(RetrievalTest, AMissingHostNeverStarts) {
   RetrieveItem(item);
   EXPECT_FALSE(item->Retrieving);
   EXPECT_EQ(Owner.Status.Caption(), " Error - Missing or incorrect host in path.");
-  EXPECT_EQ(Owner.Retrieval.Scheduler->SocketsInUse(), 0);
+  EXPECT_EQ(Owner.Retrieval.Scheduler->SlotsInUse(), 0);
   EXPECT_EQ(Owner.Status.GetFormRetrievalLevel(), 0);
 }
 
@@ -273,7 +273,7 @@ TEST_F(RetrievalTest, OddPathsAndPortsEndWithoutHarm) {
   EXPECT_TRUE(server.Requests[0].startsWith("GET /a%20b/c HTTP/1.0\r\n"));
   EXPECT_TRUE(server.Requests[1].startsWith("GET /%01%7F HTTP/1.0\r\n"));
   EXPECT_TRUE(server.Requests[2].startsWith("GET /ppp"));
-  EXPECT_EQ(Owner.Retrieval.Scheduler->SocketsInUse(), 0);
+  EXPECT_EQ(Owner.Retrieval.Scheduler->SlotsInUse(), 0);
 }
 
 TEST_F(RetrievalTest, StoppingASilentServerEndsAtOnceAndKeepsTheCopy) {
@@ -291,7 +291,7 @@ TEST_F(RetrievalTest, StoppingASilentServerEndsAtOnceAndKeepsTheCopy) {
   EXPECT_EQ(item->ResultCode, 2);
   EXPECT_EQ(item->Data, "old copy");
   EXPECT_EQ(item->LastRetrieved, Home.Clock().NowValue);
-  EXPECT_EQ(Owner.Retrieval.Scheduler->SocketsInUse(), 0);
+  EXPECT_EQ(Owner.Retrieval.Scheduler->SlotsInUse(), 0);
   EXPECT_TRUE(WaitFor([&] { return server.Open == 0; }));
 }
 

@@ -136,7 +136,7 @@ TEST_F(RetrievalTest, TheEleventhDirectStartFindsNoSocket) {
   std::vector<TmyOutlineItem*> items;
   for (int i = 0; i < 11; ++i) items.push_back(AddItem(server.Url()));
   for (int i = 0; i < 10; ++i) RetrieveItem(items[i]);
-  EXPECT_EQ(Owner.Retrieval.Scheduler->SocketsInUse(), 10);
+  EXPECT_EQ(Owner.Retrieval.Scheduler->SlotsInUse(), 10);
   EXPECT_TRUE(Home.Dialogs().Shown.empty());
   RetrieveItem(items[10]);
   EXPECT_FALSE(items[10]->Retrieving);
@@ -146,7 +146,7 @@ TEST_F(RetrievalTest, TheEleventhDirectStartFindsNoSocket) {
                          MessageWithRequest("Error - ran out of sockets to grab!")}));
   EXPECT_EQ(Owner.Status.GetFormRetrievalLevel(), 10);
   Owner.Retrieval.StopAll();
-  EXPECT_EQ(Owner.Retrieval.Scheduler->SocketsInUse(), 0);
+  EXPECT_EQ(Owner.Retrieval.Scheduler->SlotsInUse(), 0);
 }
 
 TEST_F(RetrievalTest, StopAllInTheMiddleOfABatchOfSlowServers) {
@@ -242,7 +242,7 @@ TEST_F(RetrievalTest, ADeletedLineLeavesTheQueueAndStopsItsRetrieval) {
   Owner.Document.Outline1.Delete(LineOf(queued));
   Owner.Document.Outline1.Delete(LineOf(running));
   EXPECT_EQ(Owner.Retrieval.Scheduler->QueueCount(), 0);
-  EXPECT_EQ(Owner.Retrieval.Scheduler->SocketsInUse(), 0);
+  EXPECT_EQ(Owner.Retrieval.Scheduler->SlotsInUse(), 0);
   EXPECT_EQ(Owner.Status.GetFormRetrievalLevel(), 0);
   Settings.MaxRetrievalLevel = 10;
   WaitFor([] { return false; }, 100);

@@ -77,7 +77,7 @@ TEST_F(SecureRetrievalTest, FailedHandshakesAndCertificatesSayWhyAndStoreNothing
     EXPECT_EQ(item->Data, "old copy");
     EXPECT_EQ(Owner.Status.Caption(),
               " Secure connection failed. " + item->ResultReason + "    " + item->Path);
-    EXPECT_EQ(Owner.Retrieval.Scheduler->SocketsInUse(), 0);
+    EXPECT_EQ(Owner.Retrieval.Scheduler->SlotsInUse(), 0);
     if (tls) {
       for (const QByteArray& request : tls->Requests) EXPECT_TRUE(request.isEmpty());
     }
@@ -116,7 +116,7 @@ TEST_F(SecureRetrievalTest, AProxyThatRefusesTheTunnelEndsTheRetrieval) {
     Retrieve(item);
     EXPECT_EQ(item->ResultCode, -103);
     EXPECT_EQ(Owner.Status.Caption(), " The proxy refused the connection.    https://secure.example/");
-    EXPECT_EQ(Owner.Retrieval.Scheduler->SocketsInUse(), 0);
+    EXPECT_EQ(Owner.Retrieval.Scheduler->SlotsInUse(), 0);
   }
 }
 

@@ -76,7 +76,7 @@ TEST_F(RetrievalTest, RedirectsAreFollowedAndTheFinalResponseIsStored) {
     EXPECT_EQ(item->ResultCode, c.ResultCode) << item->ResultReason.toStdString();
     EXPECT_EQ(server.Requests.size(), c.Requests);
     EXPECT_EQ(item->Data, c.Stored.isEmpty() ? QByteArray("old copy") : c.Stored);
-    EXPECT_EQ(Owner.Retrieval.Scheduler->SocketsInUse(), 0);
+    EXPECT_EQ(Owner.Retrieval.Scheduler->SlotsInUse(), 0);
     if (c.ResultCode < 0) {
       EXPECT_TRUE(Owner.Status.Caption().startsWith(" " + RetrievalErrorText(item->Outcome())));
     }
@@ -134,7 +134,7 @@ TEST_F(RetrievalTest, ASilentServerRunsOutOfTimeAndFreesItsSlot) {
   EXPECT_EQ(item->Data, "old copy");
   EXPECT_TRUE(Owner.Captions.contains(" Ran out of time with 127.0.0.1..."));
   EXPECT_EQ(Owner.Status.Caption(), " Ran out of time with the server.    " + item->Path);
-  EXPECT_EQ(Owner.Retrieval.Scheduler->SocketsInUse(), 0);
+  EXPECT_EQ(Owner.Retrieval.Scheduler->SlotsInUse(), 0);
   EXPECT_TRUE(WaitFor([&] { return server.Open == 0; }));
 }
 
@@ -150,7 +150,7 @@ TEST_F(RetrievalTest, AConnectionNeverMadeRunsOutOfTime) {
   ASSERT_TRUE(WaitFor([&] { return !item->Retrieving; }));
   EXPECT_EQ(item->ResultCode, -5);
   EXPECT_TRUE(Owner.Captions.contains(" Ran out of time with 127.0.0.1..."));
-  EXPECT_EQ(Owner.Retrieval.Scheduler->SocketsInUse(), 0);
+  EXPECT_EQ(Owner.Retrieval.Scheduler->SlotsInUse(), 0);
 }
 
 TEST_F(RetrievalTest, WithoutATimeOutOrADeadlineASilentServerIsWaitedFor) {
@@ -222,7 +222,7 @@ TEST_F(RetrievalTest, PortsThatAreNoPortFailWithoutConnecting) {
     EXPECT_FALSE(item->Retrieving);
     EXPECT_EQ(Owner.Status.Caption(), QString(" The address is not valid. \"") + port +
                                           "\" is no port from 1 to 65535.    " + item->Path);
-    EXPECT_EQ(Owner.Retrieval.Scheduler->SocketsInUse(), 0);
+    EXPECT_EQ(Owner.Retrieval.Scheduler->SlotsInUse(), 0);
   }
   TmyOutlineItem* item = AddItem("https:secure.example/x");
   Retrieve(item);

@@ -57,3 +57,20 @@ TEST(GifZoomSize, ScalesAndHalvesTooLargePictures) {
     EXPECT_EQ(GifZoomSize(c.Picture, c.Zoom), c.Size) << c.Picture.width() << "x" << c.Picture.height();
   }
 }
+
+TEST(RenderedNote, TellsOfARenderedCopyTakenBeforeThePageSettled) {
+  const struct {
+    QByteArray Copy;
+    QString Note;
+  } cases[] = {
+      {"HTTP/1.1 200 OK\r\nX-Pagemole-Rendered: 15.00; not settled\r\n\r\n<p>x</p>",
+       "taken before the page settled (15 s)"},
+      {"HTTP/1.1 200 OK\r\nx-pagemole-rendered: 2.60;not settled\r\n\r\n",
+       "taken before the page settled (3 s)"},
+      {"HTTP/1.1 200 OK\r\nX-Pagemole-Rendered: 0.09\r\n\r\n<p>x</p>", ""},
+      // Only the header counts, never the page's text.
+      {"HTTP/1.1 200 OK\r\n\r\nX-Pagemole-Rendered: 15.00; not settled\r\n", ""},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(RenderedNote(c.Copy), c.Note) << c.Copy.constData();
+}

@@ -248,6 +248,9 @@ TEST(EditDialog, TheRulesPageStoresTheItemsRulesByCacheID) {
   page->CountOnlyWhenEdit->setPlainText("/only \\d+ left/");
   page->NumberConditionsEdit->setPlainText("price: .price below 50\n#stock changes");
   page->JsonPathEdit->setPlainText(" $.items[*].price \n$..name");
+  EXPECT_EQ(page->RenderCombo->currentText(), "As the global setting");
+  page->RenderCombo->setCurrentText("Off");
+  page->WaitForEdit->setText("  #price .amount ");
   f.Click(f.Dialog.OKBtn);
   EXPECT_FALSE(f.Dialog.isVisible());
   TCompareRules expected;
@@ -258,12 +261,15 @@ TEST(EditDialog, TheRulesPageStoresTheItemsRulesByCacheID) {
   expected.CountOnlyWhen = {"/only \\d+ left/"};
   expected.NumberConditions = {"price: .price below 50", "#stock changes"};
   expected.JsonPaths = {"$.items[*].price", "$..name"};
+  expected.Render = 0;
+  expected.WaitFor = "#price .amount";
   expected.Unknown = {"z=1"};
   EXPECT_EQ(Cache->Rules.Get(f.Item->CacheID), expected);
 
   TMyEditDialog again;
   again.SetupItem(f.Item);
   EXPECT_EQ(again.RulesPage->Rules(), expected);
+  EXPECT_EQ(again.RulesPage->RenderCombo->currentText(), "Off");
   again.reject();
   EXPECT_TRUE(f.Home.Dialogs().Shown.empty());
 }

@@ -248,6 +248,18 @@ TEST(ReceivedDataForm, ShowsWhatIsKnownOfTheRetrieval) {
   EXPECT_TRUE(empty->InfoPanel->toolTip().endsWith("<br>Final address: https://elsewhere.example/</qt>"));
   f.Item->ResultReason.clear();
   f.Item->RetrievedFrom.clear();
+  // A rendered page's failure, and a rendered copy taken before its page settled.
+  f.Item->SetOutcome(TRetrievalOutcome::ScriptsBusy);
+  f.Item->ResultReason = "15";
+  empty->ShowItem(f.Item);
+  EXPECT_TRUE(empty->InfoPanel->text().startsWith(
+      "[Retrieval Error : The page's scripts did not let its text be read within 15 s.] \n"));
+  f.Item->SetOutcome(TRetrievalOutcome::NoFailure);
+  f.Item->ResultReason.clear();
+  f.Store("HTTP/1.1 200 OK\r\nX-Pagemole-Rendered: 15.00; not settled\r\n\r\n<p>partial</p>");
+  empty->ShowItem(f.Item);
+  EXPECT_TRUE(empty->InfoPanel->toolTip().contains("taken before the page settled (15 s)"))
+      << empty->InfoPanel->toolTip().toStdString();
 
   f.Item->SetOutcome(TRetrievalOutcome::NoFailure);
   f.Item->SetRetrieving(true);

@@ -10,6 +10,21 @@
 #include "server_fixture.h"
 #include "testsupport.h"
 
+const QByteArray WrittenPage =
+    "<!doctype html><html><body><div id=\"out\">loading</div><script>"
+    "addEventListener('load', () => setTimeout(() => {"
+    " document.getElementById('out').textContent = 'written after load'; }, 0));"
+    "</script></body></html>";
+const QByteArray PricePage =
+    "<!doctype html><html><body><div id=\"out\">loading</div><script>"
+    "fetch('/price.json' + location.search).then(r => r.json())"
+    ".then(j => { document.getElementById('out').textContent = 'price ' + j.price; });"
+    "</script></body></html>";
+const QByteArray UnsettledPage =
+    "<!doctype html><html><body><div id=\"out\">loading</div><script>"
+    "document.getElementById('out').textContent = 'partial'; fetch('/hang');"
+    "</script></body></html>";
+
 TPageServer::TPageServer() {
   connect(&Server, &QTcpServer::newConnection, this, [this] {
     while (QTcpSocket* client = Server.nextPendingConnection()) {
@@ -80,6 +95,13 @@ std::optional<TRenderResult> RenderAndWait(TRenderer& Renderer, const TRenderReq
   if (Renderer.Render(Request, [&result](const TRenderResult& Done) { result = Done; }) == 0) return {};
   WaitFor([&] { return result.has_value(); }, LimitMs);
   return result;
+}
+
+QString BrowserUnavailable(const std::optional<TRenderResult>& First) {
+  if (!First) return QStringLiteral("no answer");
+  if (First->Outcome == TRenderOutcome::NoBrowser || First->Outcome == TRenderOutcome::BrowserStopped)
+    return First->Reason;
+  return {};
 }
 
 QByteArray BodyOf(const QByteArray& Response) {

@@ -11,6 +11,12 @@
 
 #include "browser/renderer.h"
 
+// Pages whose text their scripts make: written once the page has loaded; fetched from /price.json;
+// written, then waiting for ever on a request that is never answered (/hang).
+extern const QByteArray WrittenPage;
+extern const QByteArray PricePage;
+extern const QByteArray UnsettledPage;
+
 class TPageServer : public QObject {
   Q_OBJECT
  public:
@@ -49,6 +55,9 @@ void WriteStandInBrowser(const QString& Path, const QByteArray& Behaviour);
 std::optional<TRenderResult> RenderAndWait(TRenderer& Renderer, const TRenderRequest& Request,
                                            int LimitMs = 30000);
 QByteArray BodyOf(const QByteArray& Response);
+// Why a first render says that no browser can run here at all, which alone skips a test; empty when one
+// can, whatever became of the render.
+QString BrowserUnavailable(const std::optional<TRenderResult>& First);
 
 // The processes of a process group that still run (zombies do not).
 QList<qint64> LiveProcessesOfGroup(qint64 Group);
