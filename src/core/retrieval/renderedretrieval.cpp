@@ -54,15 +54,7 @@ void TRetrieval::RetrieveRendered(bool ByUser) {
   Guarded("Error inside item retrieval routine.", [&] {
     SetOut(ByUser);
     AskedConditionally = false;
-    if (Target.Host.isEmpty()) {
-      Refused(TRetrievalOutcome::AddressNotValid, QStringLiteral("It names no host."));
-      ShowRetrievalStatus("Error - Missing or incorrect host in path.", Item);
-      return;
-    }
-    if (!Target.Valid()) {
-      Refused(TRetrievalOutcome::AddressNotValid, Target.Problem);
-      return;
-    }
+    if (RefusedTarget(!Target.Host.isEmpty())) return;
     Guarded("ERROR trying to grab a socket for " + Item->Path,
             [&] { RenderSlot = scheduler->GrabSlot(Item); });
     if (RenderSlot < 0) return;

@@ -62,15 +62,7 @@ void TRetrieval::RetrieveItem(bool ByUser) {
                                     : QString());
     };
     SetOut(ByUser);
-    if (!Aim()) {
-      Refused(TRetrievalOutcome::AddressNotValid, QStringLiteral("It names no host."));
-      ShowRetrievalStatus("Error - Missing or incorrect host in path.", Item);
-      return;
-    }
-    if (!Target.Valid()) {
-      Refused(TRetrievalOutcome::AddressNotValid, Target.Problem);
-      return;
-    }
+    if (RefusedTarget(Aim())) return;
     Guarded(
         QString(),
         [&] {
@@ -81,6 +73,17 @@ void TRetrieval::RetrieveItem(bool ByUser) {
           if (Item->Retrieving) OpenFailed();
         });
   });
+}
+
+bool TRetrieval::RefusedTarget(bool NamesHost) {
+  if (!NamesHost) {
+    Refused(TRetrievalOutcome::AddressNotValid, QStringLiteral("It names no host."));
+    ShowRetrievalStatus("Error - Missing or incorrect host in path.", Item);
+    return true;
+  }
+  if (Target.Valid()) return false;
+  Refused(TRetrievalOutcome::AddressNotValid, Target.Problem);
+  return true;
 }
 
 void TRetrieval::SetOut(bool ByUser) {

@@ -60,6 +60,8 @@ class TRetrieval : public TRunningRetrieval {
   void Failed(TRetrievalOutcome Outcome, const QString& Reason = QString());
   // The retrieval ends before it starts, with that outcome.
   void Refused(TRetrievalOutcome Outcome, const QString& Reason = QString());
+  // Refuses a target that names no host or is not valid; true when it did.
+  bool RefusedTarget(bool NamesHost);
   // What every retrieval sets out from, and marks once it is under way.
   void SetOut(bool ByUser);
   void MarkRetrieving();
