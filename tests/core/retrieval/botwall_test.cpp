@@ -23,7 +23,7 @@ TEST(BotWall, EachSignMakesAWallOfAnAnswerWithAWallsStatus) {
   } cases[] = {
       {"cf-mitigated: challenge", "CF-Mitigated: Challenge\r\n", "<p>one moment</p>"},
       {"Just a moment...", "", "<html><head><TITLE>\n  Just a moment...</TITLE></head></html>"},
-      {"Attention Required!", "", "<title>Attention Required! | Cloudflare</title>"},
+      {"Attention Required!", "", "<title>Attention Required! | Example Shop</title>"},
       {"Access denied", "", "<title lang=en>Access Denied</title><h1>Access Denied</h1>"},
       {"captcha", "", "<p>Please verify</p><div><form id=\"Hcaptcha-Form\" method=post></form>"},
   };
