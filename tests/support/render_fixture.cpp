@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QTimer>
 
+#include "app/settings.h"
 #include "server_fixture.h"
 #include "testsupport.h"
 
@@ -157,4 +158,28 @@ qint64 PeakMemoryKb() {
   for (const QByteArray& line : ReadFileBytes("/proc/self/status").split('\n'))
     if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').first().toLongLong();
   return 0;
+}
+
+void TSharedBrowserTest::StartSharedBrowser(const std::function<void(TPageServer&)>& Pages) {
+  Home = new TTestHome();
+  Site = new TPageServer();
+  Shared = new TRenderer();
+  Site->Page("/price", PricePage);
+  Site->Page("/unsettled", UnsettledPage);
+  Site->Hung << "/hang";
+  Pages(*Site);
+  Unavailable = BrowserUnavailable(RenderAndWait(*Shared, {Site->Url("/written"), {}}, 60000));
+}
+
+void TSharedBrowserTest::StopSharedBrowser() {
+  delete Shared;
+  delete Site;
+  delete Home;
+}
+
+void TSharedBrowserTest::SetUp() {
+  if (!Unavailable.isEmpty())
+    GTEST_SKIP() << "skipped: chromium cannot start here: " << Unavailable.toStdString();
+  Settings = TSettings();
+  Site->Requested.clear();
 }

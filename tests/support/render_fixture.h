@@ -2,6 +2,8 @@
 // What the renderer's tests share: a small web server on 127.0.0.1 that logs every request and can hold
 // answers back, stand-ins for a browser that misbehave on the pipe, and looks at the processes of a
 // browser in /proc.
+#include <gtest/gtest.h>
+
 #include <QByteArray>
 #include <QHash>
 #include <QList>
@@ -10,6 +12,8 @@
 #include <QTcpSocket>
 
 #include "browser/renderer.h"
+
+class TTestHome;
 
 // Pages whose text their scripts make: written once the page has loaded; fetched from /price.json;
 // written, then waiting for ever on a request that is never answered (/hang).
@@ -67,3 +71,20 @@ QSet<QByteArray> SocketInodesOf(qint64 Pid);
 // This process's peak memory since the last reset, in kB.
 void ResetPeakMemory();
 qint64 PeakMemoryKb();
+
+class TPageServer;
+
+// A suite whose tests share one home, one page server and one renderer, and so one browser, as the
+// program has one. Pages serves the suite's own pages before the first render, which tells whether a
+// browser can run here at all; where none can, each test says "skipped".
+class TSharedBrowserTest : public testing::Test {
+ protected:
+  static void StartSharedBrowser(const std::function<void(TPageServer&)>& Pages);
+  static void StopSharedBrowser();
+  void SetUp() override;
+
+  static inline TTestHome* Home = nullptr;
+  static inline TPageServer* Site = nullptr;
+  static inline TRenderer* Shared = nullptr;
+  static inline QString Unavailable;
+};

@@ -16,37 +16,16 @@
 
 namespace {
 
-class RendererTest : public testing::Test {
+class RendererTest : public TSharedBrowserTest {
  protected:
   static void SetUpTestSuite() {
-    Home = new TTestHome();
-    Site = new TPageServer();
-    Shared = new TRenderer();
-    Site->Page("/written", WrittenPage, "text/html", "X-Test: kept\r\n");
-    Site->Page("/price", PricePage);
-    Site->Page("/unsettled", UnsettledPage);
-    Site->Hung << "/hang";
-    Unavailable = BrowserUnavailable(RenderAndWait(*Shared, {Site->Url("/written"), {}}, 60000));
+    StartSharedBrowser(
+        [](TPageServer& Pages) { Pages.Page("/written", WrittenPage, "text/html", "X-Test: kept\r\n"); });
   }
-  static void TearDownTestSuite() {
-    delete Shared;
-    delete Site;
-    delete Home;
-  }
-  void SetUp() override {
-    if (!Unavailable.isEmpty())
-      GTEST_SKIP() << "skipped: chromium cannot start here: " << Unavailable.toStdString();
-    Settings = TSettings();
-    Site->Requested.clear();
-  }
+  static void TearDownTestSuite() { StopSharedBrowser(); }
   static std::optional<TRenderResult> Render(const QByteArray& Path, const QString& WaitFor = {}) {
     return RenderAndWait(*Shared, {Site->Url(Path), WaitFor});
   }
-
-  static inline TTestHome* Home = nullptr;
-  static inline TPageServer* Site = nullptr;
-  static inline TRenderer* Shared = nullptr;
-  static inline QString Unavailable;
 };
 
 TEST_F(RendererTest, StoresTheTextAScriptWritesAfterLoadWithTheServersHeaders) {

@@ -19,41 +19,30 @@ const QByteArray StreamPage =
     "<!doctype html><html><body><script>"
     "setInterval(() => fetch('/stream.json?' + Date.now()), 100);</script></body></html>";
 
-class RenderedRetrievalTest : public testing::Test {
+class RenderedRetrievalTest : public TSharedBrowserTest {
  protected:
   static void SetUpTestSuite() {
-    Home = new TTestHome();
-    Site = new TPageServer();
-    Shared = new TRenderer();
-    Site->Page("/written", WrittenPage);
-    Site->Page("/price", PricePage);
-    Site->Page("/unsettled", UnsettledPage);
-    Site->Page("/stream", StreamPage);
-    Site->Page("/stream.json", "{}", "application/json");
-    Site->Page("/busy", "<!doctype html><html><body><script>while (true) {}</script></body></html>");
-    Site->Page("/late",
-               "<!doctype html><html><body><script>setTimeout(() => {"
-               " const p = document.createElement('p'); p.id = 'late'; p.textContent = 'arrived';"
-               " document.body.append(p); }, 1000);</script></body></html>");
-    Site->Hung << "/hang";
-    Unavailable = BrowserUnavailable(RenderAndWait(*Shared, {Site->Url("/written"), {}}, 60000));
+    StartSharedBrowser([](TPageServer& Pages) {
+      Pages.Page("/written", WrittenPage);
+      Pages.Page("/stream", StreamPage);
+      Pages.Page("/stream.json", "{}", "application/json");
+      Pages.Page("/busy", "<!doctype html><html><body><script>while (true) {}</script></body></html>");
+      Pages.Page("/late",
+                 "<!doctype html><html><body><script>setTimeout(() => {"
+                 " const p = document.createElement('p'); p.id = 'late'; p.textContent = 'arrived';"
+                 " document.body.append(p); }, 1000);</script></body></html>");
+    });
   }
-  static void TearDownTestSuite() {
-    delete Shared;
-    delete Site;
-    delete Home;
-  }
+  static void TearDownTestSuite() { StopSharedBrowser(); }
   void SetUp() override {
-    if (!Unavailable.isEmpty())
-      GTEST_SKIP() << "skipped: chromium cannot start here: " << Unavailable.toStdString();
-    Settings = TSettings();
+    TSharedBrowserTest::SetUp();
+    if (IsSkipped()) return;
     Settings.MaxRetrievalLevel = 10;
     Settings.RenderIdleSeconds = 3600;
     Settings.RenderPages = 1;
     CommandLine.clear();
     BatchStarted = false;
     Home->Dialogs().Shown.clear();
-    Site->Requested.clear();
     Owner.Retrieval.Scheduler = std::make_unique<TmyScheduler>(&Owner.Status, Shared);
   }
   void TearDown() override { Owner.Retrieval.DestroyScheduler(); }
@@ -75,10 +64,6 @@ class RenderedRetrievalTest : public testing::Test {
   }
   TmyScheduler& Scheduler() { return *Owner.Retrieval.Scheduler; }
 
-  static inline TTestHome* Home = nullptr;
-  static inline TPageServer* Site = nullptr;
-  static inline TRenderer* Shared = nullptr;
-  static inline QString Unavailable;
   TRecordingOwner Owner;
 };
 
