@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "benchtimes.h"
 #include "compare/pagetext.h"
 #include "compare/textcompare.h"
 
@@ -33,15 +34,6 @@ QByteArray Feed(int Entries, int Round) {
         "costing 4.2 million.&lt;/p&gt;</description></item>\n";
   }
   return "HTTP/1.0 200 OK\r\nContent-Type: application/rss+xml\r\n\r\n" + body + "</channel></rss>\n";
-}
-
-double Median(std::vector<double> Values) {
-  std::sort(Values.begin(), Values.end());
-  return Values[Values.size() / 2];
-}
-
-double Milliseconds(const QElapsedTimer& Timer) {
-  return static_cast<double>(Timer.nsecsElapsed()) / 1e6;
 }
 
 }  // namespace

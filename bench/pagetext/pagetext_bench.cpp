@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "benchtimes.h"
 #include "compare/pagetext.h"
 #include "compare/textcompare.h"
 
@@ -67,15 +68,6 @@ std::string LibxmlText(const QByteArray& Body, const QByteArray& Charset) {
   }
   xmlFreeDoc(doc);
   return text;
-}
-
-double Median(std::vector<double> Values) {
-  std::sort(Values.begin(), Values.end());
-  return Values[Values.size() / 2];
-}
-
-double Milliseconds(const QElapsedTimer& Timer) {
-  return static_cast<double>(Timer.nsecsElapsed()) / 1e6;
 }
 
 }  // namespace
