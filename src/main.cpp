@@ -5,6 +5,7 @@
 #include "app/settings.h"
 #include "mainwindow/mainform.h"
 #include "mainwindow/widgetdialogs.h"
+#include "startup/batchrun.h"
 #include "startup/commandline.h"
 #include "startup/startup.h"
 
@@ -40,6 +41,12 @@ int main(int argc, char* argv[]) {
   CommandLine = arguments;
   if (IsBatchMode() && qEnvironmentVariableIsEmpty("PAGEMOLE_DEBUG"))
     QtOwnHandler = qInstallMessageHandler(BatchMessageHandler);
+  // Nobody sees the window of a batch run on the offscreen platform, so the outline's parts run alone:
+  // no widgets, no fonts, no screen to set up.
+  if (IsBatchMode() && qgetenv("QT_QPA_PLATFORM").startsWith("offscreen")) {
+    QCoreApplication app(argc, argv);
+    return RunPagemole(QCoreApplication::arguments().mid(1), CreateBatchOwner);
+  }
   QApplication app(argc, argv);
   if (QApplication::platformName() != QLatin1String("offscreen"))
     InstallDialogs(std::make_unique<TWidgetDialogs>());
