@@ -9,6 +9,7 @@
 #include <QSet>
 #include <algorithm>
 #include <cerrno>
+#include <iterator>
 #include <utility>
 
 #include "app/messages.h"
@@ -21,16 +22,34 @@ namespace {
 
 const QString TimeFormat = QStringLiteral("yyyyMMddHHmmsszzz");
 
+// The change time of a kept name, as TimeFormat writes it: the time's own fields, read digit by digit.
+// Read as a local time through the locale's parser it cost a look at the system's zone file several
+// times over for every page at start, and a time that local time skips would not read at all.
+std::optional<QDateTime> ParseKeptTime(QStringView Digits) {
+  constexpr int Widths[] = {4, 2, 2, 2, 2, 2, 3};  // year, month, day, hours, minutes, seconds, ms
+  if (Digits.size() != 17) return std::nullopt;
+  int fields[std::size(Widths)] = {};
+  qsizetype at = 0;
+  for (size_t f = 0; f < std::size(Widths); ++f)
+    for (int k = 0; k < Widths[f]; ++k, ++at) {
+      if (!Digits[at].isDigit()) return std::nullopt;
+      fields[f] = fields[f] * 10 + Digits[at].digitValue();
+    }
+  const QDate date(fields[0], fields[1], fields[2]);
+  const QTime time(fields[3], fields[4], fields[5], fields[6]);
+  if (!date.isValid() || !time.isValid()) return std::nullopt;
+  return QDateTime(date, time, Qt::UTC);
+}
+
 // The parts of a kept name after "<CacheID>_"; none for a name that is not ours.
 std::optional<TKeptCopy> ParseKeptName(const QString& Name, qsizetype PrefixLength) {
   const QStringList parts = Name.mid(PrefixLength).chopped(5).split(QLatin1Char('_'));
   if (parts.size() != 2) return std::nullopt;
-  QDateTime changed = QDateTime::fromString(parts[0], TimeFormat);
-  changed.setTimeSpec(Qt::UTC);
+  const std::optional<QDateTime> changed = ParseKeptTime(parts[0]);
   bool sized = false;
   const qint64 size = parts[1].toLongLong(&sized);
-  if (!changed.isValid() || !sized || size < 0) return std::nullopt;
-  return TKeptCopy{QDateTimeToDateTime(changed), size, CacheDir + QLatin1Char('/') + Name};
+  if (!changed || !sized || size < 0) return std::nullopt;
+  return TKeptCopy{QDateTimeToDateTime(*changed), size, CacheDir + QLatin1Char('/') + Name};
 }
 
 bool Older(const TKeptCopy& A, const TKeptCopy& B) {

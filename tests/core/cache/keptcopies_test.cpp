@@ -188,6 +188,22 @@ TEST(KeptCopies, CopiesKeptByAnEarlierRunAreFoundAndKeptInOrder) {
   EXPECT_EQ(KeptCopies(Id + 1).size(), 1u);
 }
 
+TEST(KeptCopies, AKeptNameGivesBackItsTimeToTheMillisecondAndNamesNotOursAreLeftAlone) {
+  TTestHome home;
+  Settings.KeepCopies = 9;
+  const TDateTime exact = Monday + (3 * 3600 + 4 * 60 + 5.678) / 86400.0;
+  WriteFileBytes(KeptCopyName(Id, exact, 4), "copy");
+  const QString prefix = CacheDir + "/" + QString::number(Id);
+  for (const char* other :
+       {"_2023030103040567_4.kept", "_20231301030405678_4.kept", "_2023030103040567x_4.kept",
+        "_20230301250405678_4.kept", "_20230301030405678_-4.kept", "_20230301030405678.kept"})
+    WriteFileBytes(prefix + other, "not ours");
+  const std::vector<TKeptCopy> kept = KeptCopies(Id);
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(DateTimeToQDateTime(kept[0].Changed), DateTimeToQDateTime(exact));
+  EXPECT_EQ(kept[0].Size, 4);
+}
+
 TEST_F(KeptCopiesOfRetrievals, KeepCopiesHoldsThatManyCopiesWithTheirChangeTimes) {
   for (const int keep : {1, 2, 5}) {
     Settings.KeepCopies = keep;
