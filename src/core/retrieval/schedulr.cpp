@@ -156,7 +156,9 @@ void TmyScheduler::Forget(const TmyOutlineItem* Item) {
 }
 
 void TmyScheduler::Wake() {
-  if (!InIdle) Timer.start(0);
+  // A call already due at once stays due: restarting its timer for every item a retrieve all queues
+  // would register a timer anew per page.
+  if (!InIdle && !(Timer.isActive() && Timer.interval() == 0)) Timer.start(0);
 }
 
 void TmyScheduler::Idle() {
