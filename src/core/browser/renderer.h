@@ -19,6 +19,10 @@
 #include "browser/renderjar.h"
 #include "browser/renderresult.h"
 
+// The status caption once the log-in window is open, and once the log-ins are forgotten.
+inline const QString LogInCaption = QStringLiteral("Pages rendered later see what that window logs into.");
+inline const QString ForgottenCaption = QStringLiteral("Pages are rendered without the log-ins now.");
+
 class TBrowserPipe;
 class TDevToolsSession;
 class TLogInWindow;
