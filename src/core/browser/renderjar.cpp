@@ -134,13 +134,17 @@ std::optional<QString> TCookieJar::Keep(const QJsonArray& BrowserCookies) {
   if (Loaded && cookies == Held) return std::nullopt;
   Loaded = true;
   Held = cookies;
+  const QByteArray bytes = CookieJarBytes(cookies);
+  // A file the next start would refuse is not written; the cookies still hold for this session.
+  if (bytes.size() > MostJarBytes)
+    return QStringLiteral("they are larger than %1 MB").arg(MostJarBytes / (1024 * 1024));
   if (!MakePrivateFolder(RenderProfileFolder()))
     return QStringLiteral("its folder %1 could not be made").arg(RenderProfileFolder());
-  return ReplaceFile(FileName(), [&cookies](QIODevice& Device) {
+  return ReplaceFile(FileName(), [&bytes](QIODevice& Device) {
     // Made for the user alone before a byte is in it.
     if (auto* file = dynamic_cast<QFileDevice*>(&Device); !file || ::fchmod(file->handle(), 0600) != 0)
       throw TWriteFailure("its permissions could not be set");
-    WriteBytes(Device, CookieJarBytes(cookies));
+    WriteBytes(Device, bytes);
   });
 }
 

@@ -84,15 +84,6 @@ class TLogInSite : public QObject {
 
 namespace {
 
-TDevToolsReply Ask(TDevToolsSession& Session, const QString& Method, const QJsonObject& Params,
-                   const QString& SessionId = {}) {
-  std::optional<TDevToolsReply> reply;
-  QObject context;
-  Session.Send(Method, Params, SessionId, &context, [&reply](const TDevToolsReply& Reply) { reply = Reply; });
-  WaitFor([&reply] { return reply.has_value(); });
-  return reply.value_or(TDevToolsReply{{}, QStringLiteral("no answer"), false});
-}
-
 QJsonArray CookiesInFile() {
   return QJsonDocument::fromJson(ReadFileBytes(TCookieJar::FileName())).object().value("cookies").toArray();
 }
@@ -149,16 +140,18 @@ class RenderLogInTest : public TSharedBrowserTest {
     QString target;
     ASSERT_TRUE(WaitFor([&] {
       for (const QJsonValue& info :
-           Ask(browser, "Target.getTargets", {}).Result.value("targetInfos").toArray())
+           AskAndWait(browser, "Target.getTargets", {}).Result.value("targetInfos").toArray())
         if (info["type"] == "page" && info["url"].toString().endsWith("/login"))
           target = info["targetId"].toString();
       return !target.isEmpty();
     }));
-    const QString page = Ask(browser, "Target.attachToTarget", {{"targetId", target}, {"flatten", true}})
-                             .Result.value("sessionId")
-                             .toString();
+    const QString page =
+        AskAndWait(browser, "Target.attachToTarget", {{"targetId", target}, {"flatten", true}})
+            .Result.value("sessionId")
+            .toString();
     const auto evaluate = [&](const QString& Expression) {
-      return Ask(browser, "Runtime.evaluate", {{"expression", Expression}, {"returnByValue", true}}, page)
+      return AskAndWait(browser, "Runtime.evaluate", {{"expression", Expression}, {"returnByValue", true}},
+                        page)
           .Result.value("result")
           .toObject()
           .value("value");
@@ -168,8 +161,8 @@ class RenderLogInTest : public TSharedBrowserTest {
     ASSERT_TRUE(WaitFor([] { return ReadFileBytes(TCookieJar::FileName()).contains(Token); }));
     bool closed = false;
     QObject::connect(Shared, &TRenderer::LogInClosed, LogInSite, [&closed] { closed = true; });
-    Ask(browser, "Target.closeTarget", {{"targetId", target}});
-    ASSERT_TRUE(WaitFor([&] { return closed && !Shared->LogInWindow(); }));
+    ASSERT_TRUE(CloseLogInWindow(*Shared));
+    EXPECT_TRUE(closed);
     QObject::disconnect(Shared, &TRenderer::LogInClosed, LogInSite, nullptr);
   }
 
