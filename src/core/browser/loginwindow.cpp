@@ -8,6 +8,9 @@ namespace {
 
 // A cookie set by a script just before the window closes is the only one that can be missed.
 constexpr int PollMs = 1000;
+// A shown browser ends by itself within a fifth of a second of its last window, its profile written out
+// whole; one that stays (headless) is ended after this.
+constexpr int ExitGraceMs = 1500;
 
 }  // namespace
 
@@ -58,7 +61,7 @@ void TLogInWindow::Event(const QString& Method, const QJsonObject& Params) {
     ReadCookies();
   } else if (Method == "Target.targetDestroyed") {
     Pages.remove(Params.value("targetId").toString());
-    if (Pages.isEmpty() && PageSeen) End(QStringLiteral("its window was closed"));
+    if (Pages.isEmpty() && PageSeen) LastPageGone();
   }
 }
 
@@ -66,9 +69,16 @@ void TLogInWindow::ReadCookies() {
   if (Pages.isEmpty() || Ended) return;
   FSession->Send("Storage.getCookies", {}, {}, this, [this](const TDevToolsReply& Reply) {
     // Answered after the last page went, the browser has already let go of the profile's cookies.
-    if (Ended || Pages.isEmpty() || !Reply.Ok()) return;
+    if (Pages.isEmpty() || !Reply.Ok()) return;
     emit CookiesRead(Reply.Result.value("cookies").toArray());
   });
+}
+
+void TLogInWindow::LastPageGone() {
+  Poll.stop();
+  // Closed only once the browser has gone, so that the headless one never meets it on the profile.
+  QTimer::singleShot(ExitGraceMs, Pipe.get(),
+                     [pipe = Pipe.get()] { pipe->Stop(QStringLiteral("its window was closed")); });
 }
 
 void TLogInWindow::End(const QString& Reason) {
@@ -77,8 +87,6 @@ void TLogInWindow::End(const QString& Reason) {
   Poll.stop();
   // Its objects go once the signal that ended it has returned.
   FSession.release()->deleteLater();
-  TBrowserPipe* pipe = Pipe.release();
-  pipe->Stop(Reason);
-  pipe->deleteLater();
+  Pipe.release()->deleteLater();
   emit Closed(Reason);
 }

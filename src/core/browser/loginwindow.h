@@ -2,8 +2,8 @@
 // The browser window the user logs in with for the renderer: the renderer's own browser on its own
 // profile, shown, over the same kind of pipe. Chromium ends when its last window closes and by then has
 // already dropped the profile's cookies, so they are read while a page is open: every second and at
-// every page's change of address or title. When no page is left the window counts as closed, and a
-// browser that stays (one started headless) is ended.
+// every page's change of address or title. When no page is left the window counts as closed once the
+// browser has ended, by itself or, if it stays (one started headless), by us.
 #include <QJsonArray>
 #include <QObject>
 #include <QSet>
@@ -34,12 +34,13 @@ class TLogInWindow : public QObject {
  signals:
   // The cookies of the window's profile, read while a page was open.
   void CookiesRead(const QJsonArray& Cookies);
-  // Once: its last page closed, or the browser ended (Reason says how).
+  // Once, when the browser has ended: after its last page closed, or by itself (Reason says how).
   void Closed(const QString& Reason);
 
  private:
   void Event(const QString& Method, const QJsonObject& Params);
   void ReadCookies();
+  void LastPageGone();
   void End(const QString& Reason);
 
   std::unique_ptr<TBrowserPipe> Pipe;
