@@ -80,10 +80,6 @@ class TLogInSite : public QObject {
   QHash<QTcpSocket*, QByteArray> Requests;
 };
 
-}  // namespace
-
-namespace {
-
 QJsonArray CookiesInFile() {
   return QJsonDocument::fromJson(ReadFileBytes(TCookieJar::FileName())).object().value("cookies").toArray();
 }
