@@ -129,18 +129,14 @@ bool TRenderer::StartBrowser(TRenderResult* Failure) {
 void TRenderer::HandCookiesOver() {
   const QJsonArray& cookies = Jar.Cookies();
   if (const std::optional<QString> refusal = Jar.TakeRefusal()) Tell(this, *refusal);
-  if (!cookies.isEmpty()) SetUpCookies("Storage.setCookies", {{"cookies", cookies}});
-}
-
-void TRenderer::SetUpCookies(const QString& Method, const QJsonObject& Params) {
-  // A tab made meanwhile could otherwise navigate before the browser has the cookies, or has let go of
-  // them.
+  if (cookies.isEmpty()) return;
+  // A tab made meanwhile could otherwise navigate before the browser has the cookies.
   CookiesPending = true;
-  Session->Send(Method, Params, {}, this, [this, Method](const TDevToolsReply& Reply) {
+  Session->Send("Storage.setCookies", {{"cookies", cookies}}, {}, this, [this](const TDevToolsReply& Reply) {
     if (!Reply.Ok() && !CookiesRefusalTold) {
       CookiesRefusalTold = true;
       Tell(this,
-           "The browser that renders pages refused " + Method + " for the log-ins: " + Reply.Error + ".");
+           "The browser that renders pages refused the log-ins kept for rendering: " + Reply.Error + ".");
     }
     CookiesPending = false;
     for (const QPointer<TRenderTab>& tab : std::exchange(Unstarted, {}))
@@ -204,15 +200,10 @@ void TRenderer::LogInEnded(const QString& Reason) {
 void TRenderer::ForgetLogIns() {
   Window.reset();
   Jar.Forget();
-  if (!BrowserRunning()) {
-    RemoveProfileCookies();
-  } else if (CookiesPending) {
-    // Its answers come in any order: a clear could be overtaken by the cookies still being set.
-    Pipe->Stop(QStringLiteral("its log-ins were forgotten"));
-    RemoveProfileCookies();
-  } else {
-    SetUpCookies("Storage.clearCookies", {});
-  }
+  // A running browser told to clear its cookies may be killed before it has written that down, and
+  // would find them again at its next start: it ends, and its profile's cookie files go.
+  if (BrowserRunning()) Pipe->Stop(QStringLiteral("its log-ins were forgotten"));
+  RemoveProfileCookies();
 }
 
 void TRenderer::RemoveProfileCookies() {

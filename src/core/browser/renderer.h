@@ -52,7 +52,8 @@ class TRenderer : public QObject {
   bool LogIn(const QString& Address, TRenderWindow Window = TRenderWindow::Visible);
   // The open log-in window; none when it is closed.
   TLogInWindow* LogInWindow() const { return Window.get(); }
-  // The kept cookies go from memory, from their file and from the profile, and the log-in window closes.
+  // The kept cookies go from memory, from their file and from the profile; the log-in window closes and
+  // the headless browser ends (its renders end as when it stops).
   void ForgetLogIns();
 
  signals:
@@ -73,7 +74,6 @@ class TRenderer : public QObject {
   void Release(TRenderTab* Tab);
   void CheckIdle();
   void HandCookiesOver();
-  void SetUpCookies(const QString& Method, const QJsonObject& Params);
   void LogInEnded(const QString& Reason);
   void KeepCookies(const QJsonArray& Cookies);
   void RemoveProfileCookies();

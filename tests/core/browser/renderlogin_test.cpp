@@ -118,8 +118,14 @@ class RenderLogInTest : public TSharedBrowserTest {
   }
   static QByteArray RenderPrivatePage() {
     const std::optional<TRenderResult> result = RenderAndWait(*Shared, {LogInSite->Url("/private"), {}});
-    return result && result->Outcome == TRenderOutcome::Rendered ? BodyOf(result->Response)
-                                                                 : QByteArray("none");
+    if (!result) return "no answer";
+    return result->Outcome == TRenderOutcome::Rendered ? BodyOf(result->Response)
+                                                       : "not rendered: " + result->Reason.toUtf8();
+  }
+  static testing::AssertionResult PrivatePageHolds(const QByteArray& Text) {
+    const QByteArray page = RenderPrivatePage();
+    if (page.contains(Text)) return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "the page: " << page.constData();
   }
   // A restart of the program's renderer: a new browser, and the kept cookies read from their file.
   static void RestartRenderer() {
@@ -166,7 +172,7 @@ class RenderLogInTest : public TSharedBrowserTest {
 };
 
 TEST_F(RenderLogInTest, TheWindowsSessionCookieReachesEveryLaterRenderUntilForgotten) {
-  EXPECT_TRUE(RenderPrivatePage().contains("please log in"));
+  EXPECT_TRUE(PrivatePageHolds("please log in"));
   std::optional<TRenderResult> cut;
   Shared->Render({Site->Url("/hang"), {}}, [&cut](const TRenderResult& Result) { cut = Result; });
   ASSERT_TRUE(WaitFor([] { return Site->OpenHung == 1; }));
@@ -181,15 +187,16 @@ TEST_F(RenderLogInTest, TheWindowsSessionCookieReachesEveryLaterRenderUntilForgo
   EXPECT_EQ(kept[0]["name"], "session");
   EXPECT_FALSE(kept[0].toObject().contains("expires"));
 
-  EXPECT_TRUE(RenderPrivatePage().contains(PrivateText));
+  EXPECT_TRUE(PrivatePageHolds(PrivateText));
   RestartRenderer();
-  EXPECT_TRUE(RenderPrivatePage().contains(PrivateText));
+  EXPECT_TRUE(PrivatePageHolds(PrivateText));
   // The browser that runs lets go of them too.
+  ASSERT_TRUE(Shared->BrowserRunning());
   Shared->ForgetLogIns();
   EXPECT_FALSE(QFile::exists(TCookieJar::FileName()));
-  EXPECT_TRUE(RenderPrivatePage().contains("please log in"));
+  EXPECT_TRUE(PrivatePageHolds("please log in"));
   RestartRenderer();
-  EXPECT_TRUE(RenderPrivatePage().contains("please log in"));
+  EXPECT_TRUE(PrivatePageHolds("please log in"));
   EXPECT_TRUE(Home->Dialogs().Shown.empty());
 }
 
@@ -202,13 +209,15 @@ TEST_F(RenderLogInTest, AJarOfTenThousandCookiesIsHandedToTheBrowserAndAJarOther
   WriteFileBytes(TCookieJar::FileName(), LargeJar(session));
   ASSERT_TRUE(QFile::setPermissions(TCookieJar::FileName(), QFile::ReadOwner | QFile::WriteOwner));
   RestartRenderer();
-  EXPECT_TRUE(RenderPrivatePage().contains(PrivateText));
+  EXPECT_TRUE(PrivatePageHolds(PrivateText));
 
   // Told once, whatever the number of renders; the file stays for the user to look at.
+  Shared->ForgetLogIns();
+  WriteFileBytes(TCookieJar::FileName(), LargeJar(session));
   QFile::setPermissions(TCookieJar::FileName(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther);
   RestartRenderer();
-  EXPECT_TRUE(RenderPrivatePage().contains("please log in"));
-  EXPECT_TRUE(RenderPrivatePage().contains("please log in"));
+  EXPECT_TRUE(PrivatePageHolds("please log in"));
+  EXPECT_TRUE(PrivatePageHolds("please log in"));
   const QStringList told = Home->Dialogs().Texts();
   ASSERT_EQ(told.size(), 1);
   EXPECT_TRUE(told[0].contains("other users may open it")) << told[0].toStdString();
