@@ -116,36 +116,39 @@ bool TRenderer::StartBrowser(TRenderResult* Failure) {
   connect(Pipe.get(), &TBrowserPipe::Stopped, this, &TRenderer::BrowserStopped);
   Session->Listen({}, this,
                   [this](const QString& Method, const QJsonObject& Params) { BrowserEvent(Method, Params); });
-  // Tells of tabs whose renderer process dies.
-  Session->Send("Target.setDiscoverTargets", {{"discover", true}}, {}, this,
-                [this](const TDevToolsReply& Reply) {
-                  if (!Reply.Ok()) Pipe->Stop("it refused Target.setDiscoverTargets: " + Reply.Error);
-                });
-  IdleCheck.start(IdleCheckMs);
-  HandCookiesOver();
-  return true;
-}
-
-void TRenderer::HandCookiesOver() {
-  const QJsonArray& cookies = Jar.Cookies();
+  // A tab made meanwhile could otherwise navigate before the browser has the kept cookies.
+  CookiesPending = !Jar.Cookies().isEmpty();
   if (const std::optional<QString> refusal = Jar.TakeRefusal()) Tell(this, *refusal);
-  if (cookies.isEmpty()) return;
-  // A tab made meanwhile could otherwise navigate before the browser has the cookies.
-  CookiesPending = true;
-  Session->Send("Storage.setCookies", {{"cookies", cookies}}, {}, this, [this](const TDevToolsReply& Reply) {
-    if (!Reply.Ok() && !CookiesRefusalTold) {
-      CookiesRefusalTold = true;
-      Tell(this,
-           "The browser that renders pages refused the log-ins kept for rendering: " + Reply.Error + ".");
-    }
-    CookiesPending = false;
-    for (const QPointer<TRenderTab>& tab : std::exchange(Unstarted, {}))
-      if (tab) tab->Start();
-  });
   // A browser that never answers would hold the renders for ever.
   QTimer::singleShot(Settings.RenderWaitSeconds * 1000, Session.get(), [this] {
     if (CookiesPending) Pipe->Stop(QStringLiteral("it did not take the log-ins for rendering"));
   });
+  // Tells of tabs whose renderer process dies.
+  Session->Send("Target.setDiscoverTargets", {{"discover", true}}, {}, this,
+                [this](const TDevToolsReply& Reply) {
+                  if (!Reply.Ok())
+                    Pipe->Stop("it refused Target.setDiscoverTargets: " + Reply.Error);
+                  else if (CookiesPending)
+                    HandCookiesOver();
+                });
+  IdleCheck.start(IdleCheckMs);
+  return true;
+}
+
+void TRenderer::HandCookiesOver() {
+  // Only now that the browser answers: thousands of cookies set while it still starts up cost its
+  // network service seconds at the first page.
+  Session->Send(
+      "Storage.setCookies", {{"cookies", Jar.Cookies()}}, {}, this, [this](const TDevToolsReply& Reply) {
+        if (!Reply.Ok() && !CookiesRefusalTold) {
+          CookiesRefusalTold = true;
+          Tell(this,
+               "The browser that renders pages refused the log-ins kept for rendering: " + Reply.Error + ".");
+        }
+        CookiesPending = false;
+        for (const QPointer<TRenderTab>& tab : std::exchange(Unstarted, {}))
+          if (tab) tab->Start();
+      });
 }
 
 bool TRenderer::LogIn(const QString& Address, TRenderWindow Show) {

@@ -88,12 +88,13 @@ QJsonObject Cookie(const QString& Name, const QString& Domain) {
   return {{"name", Name}, {"value", "v"}, {"domain", Domain}, {"path", "/"}, {"expires", 2000000000.0}};
 }
 
-// Cookies for 10,000 hosts of their own, as the jar keeps them, and the log-in's own among them.
-QByteArray LargeJar(const QJsonObject& Among) {
+// Cookies for 10,000 hosts of their own, as the jar keeps them, and the log-in's own after them: chromium
+// keeps the last 3,000 or so of those it is handed.
+QByteArray LargeJar(const QJsonObject& Last) {
   QJsonArray cookies;
   for (int i = 0; i < 10000; ++i)
     cookies.append(Cookie(QStringLiteral("c%1").arg(i), QStringLiteral("h%1.test").arg(i)));
-  cookies.insert(5000, Among);
+  cookies.append(Last);
   return CookieJarBytes(cookies);
 }
 
