@@ -196,8 +196,10 @@ void TRenderer::LogInEnded(const QString& Reason) {
   // Its signal is being delivered.
   TLogInWindow* window = Window.release();
   window->deleteLater();
-  if (!window->ShowedAPage()) Tell(this, "The browser to log in with stopped: " + Reason + ".");
-  emit LogInClosed();
+  if (window->ShowedAPage())
+    emit LogInClosed();
+  else
+    Tell(this, "The browser to log in with stopped: " + Reason + ".");
 }
 
 void TRenderer::ForgetLogIns() {

@@ -19,9 +19,11 @@
 #include "browser/renderjar.h"
 #include "browser/renderresult.h"
 
-// The status caption once the log-in window is open, and once the log-ins are forgotten.
+// The status caption once the log-in window is open, once it has closed, and once the log-ins are
+// forgotten.
 inline const QString LogInCaption = QStringLiteral("Pages rendered later see what that window logs into.");
 inline const QString ForgottenCaption = QStringLiteral("Pages are rendered without the log-ins now.");
+inline const QString LogInKeptCaption = QStringLiteral("Log-ins kept for the pages rendered from now on.");
 
 class TBrowserPipe;
 class TDevToolsSession;
@@ -59,7 +61,7 @@ class TRenderer : public QObject {
  signals:
   // A message came from the browser: the renders are alive, however slow.
   void Progress();
-  // The log-in window has closed, and what it logged into is kept.
+  // The log-in window, which showed a page, has closed, and what it logged into is kept.
   void LogInClosed();
 
  private:

@@ -89,6 +89,7 @@ class TForm1 : public QMainWindow {
   void SendToBrowserBtnClick();
   void PopupSendToBrowser1Click();
   void LogInForRendering1Click();
+  void LogInWindowClosed();
   void ForgetLogIns1Click();
 
   // The controls, each with its name as objectName.

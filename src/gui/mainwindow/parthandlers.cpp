@@ -147,8 +147,14 @@ void TForm1::LogInForRendering1Click() {
   const int selected = outline.SelectedItem();
   const TmyOutlineItem* item =
       selected > 0 && selected <= outline.ItemCount() ? outline.Data(selected) : nullptr;
-  if (scheduler->Renderer().LogIn(item && !item->IsFolder ? item->Path : QString()))
-    Owner.Status.SetCaption(" " + LogInCaption);
+  TRenderer& renderer = scheduler->Renderer();
+  if (!renderer.LogIn(item && !item->IsFolder ? item->Path : QString())) return;
+  Owner.Status.SetCaption(" " + LogInCaption);
+  connect(&renderer, &TRenderer::LogInClosed, this, &TForm1::LogInWindowClosed, Qt::UniqueConnection);
+}
+
+void TForm1::LogInWindowClosed() {
+  Owner.Status.SetCaption(" " + LogInKeptCaption);
 }
 
 void TForm1::ForgetLogIns1Click() {

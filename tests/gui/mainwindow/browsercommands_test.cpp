@@ -63,7 +63,7 @@ TEST(BrowserCommands, TheBrowsersHintsFitTheCaptionAtTheFirstWidth) {
   TFormHome home;
   TForm1 form;
   form.show();
-  for (const QString& hint : {GrabbingHint, LogInCaption, ForgottenCaption})
+  for (const QString& hint : {GrabbingHint, LogInCaption, LogInKeptCaption, ForgottenCaption})
     EXPECT_LE(QFontMetrics(form.CaptionPanel->font()).horizontalAdvance(" " + hint),
               form.CaptionPanel->width())
         << hint.toStdString();
@@ -119,6 +119,25 @@ TEST(BrowserCommands, TheLogInWindowOpensVisiblyAtTheSelectedPageOnTheRenderersP
     EXPECT_EQ(form.CaptionPanel->text(), " " + ForgottenCaption);
     EXPECT_FALSE(renderer.LogInWindow());
   }
+}
+
+TEST(BrowserCommands, ClosingTheLogInWindowSaysItsLogInsAreKept) {
+  TFormHome home;
+  TForm1 form;
+  Settings.BrowserPath = home.Path("chromium");
+  // Shows a page, loses it as when the user closes the window, and stays until it is ended.
+  WriteStandInBrowser(
+      Settings.BrowserPath,
+      "os.write(4, b'{\"method\":\"Target.targetCreated\",\"params\":{\"targetInfo\":"
+      "{\"targetId\":\"P\",\"type\":\"page\"}}}\\0')\n"
+      "os.write(4, b'{\"method\":\"Target.targetDestroyed\",\"params\":{\"targetId\":\"P\"}}\\0')\n"
+      "time.sleep(60)");
+  form.LogInForRendering1->trigger();
+  EXPECT_EQ(form.CaptionPanel->text(), " " + LogInCaption);
+  const TRenderer& renderer = form.Owner.Retrieval.Scheduler->Renderer();
+  ASSERT_TRUE(WaitFor([&] { return !renderer.LogInWindow(); }));
+  EXPECT_EQ(form.CaptionPanel->text(), " " + LogInKeptCaption);
+  EXPECT_TRUE(home.Dialogs().Shown.empty());
 }
 
 }  // namespace
