@@ -14,9 +14,10 @@
 
 namespace {
 
-// Asks for the next price every 100 ms and never settles.
+// Asks for the next price every 100 ms and never settles: a request that is never answered stays in
+// flight, however late a loaded machine runs the timer.
 const QByteArray StreamPage =
-    "<!doctype html><html><body><script>"
+    "<!doctype html><html><body><script>fetch('/hang-stream');"
     "setInterval(() => fetch('/stream.json?' + Date.now()), 100);</script></body></html>";
 
 class RenderedRetrievalTest : public TSharedBrowserTest {
@@ -144,6 +145,20 @@ TEST_F(RenderedRetrievalTest, FullTabsLetThePagesBehindGoFirstAndStopAllEndsEver
   EXPECT_EQ(Scheduler().QueueCount(), 0);
   EXPECT_EQ(Scheduler().SlotsInUse(), 0);
   EXPECT_TRUE(WaitFor([] { return Site->OpenHung == 0; }, 5000));
+}
+
+TEST_F(RenderedRetrievalTest, WhileTheLogInWindowIsOpenRenderedPagesWaitAndThePlainOnesGo) {
+  ASSERT_TRUE(Shared->LogIn({}, TRenderWindow::Headless));
+  TmyOutlineItem* rendered = AddItem("/written");
+  TmyOutlineItem* plain = AddItem("/written", 0);
+  Owner.Retrieval.RetrieveAll();
+  ASSERT_TRUE(WaitFor([&] { return !plain->Data.isEmpty() && !plain->Retrieving; }));
+  EXPECT_TRUE(Scheduler().IsQueued(rendered));
+  EXPECT_FALSE(rendered->Retrieving);
+  ASSERT_TRUE(CloseLogInWindow(*Shared));
+  ASSERT_TRUE(WaitFor([&] { return !rendered->Data.isEmpty() && !rendered->Retrieving; }, 20000));
+  EXPECT_EQ(rendered->Outcome(), TRetrievalOutcome::NoFailure);
+  EXPECT_TRUE(rendered->Data.contains(">written after load<"));
 }
 
 TEST_F(RenderedRetrievalTest, ABrowserKilledInARenderEndsItWithItsOutcomeAndTheNextRetrievalWorks) {
