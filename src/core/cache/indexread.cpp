@@ -2,6 +2,7 @@
 
 #include <openssl/evp.h>
 
+#include <QCryptographicHash>
 #include <QHash>
 #include <limits>
 #include <stdexcept>
@@ -205,7 +206,8 @@ QByteArray IndexBytes(const QStringList& Lines) {
 }
 
 QByteArray IndexFingerprint(QByteArrayView IndexBytes) {
-  return Sha1Hex(IndexBytes);
+  // Qt's own SHA-1 here: a run that stores no copy hashes only the index, and is spared OpenSSL's set-up.
+  return QCryptographicHash::hash(IndexBytes, QCryptographicHash::Sha1).toHex();
 }
 
 QByteArray CopyFingerprint(QByteArrayView Copy) {
