@@ -2,6 +2,7 @@
 
 #include <libxml/xpath.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <unordered_set>
@@ -36,20 +37,35 @@ struct TTextBuilder {
   const TUtf8Body& Body;
   quint32 BodyStart;
   std::string Text;
-  std::vector<quint32> Origin;
+  std::vector<TOriginRun> Origin;
   bool Blank = false;
 
   void Boundary() { Blank = true; }
+  // Byte At of Text came from offset From: a run goes on while the bytes come one after the other, or
+  // all from one place. A blank that belongs to a word (in a link's target) begins a run of its own, which
+  // tells it from a blank between words.
+  void Came(quint32 At, quint32 From, bool Blank) {
+    if (!Origin.empty() && !Blank) {
+      TOriginRun& last = Origin.back();
+      if (last.Fixed ? From == last.Response : From == last.Response + (At - last.Text)) return;
+      if (!last.Fixed && From == last.Response && LastAt == last.Text) {
+        last.Fixed = true;
+        LastAt = At;
+        return;
+      }
+    }
+    Origin.push_back({At, From});
+    LastAt = At;
+  }
   // Appends Length bytes that belong to one word, the origins of their UTF-8 offsets to Origin.
   template <typename TOffsetOf>
   void Word(const char* Chars, qsizetype From, qsizetype Length, TOffsetOf OffsetOf) {
-    if (Blank && !Text.empty()) {
-      Text += ' ';
-      Origin.push_back(BodyStart + Body.At(OffsetOf(From)));
-    }
+    if (Blank && !Text.empty()) Text += ' ';
     Blank = false;
+    const quint32 at = static_cast<quint32>(Text.size()) - static_cast<quint32>(From);
     Text.append(Chars + From, Length);
-    for (qsizetype i = From; i < From + Length; ++i) Origin.push_back(BodyStart + Body.At(OffsetOf(i)));
+    for (qsizetype i = From; i < From + Length; ++i)
+      Came(at + static_cast<quint32>(i), BodyStart + Body.At(OffsetOf(i)), Chars[i] == ' ');
   }
   // Bytes From to To of Chars, which holds Length. Whitespace of ASCII and the no-break space collapse;
   // every other byte is kept. Returns where it stopped: past To when a no-break space straddles it.
@@ -82,6 +98,8 @@ struct TTextBuilder {
     Word(target.constData(), 0, target.size(), atElement);
     Boundary();
   }
+  quint32 LastAt = 0;  // where the last run was begun or made Fixed
+
   void Finish(TPageText& Out) {
     Out.Text = QByteArray(Text.data(), static_cast<qsizetype>(Text.size()));
     Out.Origin = std::move(Origin);
@@ -228,7 +246,6 @@ void ReadHtml(const TUtf8Body& Body, quint32 BodyStart, const QStringList& Watch
 
   TTextBuilder builder{Body, BodyStart, {}, {}};
   builder.Text.reserve(Body.Utf8.size());
-  builder.Origin.reserve(Body.Utf8.size());
   TLayoutCounters counters;
   TWalk walk{parsed, ignoredSet, builder, counters};
   if (WatchOnly.isEmpty()) {
@@ -262,6 +279,21 @@ bool IsHtmlType(const QByteArray& Type) {
 }
 
 }  // namespace
+
+quint32 TPageText::OriginAt(qsizetype At) const {
+  if (Origin.empty() || Text.isEmpty()) return 0;
+  At = std::clamp<qsizetype>(At, 0, Text.size() - 1);
+  const auto runOf = [this](qsizetype Byte) {
+    const auto after =
+        std::upper_bound(Origin.begin(), Origin.end(), static_cast<quint32>(Byte),
+                         [](quint32 Offset, const TOriginRun& Run) { return Offset < Run.Text; });
+    return after == Origin.begin() ? after : after - 1;
+  };
+  auto run = runOf(At);
+  if (Text[At] == ' ' && run->Text != static_cast<quint32>(At) && At + 1 < Text.size()) run = runOf(++At);
+  if (run->Fixed || static_cast<quint32>(At) < run->Text) return run->Response;
+  return run->Response + (static_cast<quint32>(At) - run->Text);
+}
 
 bool SameTextSource(const QByteArray& A, const QByteArray& B) {
   const TResponseParts a = SplitResponse(A);

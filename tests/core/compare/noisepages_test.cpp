@@ -142,7 +142,7 @@ QByteArray FormDigest(const TFixturePage& Page, const TCompareRules& Rules) {
     NoteNoise(text);
     QCryptographicHash hash(QCryptographicHash::Sha1);
     hash.addData(text.Text);
-    for (qsizetype i = 0; i < text.Text.size(); ++i) hash.addData(QByteArray::number(text.Origin[i]) + ',');
+    for (qsizetype i = 0; i < text.Text.size(); ++i) hash.addData(QByteArray::number(text.OriginAt(i)) + ',');
     for (const TNoiseSpan& span : text.Noise)
       hash.addData(QByteArray::number(span.Start) + '-' + QByteArray::number(span.End) + ',');
     line += ' ' + hash.result().toHex().left(16);
