@@ -11,11 +11,22 @@ std::shared_ptr<TTextForm> ReadForm(const QByteArray& Copy, const TCompareRules&
                 ReadPageText(Copy, Rules.WatchOnly, Rules.Ignore, Rules.JsonPaths)});
 }
 
+qint32 IgnoresDates(const TCompareRules& Rules) {
+  return Rules.IgnoreDates == AsGlobalSetting ? Settings.IgnoreDates : Rules.IgnoreDates;
+}
+
 }  // namespace
 
 bool TTextForm::Describes(const QByteArray& Copy, const TCompareRules& Rules) const {
   return Source.constData() == Copy.constData() && Source.size() == Copy.size() &&
          WatchOnly == Rules.WatchOnly && Ignore == Rules.Ignore && JsonPaths == Rules.JsonPaths;
+}
+
+std::shared_ptr<TTextForm> FirstTextForm(const QByteArray& Copy, const TCompareRules& Rules) {
+  if (!ComparesText(Rules)) return nullptr;
+  std::shared_ptr<TTextForm> form = ReadForm(Copy, Rules);
+  if (IgnoresDates(Rules) == 1) NoteNoise(form->Text);
+  return form;
 }
 
 TRulesComparison CompareByRules(const QByteArray& New, const QByteArray& Old, const TCompareRules& Rules,
@@ -42,7 +53,7 @@ TRulesComparison CompareByRules(const QByteArray& New, const QByteArray& Old, co
     const QString note = ComparisonNote(change, New, true);
     return {change, problem.isEmpty() ? note : problem + " Compared by its bytes: " + note, newForm, OldForm};
   }
-  const qint32 ignoreDates = Rules.IgnoreDates == AsGlobalSetting ? Settings.IgnoreDates : Rules.IgnoreDates;
+  const qint32 ignoreDates = IgnoresDates(Rules);
   if (ignoreDates == 1) {
     NoteNoise(OldForm->Text);
     NoteNoise(newForm->Text);

@@ -35,6 +35,10 @@ struct TRulesComparison {
   std::shared_ptr<TTextForm> OldForm = nullptr;
 };
 
+// The text form of a page's first copy, made at once so that the first comparison reads only the new
+// copy; none when the item compares bytes.
+std::shared_ptr<TTextForm> FirstTextForm(const QByteArray& Copy, const TCompareRules& Rules);
+
 // OldForm, when given, is Old's text form as kept (TTextForm::Describes holds for it); without it Old is
 // read afresh.
 TRulesComparison CompareByRules(const QByteArray& New, const QByteArray& Old, const TCompareRules& Rules,

@@ -47,10 +47,14 @@ void KeepTextForm(const TmyOutlineItem* Item, const TTextForm& Form) {
 
 // The comparison, and the text form to keep on disk for the copy that will be there: the new one's when
 // it replaces the old, else the old one's when it had to be read afresh from a copy just loaded.
+TCompareRules RulesOf(const TmyOutlineItem* Item) {
+  return Cache ? Cache->Rules.Get(Item->CacheID) : TCompareRules();
+}
+
 TChange CompareWithRules(const QByteArray& New, TmyOutlineItem* Item, bool Loaded,
                          std::shared_ptr<TTextForm>& ToKeep) {
   const QByteArray old = Item->Data.left(Item->DataSize);
-  const TCompareRules rules = Cache ? Cache->Rules.Get(Item->CacheID) : TCompareRules();
+  const TCompareRules rules = RulesOf(Item);
   std::shared_ptr<TTextForm> kept = KeptForm(Item, old, rules);
   TRulesComparison comparison = CompareByRules(New, old, rules, Item->IgnoreTimeText == 1, kept);
   if (comparison.Change.Changed)
@@ -110,6 +114,8 @@ void StoreData(const QByteArray& Received, qint32 Count, TmyOutlineItem* Item) {
     if (!Item->Data.isEmpty()) {
       replaced = TReplacedCopy{Item->LastChanged, Item->DataSize};
       change = CompareWithRules(copy, Item, loaded, formToKeep);
+    } else {
+      Item->DataForm = formToKeep = FirstTextForm(copy, RulesOf(Item));
     }
     Item->Changed = change.Changed;
     // The text comparison says in its own words what it excused; the byte walk's account is ours.

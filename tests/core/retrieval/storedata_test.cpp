@@ -125,6 +125,7 @@ TEST_F(StoreDataTest, ANewProcessComparesWithTheOldCopysKeptTextFormAndRemakesAS
   const QByteArray second = Page("08:02", "The council approved the plan.");
   const QByteArray third = Page("08:03", "The council rejected the plan.");
   Store(Item, first);
+  EXPECT_EQ(FormOnDisk(Item).Key, TextFormKey(first, rules));
   Store(Item, second);
   ASSERT_TRUE(Item.Changed);
   EXPECT_EQ(FormOnDisk(Item).Key, TextFormKey(second, rules));
