@@ -62,10 +62,9 @@ QByteArray ReadTextFormFile(qint32 CacheID) {
 void WriteTextFormFile(qint32 CacheID, const QByteArray& Bytes) {
   if (CacheID == 0) return;
   const QByteArray name = NativeName(CacheID);
-  ::unlink(name.constData());
-  const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
   if (fd < 0) return;
-  const bool written = WriteAll(fd, Bytes);
+  const bool written = WriteAll(fd, Bytes) && ::ftruncate(fd, Bytes.size()) == 0;
   if (::close(fd) != 0 || !written) ::unlink(name.constData());
 }
 

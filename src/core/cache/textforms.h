@@ -10,8 +10,10 @@ QString TextFormFileName(qint32 CacheID);
 // The form's bytes; empty when there is none, or it cannot be read whole, or it is larger than any form
 // of a copy the cache holds.
 QByteArray ReadTextFormFile(qint32 CacheID);
-// The earlier form goes first and the new one takes the name then free, written once and not synced: no
-// file is renamed over or cut short, which some file systems would write out at once. One that cannot be
-// written whole is removed.
+// Writes the form over the earlier one in place, not synced: no file is made, removed, renamed over or cut
+// to nothing, since on ext4 a rename over a file or a cut to nothing writes it out at once, and without
+// a journal every file made scans past each one removed in the last minutes. A kill halfway leaves a
+// file whose length or checksum no longer holds, which is read as no form. One that cannot be written
+// whole is removed.
 void WriteTextFormFile(qint32 CacheID, const QByteArray& Bytes);
 void DropTextFormFile(qint32 CacheID);
