@@ -14,9 +14,10 @@
 
 namespace {
 
-// Asks for the next price every 100 ms and never settles.
+// Asks for the next price every 100 ms and never settles: a request that is never answered stays in
+// flight, however late a loaded machine runs the timer.
 const QByteArray StreamPage =
-    "<!doctype html><html><body><script>"
+    "<!doctype html><html><body><script>fetch('/hang-stream');"
     "setInterval(() => fetch('/stream.json?' + Date.now()), 100);</script></body></html>";
 
 class RenderedRetrievalTest : public TSharedBrowserTest {
