@@ -67,7 +67,8 @@ void OnStart(void* Context, const xmlChar* Name, const xmlChar** Attributes) {
   const auto* local = reinterpret_cast<const xmlChar*>(name.constData());
   stream.Child();
   if (!std::exchange(stream.Rooted, true)) stream.Lang = Value(Attributes, "lang");
-  if (stream.Unseen > 0 || KindOf(local, Attributes) == TElementKind::Unseen) {
+  const TElementKind kind = stream.Unseen > 0 ? TElementKind::Unseen : KindOf(local, Attributes);
+  if (kind == TElementKind::Unseen) {
     ++stream.Unseen;
     stream.Open.push_back({nullptr});
     return;
@@ -75,7 +76,6 @@ void OnStart(void* Context, const xmlChar* Name, const xmlChar** Attributes) {
   const void* id = reinterpret_cast<const void*>(++stream.Elements);
   stream.Open.push_back({id});
   TTextBuilder& builder = stream.Builder;
-  const TElementKind kind = KindOf(local, Attributes);
   if (kind == TElementKind::Link) builder.Target(Value(Attributes, "href"), false, InputOffset(context));
   if (kind == TElementKind::Image) builder.Target(Value(Attributes, "src"), true, InputOffset(context));
   builder.Boundary();
