@@ -2,7 +2,7 @@
 # Records where the time of a batch run goes in which every page changed: the real program's updateall
 # over N pages (default 1000) on nginx at 127.0.0.1, under perf, after a first run that stored every page.
 # COMPARE_MODE=1 compares the text a reader sees, dates and times excused. Prints perf's report of the
-# functions that took the most time, children folded in and out.
+# libraries and functions that took the most time, children folded in and out.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 n=${1:-1000}
@@ -25,6 +25,8 @@ ours() { env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM PAGEMOLE_HOME="$wo
 ours "$program" updateall >/dev/null 2>&1 || true
 bench_pages "$work/www" "$n" 1
 ours perf record -q -g -o "$work/perf.data" "$program" updateall >/dev/null 2>&1 || true
-perf report -i "$work/perf.data" --no-children --percent-limit 1.5 --stdio 2>/dev/null | grep -E '^ +[0-9]' | head -40
+perf report -i "$work/perf.data" --no-children --sort dso --stdio 2>/dev/null | grep -E '^ +[0-9]' | head -12
+echo "--- by function"
+perf report -i "$work/perf.data" --no-children --percent-limit 1 --stdio 2>/dev/null | grep -E '^ +[0-9]' | head -40
 echo "--- with children"
 perf report -i "$work/perf.data" --children --percent-limit 4 --stdio 2>/dev/null | grep -E '^ +[0-9]' | head -40
