@@ -5,9 +5,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QTimer>
 
 #include "app/settings.h"
+#include "browser/loginwindow.h"
 #include "server_fixture.h"
 #include "testsupport.h"
 
@@ -103,6 +105,26 @@ QString BrowserUnavailable(const std::optional<TRenderResult>& First) {
   if (First->Outcome == TRenderOutcome::NoBrowser || First->Outcome == TRenderOutcome::BrowserStopped)
     return First->Reason;
   return {};
+}
+
+TDevToolsReply AskAndWait(TDevToolsSession& Session, const QString& Method, const QJsonObject& Params,
+                          const QString& SessionId) {
+  std::optional<TDevToolsReply> reply;
+  QObject context;
+  Session.Send(Method, Params, SessionId, &context, [&reply](const TDevToolsReply& Reply) { reply = Reply; });
+  WaitFor([&reply] { return reply.has_value(); });
+  return reply.value_or(TDevToolsReply{{}, QStringLiteral("no answer"), false});
+}
+
+bool CloseLogInWindow(TRenderer& Renderer) {
+  if (!Renderer.LogInWindow()) return false;
+  TDevToolsSession& browser = Renderer.LogInWindow()->Session();
+  const QJsonArray targets =
+      AskAndWait(browser, "Target.getTargets", {}).Result.value("targetInfos").toArray();
+  for (const QJsonValue& target : targets)
+    if (target["type"] == "page")
+      AskAndWait(browser, "Target.closeTarget", {{"targetId", target["targetId"]}});
+  return WaitFor([&Renderer] { return !Renderer.LogInWindow(); });
 }
 
 QByteArray BodyOf(const QByteArray& Response) {

@@ -11,6 +11,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include "browser/devtoolssession.h"
 #include "browser/renderer.h"
 
 class TTestHome;
@@ -59,6 +60,12 @@ void WriteStandInBrowser(const QString& Path, const QByteArray& Behaviour);
 std::optional<TRenderResult> RenderAndWait(TRenderer& Renderer, const TRenderRequest& Request,
                                            int LimitMs = 30000);
 QByteArray BodyOf(const QByteArray& Response);
+// Sends a command over a browser's session and runs the event loop until it is answered.
+TDevToolsReply AskAndWait(TDevToolsSession& Session, const QString& Method, const QJsonObject& Params,
+                          const QString& SessionId = {});
+// Closes every page of the renderer's log-in window, as the user closing it does, and waits until the
+// renderer has taken the window's end.
+bool CloseLogInWindow(TRenderer& Renderer);
 // Why a first render says that no browser can run here at all, which alone skips a test; empty when one
 // can, whatever became of the render.
 QString BrowserUnavailable(const std::optional<TRenderResult>& First);

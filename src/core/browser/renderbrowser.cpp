@@ -19,9 +19,9 @@ QString RenderProfileFolder() {
   return QFileInfo(cache).absolutePath() + QStringLiteral("/render-profile");
 }
 
-QStringList RenderBrowserArguments(const QString& ProfileFolder) {
+QStringList RenderBrowserArguments(const QString& ProfileFolder, TRenderWindow Window,
+                                   const QString& Address) {
   QStringList arguments{
-      QStringLiteral("--headless"),
       QStringLiteral("--remote-debugging-pipe"),
       QStringLiteral("--user-data-dir=") + ProfileFolder,
       QStringLiteral("--no-first-run"),
@@ -40,7 +40,8 @@ QStringList RenderBrowserArguments(const QString& ProfileFolder) {
                      .arg(static_cast<quint16>(Settings.portHTTP));
   // Chromium refuses to start as root with its sandbox on.
   if (geteuid() == 0) arguments << QStringLiteral("--no-sandbox");
+  if (Window == TRenderWindow::Headless) arguments.prepend(QStringLiteral("--headless"));
   // Without a page to open it would load its new-tab page.
-  arguments << QStringLiteral("about:blank");
+  arguments << QStringLiteral("--") << Address;
   return arguments;
 }

@@ -10,4 +10,9 @@ QString RenderBrowserProgram();
 // "render-profile" beside the cache folder; made with MakePrivateFolder, since it holds the cookies and
 // storage of every page rendered.
 QString RenderProfileFolder();
-QStringList RenderBrowserArguments(const QString& ProfileFolder);
+// Headless for the renderer; a window of its own for the user to log in with, on the same profile.
+enum class TRenderWindow { Headless, Visible };
+// Address is the page it opens, after "--" so that it is never taken for an option.
+QStringList RenderBrowserArguments(const QString& ProfileFolder,
+                                   TRenderWindow Window = TRenderWindow::Headless,
+                                   const QString& Address = QStringLiteral("about:blank"));

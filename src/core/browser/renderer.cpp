@@ -1,13 +1,16 @@
 #include "browser/renderer.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 #include "app/clock.h"
+#include "app/messages.h"
 #include "app/settings.h"
 #include "browser/browserpipe.h"
+#include "browser/ddeclient.h"
 #include "browser/devtoolssession.h"
 #include "browser/launchbrowser.h"
-#include "browser/renderbrowser.h"
+#include "browser/loginwindow.h"
 #include "browser/rendertab.h"
 
 namespace {
@@ -20,6 +23,11 @@ qsizetype MostMessageBytes(qint64 MostPageBytes) {
   return qsizetype(4 * MostPageBytes + 1000000);
 }
 
+// Told from the event loop: the renderer may be in the middle of a render's start or of a message.
+void Tell(QObject* Context, const QString& Text) {
+  QTimer::singleShot(0, Context, [Text] { ReportMessage(Text); });
+}
+
 }  // namespace
 
 TRenderer::TRenderer(QObject* Parent) : QObject(Parent) {
@@ -27,6 +35,7 @@ TRenderer::TRenderer(QObject* Parent) : QObject(Parent) {
 }
 
 TRenderer::~TRenderer() {
+  Window.reset();
   for (auto& [number, running] : Running) delete running.Tab;
   Running.clear();
   Session.reset();
@@ -34,7 +43,7 @@ TRenderer::~TRenderer() {
 }
 
 bool TRenderer::HasRoom() const {
-  return qint64(Running.size()) < Settings.RenderTabs;
+  return !Window && qint64(Running.size()) < Settings.RenderTabs;
 }
 
 bool TRenderer::BrowserRunning() const {
@@ -66,7 +75,10 @@ quint64 TRenderer::Render(const TRenderRequest& Request, TDone Done) {
   connect(tab, &TRenderTab::BrowserUnusable, this, [this](const QString& Reason) {
     QTimer::singleShot(0, Pipe.get(), [pipe = Pipe.get(), Reason] { pipe->Stop(Reason); });
   });
-  tab->Start();
+  if (CookiesPending)
+    Unstarted.push_back(tab);
+  else
+    tab->Start();
   return number;
 }
 
@@ -104,13 +116,106 @@ bool TRenderer::StartBrowser(TRenderResult* Failure) {
   connect(Pipe.get(), &TBrowserPipe::Stopped, this, &TRenderer::BrowserStopped);
   Session->Listen({}, this,
                   [this](const QString& Method, const QJsonObject& Params) { BrowserEvent(Method, Params); });
+  // A tab made meanwhile could otherwise navigate before the browser has the kept cookies.
+  CookiesPending = !Jar.Cookies().isEmpty();
+  if (const std::optional<QString> refusal = Jar.TakeRefusal()) Tell(this, *refusal);
+  // A browser that never answers would hold the renders for ever.
+  QTimer::singleShot(Settings.RenderWaitSeconds * 1000, Session.get(), [this] {
+    if (CookiesPending) Pipe->Stop(QStringLiteral("it did not take the log-ins for rendering"));
+  });
   // Tells of tabs whose renderer process dies.
   Session->Send("Target.setDiscoverTargets", {{"discover", true}}, {}, this,
                 [this](const TDevToolsReply& Reply) {
-                  if (!Reply.Ok()) Pipe->Stop("it refused Target.setDiscoverTargets: " + Reply.Error);
+                  if (!Reply.Ok())
+                    Pipe->Stop("it refused Target.setDiscoverTargets: " + Reply.Error);
+                  else if (CookiesPending)
+                    HandCookiesOver();
                 });
   IdleCheck.start(IdleCheckMs);
   return true;
+}
+
+void TRenderer::HandCookiesOver() {
+  // Only now that the browser answers: thousands of cookies set while it still starts up cost its
+  // network service seconds at the first page.
+  Session->Send(
+      "Storage.setCookies", {{"cookies", Jar.Cookies()}}, {}, this, [this](const TDevToolsReply& Reply) {
+        if (!Reply.Ok() && !CookiesRefusalTold) {
+          CookiesRefusalTold = true;
+          Tell(this,
+               "The browser that renders pages refused the log-ins kept for rendering: " + Reply.Error + ".");
+        }
+        CookiesPending = false;
+        for (const QPointer<TRenderTab>& tab : std::exchange(Unstarted, {}))
+          if (tab) tab->Start();
+      });
+}
+
+bool TRenderer::LogIn(const QString& Address, TRenderWindow Show) {
+  if (Window) {
+    Window->Raise();
+    return true;
+  }
+  if (!Address.isEmpty() && !IsBrowserAddress(Address)) {
+    ReportMessage(QStringLiteral("This address cannot be sent to a browser."));
+    return false;
+  }
+  const QString program = RenderBrowserProgram();
+  const QString profile = RenderProfileFolder();
+  if (!CanStartProgram(program)) {
+    ReportMessage("No browser was found to log in with: " + program + ".");
+    return false;
+  }
+  if (!MakePrivateFolder(profile)) {
+    ReportMessage("The browser profile folder " + profile + " could not be made.");
+    return false;
+  }
+  // There first, so that a render its stop lets the scheduler start finds no room.
+  Window = std::make_unique<TLogInWindow>();
+  // One browser on the profile at a time: the headless one ends, and with it its renders.
+  if (BrowserRunning()) Pipe->Stop(QStringLiteral("it made way for the log-in window"));
+  QString reason;
+  if (!Window->Start(program, profile, Address.isEmpty() ? QStringLiteral("about:blank") : Address, Show,
+                     &reason)) {
+    Window.reset();
+    ReportMessage("The browser to log in with could not be started: " + reason + ".");
+    return false;
+  }
+  connect(Window.get(), &TLogInWindow::CookiesRead, this, &TRenderer::KeepCookies);
+  connect(Window.get(), &TLogInWindow::Closed, this, &TRenderer::LogInEnded);
+  return true;
+}
+
+void TRenderer::KeepCookies(const QJsonArray& Cookies) {
+  if (const std::optional<QString> failure = Jar.Keep(Cookies))
+    Tell(this,
+         "The log-ins for rendering could not be kept in " + TCookieJar::FileName() + ": " + *failure + ".");
+}
+
+void TRenderer::LogInEnded(const QString& Reason) {
+  // Its signal is being delivered.
+  TLogInWindow* window = Window.release();
+  window->deleteLater();
+  if (window->ShowedAPage())
+    emit LogInClosed();
+  else
+    Tell(this, "The browser to log in with stopped: " + Reason + ".");
+}
+
+void TRenderer::ForgetLogIns() {
+  Window.reset();
+  Jar.Forget();
+  // A running browser told to clear its cookies may be killed before it has written that down, and
+  // would find them again at its next start: it ends, and its profile's cookie files go.
+  if (BrowserRunning()) Pipe->Stop(QStringLiteral("its log-ins were forgotten"));
+  RemoveProfileCookies();
+}
+
+void TRenderer::RemoveProfileCookies() {
+  // Where chromium keeps the cookies that outlive it; no browser runs on the profile now.
+  for (const char* name : {"Default/Cookies", "Default/Cookies-journal", "Default/Network/Cookies",
+                           "Default/Network/Cookies-journal"})
+    QFile::remove(RenderProfileFolder() + "/" + name);
 }
 
 void TRenderer::BrowserEvent(const QString& Method, const QJsonObject& Params) {
@@ -133,6 +238,8 @@ void TRenderer::BrowserStopped(const QString& Reason) {
   // The old browser's objects go once their signal has returned; a render started by one of the Done
   // calls below gets a new browser.
   IdleCheck.stop();
+  CookiesPending = false;
+  Unstarted.clear();
   Session.release()->deleteLater();
   Pipe.release()->deleteLater();
   TRenderResult stopped;
@@ -166,6 +273,7 @@ void TRenderer::CheckIdle() {
   const uint32_t idleMs = Clock().TickCount() - LastWork;
   if (!Running.empty() || idleMs < uint32_t(Settings.RenderIdleSeconds) * 1000) return;
   IdleCheck.stop();
+  CookiesPending = false;
   Session.reset();
   Pipe.reset();
 }

@@ -88,6 +88,9 @@ class TForm1 : public QMainWindow {
   void MarkAllReadClick();
   void SendToBrowserBtnClick();
   void PopupSendToBrowser1Click();
+  void LogInForRendering1Click();
+  void LogInWindowClosed();
+  void ForgetLogIns1Click();
 
   // The controls, each with its name as objectName.
   QFrame* StretchyPanel;
@@ -133,6 +136,8 @@ class TForm1 : public QMainWindow {
   QAction* MnuAutoRetrieval;
   QAction* MnuStayOnTop;
   QAction* Preferences1;
+  QAction* LogInForRendering1;
+  QAction* ForgetLogIns1;
   QMenu* Help1;
   QAction* About1;
   QAction* ShowChangeHistory1;

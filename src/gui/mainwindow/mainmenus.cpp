@@ -75,6 +75,11 @@ void TForm1::CreateMenus() {
   MnuStayOnTop = Entry(Options1, "Stay On &Top", "MnuStayOnTop", {}, [this] { StayOnTop1Click(); });
   for (QAction* checked : {MnuOutlineTools, MnuAutoRetrieval, MnuStayOnTop}) checked->setCheckable(true);
   Options1->addSeparator();
+  LogInForRendering1 = Entry(Options1, "&Log in for rendering...", "LogInForRendering1", {},
+                             [this] { LogInForRendering1Click(); });
+  ForgetLogIns1 = Entry(Options1, "&Forget the log-ins for rendering", "ForgetLogIns1", {},
+                        [this] { ForgetLogIns1Click(); });
+  Options1->addSeparator();
   Preferences1 = Entry(Options1, "&Preferences...", "Preferences1", QKeySequence("Ctrl+R"),
                        [this] { ShowPreferences(this); });
 

@@ -4,11 +4,13 @@
 #include <QLabel>
 #include <QToolButton>
 
+#include "browser/renderer.h"
 #include "mainwindow/captionpanel.h"
 #include "mainwindow/mainform.h"
 #include "mainwindow/outlinecontrol.h"
 #include "mainwindow/pacedpicture.h"
 #include "retrieval/retrieve.h"
+#include "retrieval/schedulr.h"
 #include "viewers/received.h"
 
 void TForm1::ConnectParts() {
@@ -135,4 +137,29 @@ void TForm1::SendToBrowserBtnClick() {
 
 void TForm1::PopupSendToBrowser1Click() {
   Owner.Commands.SendPopupItemToBrowser();
+}
+
+void TForm1::LogInForRendering1Click() {
+  TmyScheduler* scheduler = Owner.Retrieval.Scheduler.get();
+  if (!scheduler) return;
+  // The selected page's address; a folder or no selection opens a blank page.
+  const TOutlineTree& outline = Owner.Document.Outline1;
+  const int selected = outline.SelectedItem();
+  const TmyOutlineItem* item =
+      selected > 0 && selected <= outline.ItemCount() ? outline.Data(selected) : nullptr;
+  TRenderer& renderer = scheduler->Renderer();
+  if (!renderer.LogIn(item && !item->IsFolder ? item->Path : QString())) return;
+  Owner.Status.SetCaption(" " + LogInCaption);
+  connect(&renderer, &TRenderer::LogInClosed, this, &TForm1::LogInWindowClosed, Qt::UniqueConnection);
+}
+
+void TForm1::LogInWindowClosed() {
+  Owner.Status.SetCaption(" " + LogInKeptCaption);
+}
+
+void TForm1::ForgetLogIns1Click() {
+  if (TmyScheduler* scheduler = Owner.Retrieval.Scheduler.get()) {
+    scheduler->Renderer().ForgetLogIns();
+    Owner.Status.SetCaption(" " + ForgottenCaption);
+  }
 }

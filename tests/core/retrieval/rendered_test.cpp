@@ -147,6 +147,20 @@ TEST_F(RenderedRetrievalTest, FullTabsLetThePagesBehindGoFirstAndStopAllEndsEver
   EXPECT_TRUE(WaitFor([] { return Site->OpenHung == 0; }, 5000));
 }
 
+TEST_F(RenderedRetrievalTest, WhileTheLogInWindowIsOpenRenderedPagesWaitAndThePlainOnesGo) {
+  ASSERT_TRUE(Shared->LogIn({}, TRenderWindow::Headless));
+  TmyOutlineItem* rendered = AddItem("/written");
+  TmyOutlineItem* plain = AddItem("/written", 0);
+  Owner.Retrieval.RetrieveAll();
+  ASSERT_TRUE(WaitFor([&] { return !plain->Data.isEmpty() && !plain->Retrieving; }));
+  EXPECT_TRUE(Scheduler().IsQueued(rendered));
+  EXPECT_FALSE(rendered->Retrieving);
+  ASSERT_TRUE(CloseLogInWindow(*Shared));
+  ASSERT_TRUE(WaitFor([&] { return !rendered->Data.isEmpty() && !rendered->Retrieving; }, 20000));
+  EXPECT_EQ(rendered->Outcome(), TRetrievalOutcome::NoFailure);
+  EXPECT_TRUE(rendered->Data.contains(">written after load<"));
+}
+
 TEST_F(RenderedRetrievalTest, ABrowserKilledInARenderEndsItWithItsOutcomeAndTheNextRetrievalWorks) {
   TmyOutlineItem* item = AddItem("/unsettled");
   RetrieveItem(item);
