@@ -35,7 +35,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   if (CompareFeeds(feed, feed).Count() != 0) std::abort();
 
   const TPageText text = ReadPageText(response, {}, {}, {path});
-  if (text.Origin.size() != size_t(text.Text.size())) std::abort();
+  if (!text.Text.isEmpty() && (text.Origin.empty() || text.Origin.front().Text != 0)) std::abort();
+  for (qsizetype i = 0; i < text.Text.size(); ++i)
+    if (text.OriginAt(i) > response.size()) std::abort();
   if (!text.IsText && !text.Text.isEmpty()) std::abort();
   if (text.IsText && text.BadRule.isEmpty() && CompareTexts(text, text, {}).Changed) std::abort();
   return 0;

@@ -4,52 +4,23 @@
 // nodes, which is as fast as a text form through libxml2's tree can be.
 //   pagetext_bench KB ROUNDS [CHARSET]   prints the median milliseconds of each
 #include <libxml/HTMLparser.h>
+#include <libxml/parserInternals.h>
 
 #include <QByteArray>
 #include <QElapsedTimer>
-#include <QStringEncoder>
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "benchtimes.h"
 #include "compare/pagetext.h"
 #include "compare/textcompare.h"
+#include "compare/textformfile.h"
+#include "newspage.h"
 
 namespace {
-
-QString Article(int Index, int Minute) {
-  const QString i = QString::number(Index);
-  // The minute changes only the page's noise, in numbers of the same width.
-  const QString minute = QString::number(10 + Minute % 50);
-  return "<article class=\"post\" id=\"p" + i + "\"><h2><a href=\"/story/" + i +
-         "?utm_source=home\">Council meets about the bridge in Z\u00fcrich, part " + i +
-         "</a></h2><p class=\"meta\"><time>10:" + minute + "</time> &middot; Dec 21, 2026 &middot; <span>" +
-         QString::number(70 + Minute % 20) +
-         " comments</span></p><p>The council met on Tuesday and agreed that the old bridge, which has "
-         "stood since 1911, needs work costing \u20ac4.2 million. Residents of the caf\u00e9 quarter said "
-         "the "
-         "plan was &quot;long overdue&quot;.</p><img src=\"/img/" +
-         i + ".jpg?v=" + minute + "\" alt=\"\"><div hidden>tracking</div></article>\n";
-}
-
-QString NewsBody(int Kilobytes, int Minute) {
-  QString body =
-      "<!DOCTYPE html><html lang=\"en\"><head><title>Town news</title>"
-      "<script nonce=\"abc\">window.x = {a: 1};</script><link rel=stylesheet href=/s.css?v=3></head><body>";
-  for (int i = 0; body.size() < Kilobytes * 1024; ++i) body += Article(i, Minute);
-  return body + "</body></html>";
-}
-
-QByteArray Encoded(const QString& Body, const QByteArray& Charset) {
-  QStringEncoder encoder(Charset.constData());
-  return encoder(Body);
-}
-
-QByteArray Response(const QByteArray& Body, const QByteArray& Charset) {
-  return "HTTP/1.0 200 OK\r\nContent-Type: text/html; charset=" + Charset + "\r\n\r\n" + Body;
-}
 
 // Every text node's content, in document order, with libxml2 doing the decoding.
 std::string LibxmlText(const QByteArray& Body, const QByteArray& Charset) {
@@ -70,6 +41,26 @@ std::string LibxmlText(const QByteArray& Body, const QByteArray& Charset) {
   return text;
 }
 
+// The same text through libxml2's SAX interface, which builds no tree: the least any parse of the body
+// can cost, and so what a walk fed by the parser's events instead of a tree could save at most.
+std::string LibxmlSaxText(const QByteArray& Body, const QByteArray& Charset) {
+  htmlSAXHandler handler{};
+  handler.characters = [](void* Context, const xmlChar* Chars, int Length) {
+    static_cast<std::string*>(static_cast<htmlParserCtxtPtr>(Context)->_private)
+        ->append(reinterpret_cast<const char*>(Chars), static_cast<size_t>(Length));
+  };
+  std::string text;
+  htmlParserCtxtPtr context = htmlCreateMemoryParserCtxt(Body.constData(), static_cast<int>(Body.size()));
+  std::memcpy(context->sax, &handler, sizeof handler);
+  context->_private = &text;
+  htmlCtxtUseOptions(context, HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING |
+                                  HTML_PARSE_NONET | XML_PARSE_HUGE);
+  xmlSwitchToEncoding(context, xmlFindCharEncodingHandler(Charset.constData()));
+  htmlParseDocument(context);
+  htmlFreeParserCtxt(context);
+  return text;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -79,7 +70,7 @@ int main(int argc, char** argv) {
   const QByteArray old = Response(Encoded(NewsBody(kilobytes, 0), charset), charset);
   TPageText oldText = ReadPageText(old);
   NoteNoise(oldText);
-  std::vector<double> parse, compare, libxml;
+  std::vector<double> parse, compare, libxml, sax, form;
   int changed = 0;
   for (int round = 1; round <= rounds; ++round) {
     const QByteArray body = Encoded(NewsBody(kilobytes, round), charset);
@@ -95,12 +86,21 @@ int main(int argc, char** argv) {
     timer.restart();
     const std::string text = LibxmlText(body, charset);
     libxml.push_back(Milliseconds(timer));
-    if (text.empty()) return 2;
+    timer.restart();
+    const std::string saxText = LibxmlSaxText(body, charset);
+    sax.push_back(Milliseconds(timer));
+    if (text.empty() || saxText.empty()) return 2;
+    // What a new process pays for the old copy's form instead of a parse: its key and its file's bytes.
+    timer.restart();
+    const auto read = ReadTextFormBytes(TextFormBytes(TextFormKey(old, {}), oldText));
+    if (!std::holds_alternative<TStoredTextForm>(read) || TextFormKey(old, {}).CopySize == 0) return 2;
+    form.push_back(Milliseconds(timer));
   }
   std::printf(
-      "%d KB %s page (%lld bytes): parse %.2f ms, parse and compare %.2f ms, libxml2 alone %.2f ms "
-      "(median of %d); %d counted as changed\n",
+      "%d KB %s page (%lld bytes): parse %.2f ms, parse and compare %.2f ms, libxml2 alone %.2f ms, "
+      "libxml2's SAX without a tree %.2f ms, the kept form written and read %.2f ms (median of %d); %d "
+      "counted as changed\n",
       kilobytes, charset.constData(), static_cast<long long>(old.size()), Median(parse), Median(compare),
-      Median(libxml), rounds, changed);
+      Median(libxml), Median(sax), Median(form), rounds, changed);
   return changed == 0 ? 0 : 1;
 }

@@ -7,7 +7,7 @@
 # URLWATCH=0 leaves it out. PROGRAM names another build of the program to measure.
 # CACHE_ON=shm keeps our home and cache on /dev/shm, which shows what writing a thousand files costs on
 # the disk: curl writes nothing. COMPARE_MODE=1 has us compare the text a reader sees, dates and times
-# excused, instead of the bytes.
+# excused, instead of the bytes, and urlwatch the text its html2text filter makes.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 n=${1:-1000}
@@ -35,7 +35,13 @@ if [ "${COMPARE_MODE:-0}" != 0 ]; then
   sed -i "s/^\[Retrieve\]\$/[Retrieve]\nCompareMode=$COMPARE_MODE\nIgnoreDates=1/" "$work/home0/pagemole.ini"
 fi
 for i in $(seq 1 "$n"); do echo "url = \"$base/p$i.html\""; echo "output = \"/dev/null\""; done >"$work/curl.txt"
-for i in $(seq 1 "$n"); do echo "url: $base/p$i.html"; echo "---"; done >"$work/urls.yaml"
+# In text mode urlwatch compares the text too, as html2text makes it.
+uw_filter=""
+if [ "${COMPARE_MODE:-0}" != 0 ]; then
+  uw_filter="filter: html2text"
+  [ "$with_urlwatch" = 1 ] && bench_need html2markdown.py3 python3-html2text
+fi
+for i in $(seq 1 "$n"); do echo "url: $base/p$i.html"; echo "$uw_filter"; echo "---"; done >"$work/urls.yaml"
 
 homes=$work
 if [ "${CACHE_ON:-}" = shm ]; then

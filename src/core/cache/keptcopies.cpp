@@ -17,6 +17,7 @@
 #include "app/settings.h"
 #include "cache/cachefile.h"
 #include "cache/history.h"
+#include "cache/textforms.h"
 
 namespace {
 
@@ -180,6 +181,7 @@ void DropSurplusCopies() {
 void DropKeptCopies(qint32 CacheID) {
   DropOldestCopies(CacheID, 0);
   DropHistory(CacheID);
+  DropTextFormFile(CacheID);
 }
 
 std::optional<TKeptCopy> CopyToCompare(qint32 CacheID, TDateTime LastSeen) {

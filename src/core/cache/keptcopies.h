@@ -37,7 +37,7 @@ void DropOldestCopies(qint32 CacheID, int Keep);
 // drop of a run what an earlier run left: off the path of the retrievals, which only rename.
 void DropSurplusCopies();
 // Every earlier copy of a page whose item was deleted or now watches another path, and its record of
-// changes with them.
+// changes and its text form with them.
 void DropKeptCopies(qint32 CacheID);
 
 // The copy the user saw last: the earlier copy whose change time, as the index writes it, is LastSeen;

@@ -69,8 +69,7 @@ QString Percent(double Value) {
 qint32 Origin(const TReading& Reading) {
   const TNumber& number = Reading.Numbers.front();
   const qsizetype byte = QString::fromUtf8(Reading.Utf8).left(number.At).toUtf8().size();
-  const std::vector<quint32>& origin = Reading.Text.Origin;
-  return origin.empty() ? 0 : static_cast<qint32>(origin[std::min<size_t>(byte, origin.size() - 1)]);
+  return static_cast<qint32>(Reading.Text.OriginAt(byte));
 }
 
 }  // namespace

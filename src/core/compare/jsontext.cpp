@@ -73,5 +73,5 @@ void ReadJsonText(QByteArrayView Body, quint32 BodyStart, const QStringList& Pat
     }
     Out.NothingToWatch = !selectedAny;
   }
-  Out.Origin.assign(Out.Text.size(), BodyStart);
+  if (!Out.Text.isEmpty()) Out.Origin = {{0, BodyStart, true}};
 }

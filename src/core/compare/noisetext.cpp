@@ -200,10 +200,15 @@ struct TNoiseSearch {
 std::vector<TNoiseSpan> FindNoise(const QByteArray& Utf8, const QString& Lang,
                                   const std::vector<TNoiseSpan>& Counters) {
   static QHash<QString, std::shared_ptr<const TNoiseSearch>> searches;
+  // Each search holds megabytes, and a page names whatever language it likes: a run over pages of many
+  // languages (or stored forms that claim them) must not keep them all.
+  constexpr qsizetype KeptSearches = 8;
   const QString lang = Lang.trimmed().toLower();
   auto found = searches.find(lang);
-  if (found == searches.end())
+  if (found == searches.end()) {
+    if (searches.size() >= KeptSearches) searches.clear();
     found = searches.insert(lang, std::make_shared<const TNoiseSearch>(NamesFor(lang)));
+  }
   const TNoiseSearch& search = **found;
   std::vector<TNoiseSpan> spans;
   size_t given = 0;

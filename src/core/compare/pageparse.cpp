@@ -19,80 +19,12 @@ struct TParseHooks {
   quint32 LastLength = 0;
 };
 
-quint32 InputOffset(xmlParserCtxtPtr Context) {
-  const xmlParserInputPtr input = Context->input;
-  return static_cast<quint32>(input->consumed + (input->cur - input->base));
-}
-
 TParseHooks* HooksOf(void* Context) {
   return static_cast<TParseHooks*>(static_cast<xmlParserCtxtPtr>(Context)->_private);
 }
 
 bool NameIs(const xmlChar* Name, const char* Wanted) {
   return xmlStrcasecmp(Name, reinterpret_cast<const xmlChar*>(Wanted)) == 0;
-}
-
-// The value of an attribute of a start tag, as the parser hands them over: names and values in turn,
-// a value null for a bare name.
-const xmlChar* const* FindAttribute(const xmlChar** Attributes, const char* Name) {
-  for (const xmlChar** at = Attributes; at && *at; at += 2)
-    if (xmlStrEqual(*at, reinterpret_cast<const xmlChar*>(Name))) return at + 1;
-  return nullptr;
-}
-
-// What no reader sees: code, templates, hidden fields and everything marked hidden. Name is the tree's,
-// which has lost any prefix ("x:script" is a script); attribute names keep theirs.
-TElementKind KindOf(const xmlChar* Name, const xmlChar** Attributes) {
-  for (const char* unseen : {"script", "style", "noscript", "template"})
-    if (NameIs(Name, unseen)) return TElementKind::Unseen;
-  if (FindAttribute(Attributes, "hidden")) return TElementKind::Unseen;
-  if (NameIs(Name, "input")) {
-    const xmlChar* const* type = FindAttribute(Attributes, "type");
-    if (type && *type && QByteArray(reinterpret_cast<const char*>(*type)).toLower() == "hidden")
-      return TElementKind::Unseen;
-  }
-  if ((NameIs(Name, "a") || NameIs(Name, "area")) && FindAttribute(Attributes, "href"))
-    return TElementKind::Link;
-  if (NameIs(Name, "img") && FindAttribute(Attributes, "src")) return TElementKind::Image;
-  return TElementKind::Seen;
-}
-
-bool HasValue(const xmlChar* const* Value, std::initializer_list<const char*> Wanted) {
-  if (!Value || !*Value) return false;
-  const QByteArray value = QByteArray(reinterpret_cast<const char*>(*Value)).toLower();
-  for (const char* wanted : Wanted)
-    if (value == wanted) return true;
-  return false;
-}
-
-quint8 LayoutOf(const xmlChar* Name, const xmlChar** Attributes) {
-  static const QHash<QByteArray, quint8> byName = {
-      {"p", LayoutBlock},          {"li", LayoutBlock},         {"td", LayoutBlock},
-      {"th", LayoutBlock},         {"dd", LayoutBlock},         {"dt", LayoutBlock},
-      {"blockquote", LayoutBlock}, {"figcaption", LayoutBlock}, {"caption", LayoutBlock},
-      {"h1", LayoutBlock},         {"h2", LayoutBlock},         {"h3", LayoutBlock},
-      {"h4", LayoutBlock},         {"h5", LayoutBlock},         {"h6", LayoutBlock},
-      {"header", LayoutChrome},    {"footer", LayoutChrome},    {"nav", LayoutChrome},
-      {"aside", LayoutChrome},     {"menu", LayoutChrome},      {"a", LayoutHolder},
-      {"button", LayoutHolder},    {"span", LayoutHolder},      {"small", LayoutHolder},
-      {"sup", LayoutHolder},       {"sub", LayoutHolder},       {"strong", LayoutHolder},
-      {"b", LayoutHolder},         {"em", LayoutHolder},        {"i", LayoutHolder},
-      {"mark", LayoutHolder},      {"label", LayoutHolder},     {"data", LayoutHolder},
-      {"output", LayoutHolder},    {"bdi", LayoutHolder}};
-  const quint8 layout =
-      byName.value(QByteArray::fromRawData(reinterpret_cast<const char*>(Name), xmlStrlen(Name)));
-  const xmlChar* const* role = FindAttribute(Attributes, "role");
-  if (HasValue(role, {"banner", "navigation", "contentinfo", "complementary", "menu", "menubar", "toolbar"}))
-    return LayoutChrome;
-  if (layout) return layout;
-  if (HasValue(role, {"button"})) return LayoutHolder;
-  // Any other element is a badge when its class says it holds a count ("vote-count", "badge").
-  const xmlChar* const* classes = FindAttribute(Attributes, "class");
-  if (!classes || !*classes) return 0;
-  for (const char* hint :
-       {"badge", "count", "pill", "bubble", "num", "total", "score", "tally", "stat", "vote"})
-    if (xmlStrcasestr(*classes, reinterpret_cast<const xmlChar*>(hint))) return LayoutHolder;
-  return 0;
 }
 
 // The attributes the walk reads. Unless XPath looks at the tree, it is built without the others: each
@@ -140,7 +72,71 @@ void OnCharacters(void* Context, const xmlChar* Chars, int Length) {
 
 void QuietErrors(void*, const char*, ...) {}
 
+bool HasValue(const xmlChar* const* Value, std::initializer_list<const char*> Wanted) {
+  if (!Value || !*Value) return false;
+  const QByteArray value = QByteArray(reinterpret_cast<const char*>(*Value)).toLower();
+  for (const char* wanted : Wanted)
+    if (value == wanted) return true;
+  return false;
+}
+
 }  // namespace
+
+quint32 InputOffset(xmlParserCtxtPtr Context) {
+  const xmlParserInputPtr input = Context->input;
+  return static_cast<quint32>(input->consumed + (input->cur - input->base));
+}
+
+const xmlChar* const* FindAttribute(const xmlChar** Attributes, const char* Name) {
+  for (const xmlChar** at = Attributes; at && *at; at += 2)
+    if (xmlStrEqual(*at, reinterpret_cast<const xmlChar*>(Name))) return at + 1;
+  return nullptr;
+}
+
+TElementKind KindOf(const xmlChar* Name, const xmlChar** Attributes) {
+  for (const char* unseen : {"script", "style", "noscript", "template"})
+    if (NameIs(Name, unseen)) return TElementKind::Unseen;
+  if (FindAttribute(Attributes, "hidden")) return TElementKind::Unseen;
+  if (NameIs(Name, "input")) {
+    const xmlChar* const* type = FindAttribute(Attributes, "type");
+    if (type && *type && QByteArray(reinterpret_cast<const char*>(*type)).toLower() == "hidden")
+      return TElementKind::Unseen;
+  }
+  if ((NameIs(Name, "a") || NameIs(Name, "area")) && FindAttribute(Attributes, "href"))
+    return TElementKind::Link;
+  if (NameIs(Name, "img") && FindAttribute(Attributes, "src")) return TElementKind::Image;
+  return TElementKind::Seen;
+}
+
+quint8 LayoutOf(const xmlChar* Name, const xmlChar** Attributes) {
+  static const QHash<QByteArray, quint8> byName = {
+      {"p", LayoutBlock},          {"li", LayoutBlock},         {"td", LayoutBlock},
+      {"th", LayoutBlock},         {"dd", LayoutBlock},         {"dt", LayoutBlock},
+      {"blockquote", LayoutBlock}, {"figcaption", LayoutBlock}, {"caption", LayoutBlock},
+      {"h1", LayoutBlock},         {"h2", LayoutBlock},         {"h3", LayoutBlock},
+      {"h4", LayoutBlock},         {"h5", LayoutBlock},         {"h6", LayoutBlock},
+      {"header", LayoutChrome},    {"footer", LayoutChrome},    {"nav", LayoutChrome},
+      {"aside", LayoutChrome},     {"menu", LayoutChrome},      {"a", LayoutHolder},
+      {"button", LayoutHolder},    {"span", LayoutHolder},      {"small", LayoutHolder},
+      {"sup", LayoutHolder},       {"sub", LayoutHolder},       {"strong", LayoutHolder},
+      {"b", LayoutHolder},         {"em", LayoutHolder},        {"i", LayoutHolder},
+      {"mark", LayoutHolder},      {"label", LayoutHolder},     {"data", LayoutHolder},
+      {"output", LayoutHolder},    {"bdi", LayoutHolder}};
+  const quint8 layout =
+      byName.value(QByteArray::fromRawData(reinterpret_cast<const char*>(Name), xmlStrlen(Name)));
+  const xmlChar* const* role = FindAttribute(Attributes, "role");
+  if (HasValue(role, {"banner", "navigation", "contentinfo", "complementary", "menu", "menubar", "toolbar"}))
+    return LayoutChrome;
+  if (layout) return layout;
+  if (HasValue(role, {"button"})) return LayoutHolder;
+  // Any other element is a badge when its class says it holds a count ("vote-count", "badge").
+  const xmlChar* const* classes = FindAttribute(Attributes, "class");
+  if (!classes || !*classes) return 0;
+  for (const char* hint :
+       {"badge", "count", "pill", "bubble", "num", "total", "score", "tally", "stat", "vote"})
+    if (xmlStrcasestr(*classes, reinterpret_cast<const xmlChar*>(hint))) return LayoutHolder;
+  return 0;
+}
 
 TParsedHtml ParseHtml(const QByteArray& Utf8, bool Selected) {
   TParseHooks hooks;

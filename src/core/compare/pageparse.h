@@ -1,7 +1,9 @@
 #pragma once
-// The HTML parse behind the text form: libxml2's tree of the page, and where in the parser's input each
-// start tag and each run of text ended, from which the walk over the tree knows the origin of every
-// byte of the text. Only the text form's files use it.
+// The HTML parse behind the text form of a page with selectors: libxml2's tree of the page, and where in
+// the parser's input each start tag and each run of text ended, from which the walk over the tree knows
+// the origin of every byte of the text; and what an element is to the walk, which the parse without a
+// tree (pagestream.h) tells the same way. Only the text form's files use it.
+#include <libxml/parser.h>
 #include <libxml/tree.h>
 
 #include <QByteArray>
@@ -45,6 +47,16 @@ struct TParsedHtml {
   std::vector<TElement> Elements;
   std::vector<TRun> Runs;
 };
+
+// Where the parser stands in its input, as the offsets of the element and text records count.
+quint32 InputOffset(xmlParserCtxtPtr Context);
+// The value of an attribute of a start tag, as the parser hands them over: names and values in turn,
+// a value null for a bare name.
+const xmlChar* const* FindAttribute(const xmlChar** Attributes, const char* Name);
+// What no reader sees: code, templates, hidden fields and everything marked hidden. Name is the tree's,
+// which has lost any prefix ("x:script" is a script); attribute names keep theirs.
+TElementKind KindOf(const xmlChar* Name, const xmlChar** Attributes);
+quint8 LayoutOf(const xmlChar* Name, const xmlChar** Attributes);
 
 // Selected: whether XPath will run over the tree. Unless it does, the tree keeps only the attributes
 // the walk reads.

@@ -2,6 +2,7 @@
 
 #include <libxml/xpath.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <unordered_set>
@@ -10,7 +11,9 @@
 #include "compare/layoutcounters.h"
 #include "compare/pagebody.h"
 #include "compare/pageparse.h"
+#include "compare/pagestream.h"
 #include "compare/selectors.h"
+#include "compare/textbuilder.h"
 #include "views/pagecharset.h"
 #include "views/textviews.h"
 
@@ -29,64 +32,6 @@ QByteArray Attribute(const xmlNode* Node, const char* Name) {
   }
   return {};
 }
-
-// Builds the text with its origins, one blank between words, in plain buffers: it runs once per byte
-// of a page.
-struct TTextBuilder {
-  const TUtf8Body& Body;
-  quint32 BodyStart;
-  std::string Text;
-  std::vector<quint32> Origin;
-  bool Blank = false;
-
-  void Boundary() { Blank = true; }
-  // Appends Length bytes that belong to one word, the origins of their UTF-8 offsets to Origin.
-  template <typename TOffsetOf>
-  void Word(const char* Chars, qsizetype From, qsizetype Length, TOffsetOf OffsetOf) {
-    if (Blank && !Text.empty()) {
-      Text += ' ';
-      Origin.push_back(BodyStart + Body.At(OffsetOf(From)));
-    }
-    Blank = false;
-    Text.append(Chars + From, Length);
-    for (qsizetype i = From; i < From + Length; ++i) Origin.push_back(BodyStart + Body.At(OffsetOf(i)));
-  }
-  // Bytes From to To of Chars, which holds Length. Whitespace of ASCII and the no-break space collapse;
-  // every other byte is kept. Returns where it stopped: past To when a no-break space straddles it.
-  template <typename TOffsetOf>
-  qsizetype Bytes(const char* Chars, qsizetype From, qsizetype To, qsizetype Length, TOffsetOf OffsetOf) {
-    const auto blankAt = [Chars, Length](qsizetype At) -> qsizetype {
-      const unsigned char c = static_cast<unsigned char>(Chars[At]);
-      if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v') return 1;
-      return c == 0xC2 && At + 1 < Length && static_cast<unsigned char>(Chars[At + 1]) == 0xA0 ? 2 : 0;
-    };
-    qsizetype i = From;
-    while (i < To) {
-      if (const qsizetype blank = blankAt(i)) {
-        Blank = true;
-        i += blank;
-        continue;
-      }
-      qsizetype end = i + 1;
-      while (end < To && !blankAt(end)) ++end;
-      Word(Chars, i, end - i, OffsetOf);
-      i = end;
-    }
-    return i;
-  }
-  void Target(const QByteArray& Target, bool Image, quint32 Utf8Offset) {
-    const auto atElement = [Utf8Offset](qsizetype) { return Utf8Offset; };
-    Boundary();
-    Word(&TargetMark, 0, 1, atElement);
-    const QByteArray target = CleanTarget(Target, Image);
-    Word(target.constData(), 0, target.size(), atElement);
-    Boundary();
-  }
-  void Finish(TPageText& Out) {
-    Out.Text = QByteArray(Text.data(), static_cast<qsizetype>(Text.size()));
-    Out.Origin = std::move(Origin);
-  }
-};
 
 struct TWalk {
   const TParsedHtml& Parsed;
@@ -210,8 +155,10 @@ bool HasAncestorIn(const xmlNode* Node, const std::unordered_set<const xmlNode*>
   return false;
 }
 
-void ReadHtml(const TUtf8Body& Body, quint32 BodyStart, const QStringList& WatchOnly,
-              const QStringList& Ignore, TPageText& Out) {
+}  // namespace
+
+void WalkHtmlTree(const TUtf8Body& Body, quint32 BodyStart, const QStringList& WatchOnly,
+                  const QStringList& Ignore, TPageText& Out) {
   const TParsedHtml parsed = ParseHtml(Body.Utf8, !WatchOnly.isEmpty() || !Ignore.isEmpty());
   const TDoc& doc = parsed.Doc;
   Out.IsText = true;
@@ -228,7 +175,6 @@ void ReadHtml(const TUtf8Body& Body, quint32 BodyStart, const QStringList& Watch
 
   TTextBuilder builder{Body, BodyStart, {}, {}};
   builder.Text.reserve(Body.Utf8.size());
-  builder.Origin.reserve(Body.Utf8.size());
   TLayoutCounters counters;
   TWalk walk{parsed, ignoredSet, builder, counters};
   if (WatchOnly.isEmpty()) {
@@ -249,6 +195,16 @@ void ReadHtml(const TUtf8Body& Body, quint32 BodyStart, const QStringList& Watch
   Out.NothingToWatch = watched.empty();
 }
 
+namespace {
+
+void ReadHtml(const TUtf8Body& Body, quint32 BodyStart, const QStringList& WatchOnly,
+              const QStringList& Ignore, TPageText& Out) {
+  if (WatchOnly.isEmpty() && Ignore.isEmpty())
+    StreamHtml(Body, BodyStart, Out);
+  else
+    WalkHtmlTree(Body, BodyStart, WatchOnly, Ignore, Out);
+}
+
 void ReadPlain(const TUtf8Body& Body, quint32 BodyStart, TPageText& Out) {
   Out.IsText = true;
   TTextBuilder builder{Body, BodyStart, {}, {}};
@@ -262,6 +218,21 @@ bool IsHtmlType(const QByteArray& Type) {
 }
 
 }  // namespace
+
+quint32 TPageText::OriginAt(qsizetype At) const {
+  if (Origin.empty() || Text.isEmpty()) return 0;
+  At = std::clamp<qsizetype>(At, 0, Text.size() - 1);
+  const auto runOf = [this](qsizetype Byte) {
+    const auto after =
+        std::upper_bound(Origin.begin(), Origin.end(), static_cast<quint32>(Byte),
+                         [](quint32 Offset, const TOriginRun& Run) { return Offset < Run.Text; });
+    return after == Origin.begin() ? after : after - 1;
+  };
+  auto run = runOf(At);
+  if (Text[At] == ' ' && run->Text != static_cast<quint32>(At) && At + 1 < Text.size()) run = runOf(++At);
+  if (run->Fixed || static_cast<quint32>(At) < run->Text) return run->Response;
+  return run->Response + (static_cast<quint32>(At) - run->Text);
+}
 
 bool SameTextSource(const QByteArray& A, const QByteArray& B) {
   const TResponseParts a = SplitResponse(A);

@@ -9,6 +9,14 @@
 #include "compare/feeds.h"
 #include "compare/noisetext.h"
 
+// A stretch of the text whose bytes came from consecutive bytes of the response, from Response on; or,
+// Fixed, all from Response itself (a link's target, which stands where its element starts).
+struct TOriginRun {
+  quint32 Text;
+  quint32 Response;
+  bool Fixed = false;
+};
+
 struct TPageText {
   // False for a response that is no text (an image, a binary body, no body at all): such copies are
   // compared by their bytes.
@@ -16,7 +24,9 @@ struct TPageText {
   // UTF-8; words separated by one blank. A link's target or an image's source is a word of its own
   // beginning with TargetMark, right where the element starts.
   QByteArray Text;
-  std::vector<quint32> Origin;  // per byte of Text: its offset in the response
+  // Where the bytes of Text came from in the response, in runs, the first at 0. A blank between words
+  // has the origin of the word after it and falls in no run of its own.
+  std::vector<TOriginRun> Origin;
   // The response itself (shared, not copied): the number conditions read their places in it again.
   QByteArray Response;
   QString Lang;                 // the page's lang attribute, for the names of months and days
@@ -32,6 +42,10 @@ struct TPageText {
   // once, not at every comparison it takes part in.
   bool NoiseNoted = false;
   std::vector<TNoiseSpan> Noise;
+
+  // The offset in the response that byte At of Text came from (the last byte's past the end); 0 for an
+  // empty text.
+  quint32 OriginAt(qsizetype At) const;
 };
 
 inline constexpr char TargetMark = '\x01';

@@ -11,11 +11,22 @@ std::shared_ptr<TTextForm> ReadForm(const QByteArray& Copy, const TCompareRules&
                 ReadPageText(Copy, Rules.WatchOnly, Rules.Ignore, Rules.JsonPaths)});
 }
 
+qint32 IgnoresDates(const TCompareRules& Rules) {
+  return Rules.IgnoreDates == AsGlobalSetting ? Settings.IgnoreDates : Rules.IgnoreDates;
+}
+
 }  // namespace
 
 bool TTextForm::Describes(const QByteArray& Copy, const TCompareRules& Rules) const {
   return Source.constData() == Copy.constData() && Source.size() == Copy.size() &&
          WatchOnly == Rules.WatchOnly && Ignore == Rules.Ignore && JsonPaths == Rules.JsonPaths;
+}
+
+std::shared_ptr<TTextForm> FirstTextForm(const QByteArray& Copy, const TCompareRules& Rules) {
+  if (!ComparesText(Rules)) return nullptr;
+  std::shared_ptr<TTextForm> form = ReadForm(Copy, Rules);
+  if (IgnoresDates(Rules) == 1) NoteNoise(form->Text);
+  return form;
 }
 
 TRulesComparison CompareByRules(const QByteArray& New, const QByteArray& Old, const TCompareRules& Rules,
@@ -31,7 +42,7 @@ TRulesComparison CompareByRules(const QByteArray& New, const QByteArray& Old, co
     // by a header that changed length, but a kept form is only ever the old side, whose origins no
     // verdict uses.)
     if (OldForm) OldForm->Source = New;
-    return {{false, 0}, QStringLiteral("unchanged: the same page"), OldForm};
+    return {{false, 0}, QStringLiteral("unchanged: the same page"), OldForm, OldForm};
   }
   if (!OldForm) OldForm = ReadForm(Old, Rules);
   std::shared_ptr<TTextForm> newForm = ReadForm(New, Rules);
@@ -40,9 +51,9 @@ TRulesComparison CompareByRules(const QByteArray& New, const QByteArray& Old, co
     // What could not be read is said before the byte walk's account.
     const QString& problem = newForm->Text.Problem.isEmpty() ? OldForm->Text.Problem : newForm->Text.Problem;
     const QString note = ComparisonNote(change, New, true);
-    return {change, problem.isEmpty() ? note : problem + " Compared by its bytes: " + note, newForm};
+    return {change, problem.isEmpty() ? note : problem + " Compared by its bytes: " + note, newForm, OldForm};
   }
-  const qint32 ignoreDates = Rules.IgnoreDates == AsGlobalSetting ? Settings.IgnoreDates : Rules.IgnoreDates;
+  const qint32 ignoreDates = IgnoresDates(Rules);
   if (ignoreDates == 1) {
     NoteNoise(OldForm->Text);
     NoteNoise(newForm->Text);
@@ -51,5 +62,5 @@ TRulesComparison CompareByRules(const QByteArray& New, const QByteArray& Old, co
       CompareTexts(newForm->Text, OldForm->Text,
                    {ignoreDates == 1, Rules.IgnoreText, Rules.CountOnlyWhen, Rules.NumberConditions});
   const TChange change{verdict.Changed, verdict.ChangePos};
-  return {change, verdict.Why.isEmpty() ? ComparisonNote(change, New, true) : verdict.Why, newForm};
+  return {change, verdict.Why.isEmpty() ? ComparisonNote(change, New, true) : verdict.Why, newForm, OldForm};
 }

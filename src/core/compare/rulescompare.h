@@ -31,7 +31,13 @@ struct TRulesComparison {
   // The new copy's text form, to keep for the next comparison; none when the copies were compared by
   // their bytes alone.
   std::shared_ptr<TTextForm> NewForm;
+  // The old copy's: the one given, or the one read from Old when none was given and a form was needed.
+  std::shared_ptr<TTextForm> OldForm = nullptr;
 };
+
+// The text form of a page's first copy, made at once so that the first comparison reads only the new
+// copy; none when the item compares bytes.
+std::shared_ptr<TTextForm> FirstTextForm(const QByteArray& Copy, const TCompareRules& Rules);
 
 // OldForm, when given, is Old's text form as kept (TTextForm::Describes holds for it); without it Old is
 // read afresh.

@@ -106,7 +106,7 @@ qint32 WordOrigin(const TPageText& Page, qsizetype At) {
   At = std::clamp<qsizetype>(At, 0, Page.Text.size() - 1);
   while (At > 0 && Page.Text[At - 1] != ' ') --At;
   if (Page.Text[At] == ' ' && At + 1 < Page.Text.size()) ++At;
-  return static_cast<qint32>(Page.Origin[At]);
+  return static_cast<qint32>(Page.OriginAt(At));
 }
 
 // The byte of the page text that byte At of the masked text stands for; a placeholder stands for its

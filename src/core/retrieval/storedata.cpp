@@ -9,8 +9,11 @@
 #include "app/settings.h"
 #include "cache/cachefile.h"
 #include "cache/cacheindex.h"
+#include "cache/textforms.h"
 #include "compare/changes.h"
 #include "compare/rulescompare.h"
+#include "compare/textcompare.h"
+#include "compare/textformfile.h"
 #include "model/itemowner.h"
 #include "model/kestitem.h"
 #include "retrieval/schedulr.h"
@@ -18,18 +21,46 @@
 namespace {
 
 // The old copy's text form as the last comparison left it, unless Data or the selectors have changed
-// since it was read.
+// since it was read; else, for a comparison of texts, the one kept on disk beside the copy.
 std::shared_ptr<TTextForm> KeptForm(const TmyOutlineItem* Item, const QByteArray& Old,
                                     const TCompareRules& Rules) {
   auto kept = std::static_pointer_cast<TTextForm>(Item->DataForm);
-  return kept && kept->Describes(Old, Rules) ? kept : nullptr;
+  if (kept && kept->Describes(Old, Rules)) return kept;
+  if (!ComparesText(Rules)) return nullptr;
+  const QByteArray bytes = ReadTextFormFile(Item->CacheID);
+  if (bytes.isEmpty()) return nullptr;
+  auto stored = ReadTextFormBytes(bytes);
+  auto* form = std::get_if<TStoredTextForm>(&stored);
+  if (!form || form->Key != TextFormKey(Old, Rules)) return nullptr;
+  form->Page.Response = Old;
+  return std::make_shared<TTextForm>(
+      TTextForm{Old, Rules.WatchOnly, Rules.Ignore, Rules.JsonPaths, std::move(form->Page)});
 }
 
-TChange CompareWithRules(const QByteArray& New, TmyOutlineItem* Item) {
+void KeepTextForm(const TmyOutlineItem* Item, const TTextForm& Form) {
+  TCompareRules rules;
+  rules.WatchOnly = Form.WatchOnly;
+  rules.Ignore = Form.Ignore;
+  rules.JsonPaths = Form.JsonPaths;
+  WriteTextFormFile(Item->CacheID, TextFormBytes(TextFormKey(Form.Source, rules), Form.Text));
+}
+
+// The comparison, and the text form to keep on disk for the copy that will be there: the new one's when
+// it replaces the old, else the old one's when it had to be read afresh from a copy just loaded.
+TCompareRules RulesOf(const TmyOutlineItem* Item) {
+  return Cache ? Cache->Rules.Get(Item->CacheID) : TCompareRules();
+}
+
+TChange CompareWithRules(const QByteArray& New, TmyOutlineItem* Item, bool Loaded,
+                         std::shared_ptr<TTextForm>& ToKeep) {
   const QByteArray old = Item->Data.left(Item->DataSize);
-  const TCompareRules rules = Cache ? Cache->Rules.Get(Item->CacheID) : TCompareRules();
-  TRulesComparison comparison =
-      CompareByRules(New, old, rules, Item->IgnoreTimeText == 1, KeptForm(Item, old, rules));
+  const TCompareRules rules = RulesOf(Item);
+  std::shared_ptr<TTextForm> kept = KeptForm(Item, old, rules);
+  TRulesComparison comparison = CompareByRules(New, old, rules, Item->IgnoreTimeText == 1, kept);
+  if (comparison.Change.Changed)
+    ToKeep = comparison.NewForm;
+  else if (Loaded && comparison.OldForm != kept)
+    ToKeep = comparison.OldForm;
   Item->DataForm = std::move(comparison.NewForm);
   Item->CompareNote = comparison.Note;
   return comparison.Change;
@@ -74,13 +105,17 @@ void StoreData(const QByteArray& Received, qint32 Count, TmyOutlineItem* Item) {
   // The cache file holds the copy stored at the last change; it becomes an earlier copy of the page.
   std::optional<TReplacedCopy> replaced;
   TPreviousCopy previous;
+  std::shared_ptr<TTextForm> formToKeep;
   Guarded("ERROR - Could not compare data to previous data.", [&] {
+    const bool loaded = !Item->CacheLoaded;
     EnsureCacheLoaded(Item);
     previous = {Item->Data, Item->DataSize, Item->StoredStatus, Item->LastChanged, Item->ChangePos};
     TChange change{true, Item->ChangePos};
     if (!Item->Data.isEmpty()) {
       replaced = TReplacedCopy{Item->LastChanged, Item->DataSize};
-      change = CompareWithRules(copy, Item);
+      change = CompareWithRules(copy, Item, loaded, formToKeep);
+    } else {
+      Item->DataForm = formToKeep = FirstTextForm(copy, RulesOf(Item));
     }
     Item->Changed = change.Changed;
     // The text comparison says in its own words what it excused; the byte walk's account is ours.
@@ -115,6 +150,8 @@ void StoreData(const QByteArray& Received, qint32 Count, TmyOutlineItem* Item) {
     previous.PutBack(Item);
     Item->SetOutcome(TRetrievalOutcome::NotStored);
     Item->ResultReason = *refused + QLatin1Char('.');
+  } else if (formToKeep) {
+    KeepTextForm(Item, *formToKeep);
   }
   NoteRetrievalInCache(Item, !refused);
   // The notice waits on the user, so it comes once the item holds its new copy.

@@ -3,12 +3,14 @@
 // a page's tokens change together, as a new session changes them) and {{e|old|new}} a number in the prose.
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <cstdio>
 #include <functional>
 
+#include "compare/rulescompare.h"
 #include "compare/textcompare.h"
 #include "server_fixture.h"
 
@@ -122,6 +124,32 @@ TTallies Measure(const std::vector<TFixturePage>& Pages) {
   return tallies;
 }
 
+// Everything a comparison of the page's two versions gives, under the rules that shape the text form:
+// the verdict, its place and its account, and digests of both texts with the origin of every byte and
+// the noise found in them.
+QByteArray FormDigest(const TFixturePage& Page, const TCompareRules& Rules) {
+  const QByteArray old = Page.Version([](size_t) { return false; });
+  const QByteArray edited = Page.Version([](size_t) { return true; });
+  const QByteArray noise = Page.Version([&Page](size_t i) { return Page.Markers[i].Kind != 'e'; });
+  QByteArray line = Page.Name.toUtf8();
+  for (const QByteArray& version : {edited, noise}) {
+    const TRulesComparison comparison = CompareByRules(version, old, Rules, false);
+    line += ' ' + QByteArray::number(comparison.Change.Changed) + ' ' +
+            QByteArray::number(comparison.Change.ChangePos) + " (" + comparison.Note.toUtf8() + ')';
+  }
+  for (const QByteArray& version : {old, edited, noise}) {
+    TPageText text = ReadPageText(version, Rules.WatchOnly, Rules.Ignore);
+    NoteNoise(text);
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    hash.addData(text.Text);
+    for (qsizetype i = 0; i < text.Text.size(); ++i) hash.addData(QByteArray::number(text.OriginAt(i)) + ',');
+    for (const TNoiseSpan& span : text.Noise)
+      hash.addData(QByteArray::number(span.Start) + '-' + QByteArray::number(span.End) + ',');
+    line += ' ' + hash.result().toHex().left(16);
+  }
+  return line + '\n';
+}
+
 void Report(const char* What, const TTally& Tally) {
   std::printf("%-16s %4d versions, %5.1f %% counted as changed\n", What, Tally.Versions, Tally.Percent());
   for (const QString& name : Tally.Wrong) std::printf("    %s\n", qPrintable(name));
@@ -152,4 +180,30 @@ TEST(NoisePages, CountersAndTokensExcusedEditsCounted) {
   // rule excuses as it always has.
   EXPECT_EQ(tallies.Edits.WrongAsDates, tallies.Edits.Wrong.size());
   EXPECT_GE(tallies.Edits.Percent(), 98.5);
+}
+
+// The text forms, verdicts and places of change on the fixtures are what they were when the text form
+// was last rebuilt on purpose (textforms.txt). PAGEMOLE_WRITE_TEXTFORMS=<file> writes them anew.
+TEST(NoisePages, TextFormsAndVerdictsAsRecorded) {
+  TCompareRules dates;
+  dates.CompareMode = CompareText;
+  dates.IgnoreDates = 1;
+  TCompareRules selected = dates;
+  selected.Ignore = QStringList{"header", "footer", "//nav"};
+  QByteArray digests;
+  for (const TFixturePage& page : FixturePages())
+    for (const TCompareRules& rules : {dates, selected}) digests += FormDigest(page, rules);
+  const QByteArray path = qgetenv("PAGEMOLE_WRITE_TEXTFORMS");
+  if (!path.isEmpty()) {
+    QFile out(QString::fromLocal8Bit(path));
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(digests);
+    return;
+  }
+  QFile recorded(QStringLiteral(PAGEMOLE_SOURCE_DIR "/tests/core/compare/textforms.txt"));
+  ASSERT_TRUE(recorded.open(QIODevice::ReadOnly));
+  const QList<QByteArray> expected = recorded.readAll().split('\n');
+  const QList<QByteArray> now = digests.split('\n');
+  ASSERT_EQ(now.size(), expected.size());
+  for (qsizetype i = 0; i < now.size(); ++i) EXPECT_EQ(now[i], expected[i]);
 }

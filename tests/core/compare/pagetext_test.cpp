@@ -28,9 +28,8 @@ TEST(PageText, WhatAReaderSees) {
   ASSERT_TRUE(text.IsText);
   EXPECT_EQ(Readable(text), "The Title Caf\xC3\xA9 and tea @/story?id=7#top Read @/pic.jpg?w=2 @/map");
   EXPECT_EQ(text.Lang, "de");
-  ASSERT_EQ(text.Origin.size(), static_cast<size_t>(text.Text.size()));
-  EXPECT_EQ(text.Origin[text.Text.indexOf("Title")], page.indexOf("Title"));
-  EXPECT_EQ(text.Origin[text.Text.indexOf("tea")], page.indexOf("tea"));
+  EXPECT_EQ(text.OriginAt(text.Text.indexOf("Title")), page.indexOf("Title"));
+  EXPECT_EQ(text.OriginAt(text.Text.indexOf("tea")), page.indexOf("tea"));
 }
 
 TEST(PageText, OriginsThroughAnotherCharset) {
@@ -44,8 +43,8 @@ TEST(PageText, OriginsThroughAnotherCharset) {
   EXPECT_EQ(text.Text,
             "Gr\xC3\xBC\xC3\x9F"
             "e aus K\xC3\xB6ln Alpha");
-  EXPECT_EQ(text.Origin[text.Text.indexOf("Alpha")], page.indexOf("Alpha"));
-  EXPECT_EQ(text.Origin[text.Text.indexOf("ln")], page.indexOf("ln"));
+  EXPECT_EQ(text.OriginAt(text.Text.indexOf("Alpha")), page.indexOf("Alpha"));
+  EXPECT_EQ(text.OriginAt(text.Text.indexOf("ln")), page.indexOf("ln"));
 
   // A set that shifts modes with escape bytes, where ASCII letters also spell Japanese characters.
   const QString japanese = QString::fromUtf8("<p>\xE6\x97\xA5\xE6\x9C\xAC Alpha \xE8\xAA\x9E Beta</p>");
@@ -54,7 +53,7 @@ TEST(PageText, OriginsThroughAnotherCharset) {
       "HTTP/1.0 200 OK\r\nContent-Type: text/html; charset=iso-2022-jp\r\n\r\n" + QByteArray(jis(japanese));
   const TPageText jisText = ReadPageText(jisPage);
   EXPECT_EQ(jisText.Text, "\xE6\x97\xA5\xE6\x9C\xAC Alpha \xE8\xAA\x9E Beta");
-  EXPECT_EQ(jisText.Origin[jisText.Text.indexOf("Beta")], jisPage.indexOf("Beta"));
+  EXPECT_EQ(jisText.OriginAt(jisText.Text.indexOf("Beta")), jisPage.indexOf("Beta"));
 }
 
 TEST(PageText, OtherTypes) {
@@ -81,7 +80,7 @@ TEST(PageText, HostilePages) {
   const QByteArray big = "HTTP/1.0 200 OK\r\n\r\n<p>" + QByteArray(2 * 1024 * 1024, 'x') + " end</p>";
   const TPageText one = ReadPageText(big);
   EXPECT_EQ(one.Text.size(), 2 * 1024 * 1024 + 4);
-  EXPECT_EQ(one.Origin[one.Text.indexOf("end")], big.indexOf("end"));
+  EXPECT_EQ(one.OriginAt(one.Text.indexOf("end")), big.indexOf("end"));
 
   EXPECT_TRUE(
       ReadPageText(HttpResponse("<p><b><i>unclosed <table><td>cell</p></div></span>")).Text.contains("cell"));

@@ -5,6 +5,8 @@
 #include "app/settings.h"
 #include "cache/cachefile.h"
 #include "cache/cacheindex.h"
+#include "cache/textforms.h"
+#include "compare/textformfile.h"
 #include "model/kestitem.h"
 #include "retrieval_fixture.h"
 #include "server_fixture.h"
@@ -96,6 +98,80 @@ TEST_F(StoreDataTest, AKeptTextFormNeverOutlivesItsCopy) {
   Store(Item, later);
   EXPECT_FALSE(Item.Changed);
   EXPECT_EQ(Item.CompareNote, "unchanged: the same page");
+}
+
+namespace {
+
+// The item as a new process finds it: its copy on disk, nothing of it in memory.
+void AsANewProcess(TmyOutlineItem& Item) {
+  Item.Data.clear();
+  Item.DataForm.reset();
+  Item.CacheLoaded = false;
+}
+
+// The key and text of the form on disk beside the item's copy; an empty text when none can be read.
+TStoredTextForm FormOnDisk(const TmyOutlineItem& Item) {
+  const auto read = ReadTextFormBytes(ReadTextFormFile(Item.CacheID));
+  const auto* form = std::get_if<TStoredTextForm>(&read);
+  return form ? *form : TStoredTextForm();
+}
+
+}  // namespace
+
+TEST_F(StoreDataTest, ANewProcessComparesWithTheOldCopysKeptTextFormAndRemakesAStaleOne) {
+  SetRules(CompareText, 1);
+  const TCompareRules rules = Cache->Rules.Get(Item.CacheID);
+  const QByteArray first = Page("08:01", "The council met.");
+  const QByteArray second = Page("08:02", "The council approved the plan.");
+  const QByteArray third = Page("08:03", "The council rejected the plan.");
+  Store(Item, first);
+  EXPECT_EQ(FormOnDisk(Item).Key, TextFormKey(first, rules));
+  Store(Item, second);
+  ASSERT_TRUE(Item.Changed);
+  EXPECT_EQ(FormOnDisk(Item).Key, TextFormKey(second, rules));
+  EXPECT_EQ(FormOnDisk(Item).Page.Text, ReadPageText(second).Text);
+
+  // A form that claims the copy on disk holds the third page's text: read instead of the copy, it makes
+  // the third page unchanged.
+  AsANewProcess(Item);
+  WriteTextFormFile(Item.CacheID, TextFormBytes(TextFormKey(second, rules), ReadPageText(third)));
+  Store(Item, third);
+  EXPECT_FALSE(Item.Changed);
+  EXPECT_EQ(ReadFileBytes(CacheFileName(&Item)), second);
+
+  // A form that does not describe the copy under the item's rules is read as none: the copy is parsed
+  // and the change found, and the form beside the new copy is the new copy's.
+  TCompareRules otherRules = rules;
+  otherRules.Ignore = QStringList{"p"};
+  const QByteArray good = TextFormBytes(TextFormKey(second, rules), ReadPageText(third));
+  QByteArray otherVersion = good;
+  otherVersion[4] = static_cast<char>(TextFormVersion + 1);
+  QByteArray damaged = good;
+  damaged[damaged.size() / 2] = static_cast<char>(damaged[damaged.size() / 2] ^ 0x20);
+  const QByteArray stale[] = {TextFormBytes(TextFormKey(second, otherRules), ReadPageText(third)),
+                              TextFormBytes(TextFormKey(first, rules), ReadPageText(third)),
+                              otherVersion,
+                              damaged,
+                              good.left(good.size() - 1),
+                              QByteArray("not a form")};
+  for (const QByteArray& form : stale) {
+    SCOPED_TRACE(form.toHex().left(40).toStdString());
+    WriteFileBytes(CacheFileName(&Item), second);
+    AsANewProcess(Item);
+    WriteTextFormFile(Item.CacheID, form);
+    Store(Item, third);
+    EXPECT_TRUE(Item.Changed);
+    EXPECT_EQ(Item.ChangePos, third.indexOf("rejected"));
+    EXPECT_EQ(FormOnDisk(Item).Key, TextFormKey(third, rules));
+  }
+
+  // With no form on disk and only noise changed, the copy on disk stays, and so does its form, made now.
+  DropTextFormFile(Item.CacheID);
+  AsANewProcess(Item);
+  Store(Item, Page("08:04", "The council rejected the plan."));
+  EXPECT_FALSE(Item.Changed);
+  EXPECT_EQ(FormOnDisk(Item).Key, TextFormKey(third, rules));
+  EXPECT_TRUE(Home.Dialogs().Shown.empty());
 }
 
 namespace {

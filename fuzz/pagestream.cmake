@@ -1,0 +1,1 @@
+pagemole_add_fuzzer(pagestream SOURCES pagestream_fuzz.cpp LIBS pagemole_core)
