@@ -127,6 +127,21 @@ TEST(KeptCopies, WhatIsKeptPastKeepCopiesGoesAtTheNextDropOnly) {
   }
 }
 
+TEST(KeptCopies, APageDroppedSoonLosesItsOldestFilesByTheNextDropAndKeepsTheNewest) {
+  TTestHome home;
+  Settings.KeepCopies = 2;
+  Keep("monday", Monday);
+  Keep("tuesday", Tuesday);
+  Keep("wednesday", Wednesday);
+  DropSurplusCopiesSoon(Id);
+  DropSurplusCopies();
+  EXPECT_FALSE(QFile::exists(KeptCopyName(Id, Monday, 6)));
+  EXPECT_FALSE(QFile::exists(KeptCopyName(Id, Tuesday, 7)));
+  EXPECT_TRUE(QFile::exists(KeptCopyName(Id, Wednesday, 9)));
+  ASSERT_EQ(KeptCopies(Id).size(), 1u);
+  EXPECT_EQ(KeptCopies(Id)[0].Changed, Wednesday);
+}
+
 TEST(KeptCopies, AFailedWriteLeavesTheCopiesAsTheyWere) {
   TTestHome home;
   Settings.KeepCopies = 2;
