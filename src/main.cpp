@@ -1,12 +1,16 @@
-// The program: installs the widget seams, runs the start-up sequence and the event loop.
-#include <QApplication>
+// The program: answers the command line, runs a batch run that nobody sees on the outline's parts alone,
+// and loads the window's module for every other run.
+#include <dlfcn.h>
+
+#include <QCoreApplication>
 #include <cstdio>
 
+#include "app/outcome.h"
 #include "app/settings.h"
-#include "mainwindow/mainform.h"
-#include "mainwindow/widgetdialogs.h"
+#include "startup/batchrun.h"
 #include "startup/commandline.h"
 #include "startup/startup.h"
+#include "windowmain.h"
 
 namespace {
 
@@ -20,6 +24,18 @@ void BatchMessageHandler(QtMsgType Type, const QMessageLogContext& Context, cons
     QtOwnHandler(Type, Context, Text);
   else
     std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(Type, Context, Text)));
+}
+
+int RunWithWindow(int argc, char* argv[]) {
+  // Never unloaded: the window's objects and Qt's own clean-up run until the process ends.
+  void* module = ::dlopen(WindowModuleName, RTLD_NOW | RTLD_LOCAL);
+  using TWindowMain = int (*)(int, char*[]);
+  const auto windowMain = module ? reinterpret_cast<TWindowMain>(::dlsym(module, WindowMainSymbol)) : nullptr;
+  if (!windowMain) {
+    std::fprintf(stderr, "pagemole: the window's module cannot be loaded: %s\n", ::dlerror());
+    return static_cast<int>(TExitCode::StartupFailed);
+  }
+  return windowMain(argc, argv);
 }
 
 }  // namespace
@@ -40,15 +56,11 @@ int main(int argc, char* argv[]) {
   CommandLine = arguments;
   if (IsBatchMode() && qEnvironmentVariableIsEmpty("PAGEMOLE_DEBUG"))
     QtOwnHandler = qInstallMessageHandler(BatchMessageHandler);
-  QApplication app(argc, argv);
-  if (QApplication::platformName() != QLatin1String("offscreen"))
-    InstallDialogs(std::make_unique<TWidgetDialogs>());
-  return RunPagemole(QApplication::arguments().mid(1), [] {
-    auto form = std::make_unique<TForm1>();
-    // The program ends with its main window, whatever other windows are still open.
-    QObject::connect(form.get(), &TForm1::Finished, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
-    form->show();
-    TForm1& window = *form;
-    return TMainWindow{std::move(form), &window.Owner, [&window] { window.BringToFront(); }};
-  });
+  // Nobody sees the window of a batch run on the offscreen platform, so the outline's parts run alone:
+  // no widgets, no fonts, no screen to set up.
+  if (IsBatchMode() && qgetenv("QT_QPA_PLATFORM").startsWith("offscreen")) {
+    QCoreApplication app(argc, argv);
+    return RunPagemole(QCoreApplication::arguments().mid(1), CreateBatchOwner);
+  }
+  return RunWithWindow(argc, argv);
 }

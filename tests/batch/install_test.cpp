@@ -4,6 +4,9 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <utility>
+
+#include "testsupport.h"
 
 namespace {
 
@@ -12,11 +15,13 @@ struct TRun {
   QString Out, Err;
 };
 
-TRun RunProgram(const QString& Program, const QStringList& Arguments) {
+TRun RunProgram(const QString& Program, const QStringList& Arguments,
+                const QList<std::pair<QString, QString>>& Environment = {}) {
   QProcess process;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   // Were the window to start, it would do so where nobody sees it, and the test would time out.
   env.insert("QT_QPA_PLATFORM", "offscreen");
+  for (const auto& [name, value] : Environment) env.insert(name, value);
   process.setProcessEnvironment(env);
   process.setStandardInputFile(QProcess::nullDevice());
   process.start(Program, Arguments);
@@ -61,6 +66,12 @@ TEST(Install, PutsTheProgramItsDesktopEntryIconsAndManPageInPlace) {
   const TRun installed = RunProgram(prefix.filePath("bin/pagemole"), {"--version"});
   EXPECT_EQ(installed.ExitCode, 0) << installed.Err.toStdString();
   EXPECT_EQ(installed.Out.toStdString(), "Pagemole A51\n");
+  // And its window's module: a batch run on a platform that shows windows runs in one, and ends.
+  TTestHome home(false);
+  WriteSettledSettings(home);
+  const TRun windowed = RunProgram(prefix.filePath("bin/pagemole"), {"updateall"},
+                                   {{"QT_QPA_PLATFORM", "minimal"}, {"PAGEMOLE_HOME", home.Path()}});
+  EXPECT_EQ(windowed.ExitCode, 0) << windowed.Err.toStdString();
 }
 
 }  // namespace

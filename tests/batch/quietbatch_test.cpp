@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTcpServer>
 
@@ -35,7 +36,7 @@ struct TFreshHome {
 
 TEST(QuietBatch, AFreshHomeGetsOnlyThePageLinesAndTheSummary) {
   TFreshHome fresh;
-  // Without a runtime folder Qt warns as it starts, as it does under cron.
+  // Without a runtime folder, as under cron, where a Qt that set up a screen would warn as it starts.
   const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
   qunsetenv("XDG_RUNTIME_DIR");
   const TBatchRun run = RunBatch(PAGEMOLE_PROGRAM, fresh.Home);
@@ -67,11 +68,22 @@ TEST(QuietBatch, ARealMessageCarriesTheProgramsNameOnceAndDebugBringsQtsOwnBack)
       << run.Errors.toStdString();
   EXPECT_FALSE(run.Errors.contains("pagemole: Pagemole:")) << run.Errors.toStdString();
 
-  qputenv("PAGEMOLE_DEBUG", "1");
-  const TBatchRun debug = RunBatch(PAGEMOLE_PROGRAM, fresh.Home);
-  qunsetenv("PAGEMOLE_DEBUG");
-  // The offscreen platform always says what it cannot do for the minimized window.
-  EXPECT_TRUE(debug.Errors.contains("propagateSizeHints")) << debug.Errors.toStdString();
+  // With a window, on a platform that shows one, Qt says what the platform cannot do for the minimized
+  // window; only a debug run passes that on. (The offscreen run has no window and Qt keeps quiet.)
+  for (const bool debug : {false, true}) {
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "PAGEMOLE_DEBUG"}) env.remove(name);
+    env.insert("QT_QPA_PLATFORM", "minimal");
+    env.insert("PAGEMOLE_HOME", fresh.Home.Path());
+    if (debug) env.insert("PAGEMOLE_DEBUG", "1");
+    program.setProcessEnvironment(env);
+    program.setStandardInputFile(QProcess::nullDevice());
+    program.start(PAGEMOLE_PROGRAM, {"updateall"});
+    ASSERT_TRUE(program.waitForFinished(60000));
+    const QString errors = QString::fromUtf8(program.readAllStandardError());
+    EXPECT_EQ(errors.contains("propagateSizeHints"), debug) << errors.toStdString();
+  }
 }
 
 }  // namespace

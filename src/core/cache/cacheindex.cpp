@@ -151,6 +151,7 @@ TmyCache::TmyCache() {
 
 void TmyCache::StartJournal(const QByteArray& IndexOnDisk, const QByteArray& JournalOnDisk,
                             const TIndexRead& Read, const QString& Problem) {
+  DiskFingerprint = IndexFingerprint(IndexOnDisk);
   if (!Problem.isEmpty()) {
     // Nothing in it is removed: it may hold changes that some other index still lacks.
     const QString aside = CacheJournalFileName() + QStringLiteral(".unapplied-") +
@@ -163,7 +164,7 @@ void TmyCache::StartJournal(const QByteArray& IndexOnDisk, const QByteArray& Jou
     if (!moved) return;
   }
   if (Read.Applied == 0 && Read.Damaged == 0) {
-    Journal.Restart(IndexFingerprint(IndexOnDisk));
+    Journal.Restart(DiskFingerprint);
     return;
   }
   // Applied and mended lines are written at once; the journal then starts afresh.
@@ -177,7 +178,7 @@ void TmyCache::StartJournal(const QByteArray& IndexOnDisk, const QByteArray& Jou
   if (Read.Applied > 0)
     Journal.Continue(JournalOnDisk.lastIndexOf('\n') + 1);
   else
-    Journal.Restart(IndexFingerprint(IndexOnDisk));
+    Journal.Restart(DiskFingerprint);
 }
 
 TmyCache::~TmyCache() {
@@ -192,9 +193,14 @@ std::optional<QString> TmyCache::WriteBack() {
   WriteBackTimer.stop();
   const QByteArray bytes = IndexBytes(Index);
   const QByteArray fingerprint = IndexFingerprint(bytes);
+  // The file says this already (a run in which nothing changed): no synced write of it, and a journal
+  // that holds lines (the file has them all) begins afresh. One that cannot leaves the write to say why.
+  if (fingerprint == DiskFingerprint && (Journal.Fresh() || !Journal.Restart(fingerprint)))
+    return std::nullopt;
   // A kill after the rename and before the restart still finds where the new index begins.
   Journal.Append(JournalAnchor(fingerprint));
   if (std::optional<QString> refused = ReplaceFileBytes(CacheIndexFileName(), bytes)) return refused;
+  DiskFingerprint = fingerprint;
   Journal.Restart(fingerprint);
   return std::nullopt;
 }

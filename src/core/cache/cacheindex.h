@@ -90,6 +90,7 @@ class TmyCache {
   QHash<qint32, qsizetype> IdLines;    // id key -> its line
   QHash<QString, qsizetype> KeyLines;  // any other key, upper-cased -> its line
   TCacheJournal Journal;
+  QByteArray DiskFingerprint;  // of index.txt as it was read or last written
   QTimer WriteBackTimer;
   bool WriteBackFailed = false;  // told once until a write succeeds again
   bool ToldOutOfIDs = false;

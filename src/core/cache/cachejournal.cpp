@@ -22,6 +22,7 @@ void TCacheJournal::Close() {
   if (Fd >= 0) ::close(Fd);
   Fd = -1;
   Size = 0;
+  StartSize = -1;
 }
 
 std::optional<QString> TCacheJournal::Refused(const QString& Why) {
@@ -43,6 +44,7 @@ std::optional<QString> TCacheJournal::Restart(const QByteArray& IndexFingerprint
     ::unlink(name.constData());
     return refused;
   }
+  StartSize = Size;
   return std::nullopt;
 }
 

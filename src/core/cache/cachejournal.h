@@ -24,6 +24,8 @@ class TCacheJournal {
   // Appends whole lines, or nothing: a write the system cuts short is taken back. The reason names the
   // journal.
   std::optional<QString> Append(const QByteArray& Lines);
+  // Open and holding nothing but the start that Restart wrote.
+  bool Fresh() const { return Fd >= 0 && Size == StartSize; }
 
  private:
   std::optional<QString> Refused(const QString& Why);
@@ -31,5 +33,6 @@ class TCacheJournal {
 
   int Fd = -1;
   qint64 Size = 0;
-  QString Problem;  // why nothing can be appended, while Fd is closed
+  qint64 StartSize = -1;  // Size right after Restart; none after Continue
+  QString Problem;        // why nothing can be appended, while Fd is closed
 };

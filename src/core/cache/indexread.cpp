@@ -1,13 +1,26 @@
 #include "cache/indexread.h"
 
+#include <openssl/evp.h>
+
 #include <QCryptographicHash>
 #include <QHash>
 #include <limits>
+#include <stdexcept>
 #include <vector>
 
 #include "app/datetime.h"
 
 namespace {
+
+// Every stored copy is hashed once for its journal line: OpenSSL's SHA-1 runs on the processor's SHA
+// instructions, some times faster than Qt's own, and gives the same digest.
+QByteArray Sha1Hex(QByteArrayView Bytes) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  if (EVP_Digest(Bytes.data(), static_cast<size_t>(Bytes.size()), digest, &length, EVP_sha1(), nullptr) != 1)
+    throw std::runtime_error("SHA-1 is not available");
+  return QByteArray(reinterpret_cast<const char*>(digest), static_cast<qsizetype>(length)).toHex();
+}
 
 const QString LastIDKey = QStringLiteral("LastID");
 constexpr QByteArrayView AnchorMark = "Extends=";
@@ -193,11 +206,12 @@ QByteArray IndexBytes(const QStringList& Lines) {
 }
 
 QByteArray IndexFingerprint(QByteArrayView IndexBytes) {
+  // Qt's own SHA-1 here: a run that stores no copy hashes only the index, and is spared OpenSSL's set-up.
   return QCryptographicHash::hash(IndexBytes, QCryptographicHash::Sha1).toHex();
 }
 
 QByteArray CopyFingerprint(QByteArrayView Copy) {
-  return QCryptographicHash::hash(Copy, QCryptographicHash::Sha1).toHex();
+  return Sha1Hex(Copy);
 }
 
 QByteArray JournalAnchor(QByteArrayView IndexFingerprint) {

@@ -9,6 +9,10 @@
 #include <QSet>
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
+#include <iterator>
+#include <mutex>
+#include <thread>
 #include <utility>
 
 #include "app/messages.h"
@@ -22,16 +26,34 @@ namespace {
 
 const QString TimeFormat = QStringLiteral("yyyyMMddHHmmsszzz");
 
+// The change time of a kept name, as TimeFormat writes it: the time's own fields, read digit by digit.
+// Read as a local time through the locale's parser it cost a look at the system's zone file several
+// times over for every page at start, and a time that local time skips would not read at all.
+std::optional<QDateTime> ParseKeptTime(QStringView Digits) {
+  constexpr int Widths[] = {4, 2, 2, 2, 2, 2, 3};  // year, month, day, hours, minutes, seconds, ms
+  if (Digits.size() != 17) return std::nullopt;
+  int fields[std::size(Widths)] = {};
+  qsizetype at = 0;
+  for (size_t f = 0; f < std::size(Widths); ++f)
+    for (int k = 0; k < Widths[f]; ++k, ++at) {
+      if (!Digits[at].isDigit()) return std::nullopt;
+      fields[f] = fields[f] * 10 + Digits[at].digitValue();
+    }
+  const QDate date(fields[0], fields[1], fields[2]);
+  const QTime time(fields[3], fields[4], fields[5], fields[6]);
+  if (!date.isValid() || !time.isValid()) return std::nullopt;
+  return QDateTime(date, time, Qt::UTC);
+}
+
 // The parts of a kept name after "<CacheID>_"; none for a name that is not ours.
 std::optional<TKeptCopy> ParseKeptName(const QString& Name, qsizetype PrefixLength) {
   const QStringList parts = Name.mid(PrefixLength).chopped(5).split(QLatin1Char('_'));
   if (parts.size() != 2) return std::nullopt;
-  QDateTime changed = QDateTime::fromString(parts[0], TimeFormat);
-  changed.setTimeSpec(Qt::UTC);
+  const std::optional<QDateTime> changed = ParseKeptTime(parts[0]);
   bool sized = false;
   const qint64 size = parts[1].toLongLong(&sized);
-  if (!changed.isValid() || !sized || size < 0) return std::nullopt;
-  return TKeptCopy{QDateTimeToDateTime(changed), size, CacheDir + QLatin1Char('/') + Name};
+  if (!changed || !sized || size < 0) return std::nullopt;
+  return TKeptCopy{QDateTimeToDateTime(*changed), size, CacheDir + QLatin1Char('/') + Name};
 }
 
 bool Older(const TKeptCopy& A, const TKeptCopy& B) {
@@ -83,6 +105,72 @@ bool Rename(const QString& From, const QString& To) {
 
 void Forget(std::vector<TKeptCopy>& Copies, const QString& FileName) {
   std::erase_if(Copies, [&](const TKeptCopy& Copy) { return Copy.FileName == FileName; });
+}
+
+// The files of a page's oldest earlier copies past Keep, taken out of the registry to be removed.
+std::vector<QByteArray> TakeOldestCopies(qint32 CacheID, int Keep) {
+  TRegistry& registry = Registry();
+  const auto found = registry.Copies.find(CacheID);
+  if (found == registry.Copies.end()) return {};
+  std::vector<TKeptCopy>& copies = *found;
+  const size_t surplus = copies.size() - std::min(copies.size(), static_cast<size_t>(std::max(Keep, 0)));
+  std::vector<QByteArray> names;
+  for (size_t k = 0; k < surplus; ++k) names.push_back(QFile::encodeName(copies[k].FileName));
+  copies.erase(copies.begin(), copies.begin() + static_cast<qsizetype>(surplus));
+  if (copies.empty()) registry.Copies.erase(found);
+  return names;
+}
+
+// Removes files on a thread of its own while the program goes on. Removing a copy written long ago costs
+// the file system a tenth of a millisecond and more, which a batch run of many changed pages would
+// otherwise wait for at its end. Only names cross to the thread; the registry stays with the caller's.
+class TDropThread {
+ public:
+  ~TDropThread() { Finish(); }
+  void Remove(std::vector<QByteArray> Names) {
+    {
+      const std::lock_guard lock(Mutex);
+      Waiting.insert(Waiting.end(), std::make_move_iterator(Names.begin()),
+                     std::make_move_iterator(Names.end()));
+    }
+    if (!Worker.joinable()) Worker = std::thread([this] { Run(); });
+    Woken.notify_one();
+  }
+  // Returns once every file handed over is gone.
+  void Finish() {
+    if (!Worker.joinable()) return;
+    {
+      const std::lock_guard lock(Mutex);
+      Ending = true;
+    }
+    Woken.notify_one();
+    Worker.join();
+    Ending = false;
+  }
+
+ private:
+  void Run() {
+    std::unique_lock lock(Mutex);
+    for (;;) {
+      Woken.wait(lock, [this] { return Ending || !Waiting.empty(); });
+      if (Waiting.empty()) return;
+      const std::vector<QByteArray> names = std::exchange(Waiting, {});
+      lock.unlock();
+      for (const QByteArray& name : names) ::unlink(name.constData());
+      lock.lock();
+    }
+  }
+
+  std::mutex Mutex;
+  std::condition_variable Woken;
+  std::vector<QByteArray> Waiting;
+  bool Ending = false;
+  std::thread Worker;
+};
+
+TDropThread& Dropper() {
+  static TDropThread dropper;
+  return dropper;
 }
 
 }  // namespace
@@ -143,20 +231,20 @@ void RestoreInterruptedCopies() {
 }
 
 void DropOldestCopies(qint32 CacheID, int Keep) {
-  TRegistry& registry = Registry();
-  const auto found = registry.Copies.find(CacheID);
-  if (found == registry.Copies.end()) return;
-  std::vector<TKeptCopy>& copies = *found;
-  const size_t surplus = copies.size() - std::min(copies.size(), static_cast<size_t>(std::max(Keep, 0)));
-  for (size_t k = 0; k < surplus; ++k) ::unlink(QFile::encodeName(copies[k].FileName).constData());
-  copies.erase(copies.begin(), copies.begin() + static_cast<qsizetype>(surplus));
-  if (copies.empty()) registry.Copies.erase(found);
+  for (const QByteArray& name : TakeOldestCopies(CacheID, Keep)) ::unlink(name.constData());
+}
+
+void DropSurplusCopiesSoon(qint32 CacheID) {
+  if (CacheDir.isEmpty()) return;
+  if (std::vector<QByteArray> names = TakeOldestCopies(CacheID, Settings.KeepCopies - 1); !names.empty())
+    Dropper().Remove(std::move(names));
 }
 
 void DropSurplusCopies() {
   if (CacheDir.isEmpty()) return;
   TRegistry& registry = Registry();
   for (const qint32 id : std::exchange(registry.ToDrop, {})) DropOldestCopies(id, Settings.KeepCopies - 1);
+  Dropper().Finish();
 }
 
 void DropKeptCopies(qint32 CacheID) {

@@ -36,6 +36,10 @@ void DropOldestCopies(qint32 CacheID, int Keep);
 // Drops what every page kept since the last drop holds past the KeepCopies setting, and at the first
 // drop of a run what an earlier run left: off the path of the retrievals, which only rename.
 void DropSurplusCopies();
+// The same for one page whose retrieval has ended, its files removed on a thread of their own while the
+// program goes on (a batch run does not wait for them at its end); DropSurplusCopies waits until they are
+// gone.
+void DropSurplusCopiesSoon(qint32 CacheID);
 // Every earlier copy of a page whose item was deleted or now watches another path, and its record of
 // changes and its text form with them.
 void DropKeptCopies(qint32 CacheID);

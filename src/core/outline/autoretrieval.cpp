@@ -156,6 +156,8 @@ void TAutoRetrieval::RetrievalEnded(TmyOutlineItem* Item) {
     Item->Data = QByteArray();
     Item->DataForm.reset();
     Item->CacheLoaded = false;
+    // The idle pass drops only while nothing is retrieving, which in a batch run comes at its end alone.
+    DropSurplusCopiesSoon(Item->CacheID);
   }
   PassNotices();
 }

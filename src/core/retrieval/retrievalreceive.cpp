@@ -18,9 +18,11 @@ constexpr qint32 BufferGrowth = 18000;
 constexpr qint32 SteadyGrowthFrom = 100000;
 // Room always left free before a read, so no read can reach past the buffer.
 constexpr qint32 BufferMargin = 210;
-constexpr qint64 ReadSize = 200;
+// What waits is taken in reads of up to 16 KB, so a page costs a few turns of the handler rather than one
+// per 200 bytes.
+constexpr qint64 ReadSize = 16384;
 
-// Built in one piece: this caption is set for every 200 bytes received.
+// Built in one piece: this caption is set for every read.
 QString ReceivedCaption(qint32 Bytes, const QString& Host) {
   char digits[12];
   const char* end = std::to_chars(digits, digits + sizeof digits, Bytes).ptr;
@@ -61,8 +63,10 @@ void TRetrieval::SockRead() {
   if (!Guarded(
           QString(),
           [&] {
+            // Never more than one byte past the largest response taken, which tells it is too large.
             count = Socket->Receive(ReadBuffer.data() + Item->BytesRead,
-                                    std::min<qint64>(ReadSize, ReadBufferSize - Item->BytesRead));
+                                    std::min({ReadSize, qint64{ReadBufferSize} - Item->BytesRead,
+                                              qint64{LargestResponse()} + 1 - Item->BytesRead}));
           },
           [&] {
             ShowRetrievalStatus("Receive ERROR " + QString::number(Socket->LastError()) + "...", Item);

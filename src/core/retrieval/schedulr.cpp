@@ -18,10 +18,6 @@ namespace {
 
 constexpr int32_t IdlePassSpacing = 100;  // milliseconds between two per-line passes
 
-QString HostOf(const TmyOutlineItem* Item) {
-  return ParseAddress(Item->Path).Host.toLower();
-}
-
 }  // namespace
 
 TmyScheduler::TmyScheduler(TItemOwner* AOwner, TRenderer* SharedRenderer)
@@ -118,6 +114,7 @@ int TmyScheduler::GrabSlot(TmyOutlineItem* Item) {
     if (SlotInUse[n]) continue;
     SlotInUse[n] = true;
     SlotItem[n] = Item;
+    SlotHost[n] = HostOf(Item);
     NoteProgress();
     return n;
   }
@@ -129,6 +126,7 @@ void TmyScheduler::ReturnSlot(int Slot) {
   if (Slot < 0 || Slot >= PoolSize) return;
   SlotInUse[Slot] = false;
   SlotItem[Slot] = nullptr;
+  SlotHost[Slot].clear();
   NoteProgress();
 }
 
@@ -154,10 +152,13 @@ void TmyScheduler::Forget(const TmyOutlineItem* Item) {
                static_cast<TmyOutlineItem*>(nullptr));
   RemoveUntilChanged(Item);
   ToldClockSetBack.erase(Item);
+  KnownHosts.remove(Item);
 }
 
 void TmyScheduler::Wake() {
-  if (!InIdle) Timer.start(0);
+  // A call already due at once stays due: restarting its timer for every item a retrieve all queues
+  // would register a timer anew per page.
+  if (!InIdle && !(Timer.isActive() && Timer.interval() == 0)) Timer.start(0);
 }
 
 void TmyScheduler::Idle() {
@@ -221,10 +222,19 @@ std::deque<TmyOutlineItem*>::iterator TmyScheduler::NextToStart() {
   });
 }
 
+QString TmyScheduler::HostOf(const TmyOutlineItem* Item) {
+  TKnownHost& known = KnownHosts[Item];
+  if (known.Host.isNull() || known.Path != Item->Path) {
+    known.Path = Item->Path;
+    known.Host = ParseAddress(Item->Path).Host.toLower();
+  }
+  return known.Host;
+}
+
 int TmyScheduler::RunningTo(const QString& Host) const {
   int running = 0;
   for (int n = 0; n < PoolSize; ++n)
-    if (SlotInUse[n] && SlotItem[n] && HostOf(SlotItem[n]) == Host) ++running;
+    if (SlotInUse[n] && SlotItem[n] && SlotHost[n] == Host) ++running;
   return running;
 }
 

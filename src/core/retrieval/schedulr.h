@@ -7,6 +7,7 @@
 // host is full lets the items behind it for other hosts go first. A page rendered by the browser takes a
 // slot of the pool without its socket, and a tab of the one renderer: a rendering item that finds every
 // tab taken lets the items behind it go first in the same way.
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -73,6 +74,9 @@ class TmyScheduler : public QObject {
   // The first queued item that may start now, or Queue.end().
   std::deque<TmyOutlineItem*>::iterator NextToStart();
   bool MayStartNow() { return NextToStart() != Queue.end(); }
+  // The host of the item's address, parsed again only when the address has changed: a queue whose
+  // first items wait for a full host is walked at every idle call.
+  QString HostOf(const TmyOutlineItem* Item);
   int RunningTo(const QString& Host) const;
   void ScheduleNext();
   // Batch mode ends even when a server accepts and never answers and no time-out is set: once nothing
@@ -87,6 +91,14 @@ class TmyScheduler : public QObject {
   std::array<std::unique_ptr<TClientSocket>, PoolSize> Sockets;
   std::array<bool, PoolSize> SlotInUse{};
   std::array<TmyOutlineItem*, PoolSize> SlotItem{};  // the item each lent slot serves
+  // The host each lent slot retrieves from, taken when it was lent: the queue is weighed against them
+  // at every idle call, which must not parse the running items' addresses again each time.
+  std::array<QString, PoolSize> SlotHost;
+  struct TKnownHost {
+    QString Path;
+    QString Host;
+  };
+  QHash<const TmyOutlineItem*, TKnownHost> KnownHosts;
   bool SocketsPending = true;
   std::deque<TmyOutlineItem*> UntilChanged;
   std::unordered_set<const TmyOutlineItem*> ToldClockSetBack;

@@ -23,7 +23,7 @@ void TClientSocket::PostRead() {
 void TClientSocket::Deliver() {
   DeliveryPosted = false;
   // Events already due go out in one turn of the event loop, one after the other, so a page does not
-  // cost a turn per 200 bytes; the bound keeps the other sockets and the window served meanwhile.
+  // cost a turn per read; the bound keeps the other sockets and the window served meanwhile.
   for (int delivered = 0; delivered < EventsPerTurn && !InHandler && !Pending.empty(); ++delivered) {
     const TPending event = Pending.front();
     Pending.pop_front();

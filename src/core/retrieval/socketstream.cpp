@@ -11,7 +11,7 @@
 
 namespace {
 
-// Our own reads are 200 bytes at a time; a bounded read-ahead (larger than the old page limit)
+// Our own reads take at most 16 KB at a time; a bounded read-ahead (larger than the old page limit)
 // keeps a server that never stops sending from filling memory: the rest waits in the system and TCP
 // holds the sender back.
 constexpr qsizetype ReadAhead = 65536;

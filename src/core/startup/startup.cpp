@@ -130,6 +130,15 @@ void EndForSignal(TOutlineOwner& Owner) {
   Owner.Status.ReallyClose();
 }
 
+void CloseOutline(TOutlineOwner& Owner) {
+  Owner.Retrieval.PassNotices(true);
+  Owner.Retrieval.StopRequested = true;
+  Guarded("Error dropping earlier copies in \"ReallyClose\".", [] { DropSurplusCopies(); });
+  Guarded("Error destroying cache in \"ReallyClose\".", [&] { delete Cache; });
+  Cache = nullptr;
+  Guarded("Error destroying scheduler in \"ReallyClose\".", [&] { Owner.Retrieval.DestroyScheduler(); });
+}
+
 void ShowFirstRunMessage() {
   ReportMessage(FirstRunMessage());
   MarkSetUp();

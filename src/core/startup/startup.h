@@ -8,8 +8,9 @@
 class TOutlineDocument;
 class TOutlineOwner;
 
-// The main window as start-up knows it: the window itself, kept until the event loop ends; the parts it
-// holds, which a signal's end saves and closes; and how it comes to the front when a second start asks.
+// The main window as start-up knows it (or, in a batch run nobody sees, the outline's parts alone): the
+// window itself, kept until the event loop ends; the parts it holds, which a signal's end saves and
+// closes; and how it comes to the front when a second start asks.
 struct TMainWindow {
   std::unique_ptr<QObject> Window;
   TOutlineOwner* Owner = nullptr;
@@ -40,6 +41,10 @@ class TInstanceLock {
 // Ends the program for a signal: no question; an outline with unsaved changes goes to the recovery
 // file, then the closing steps write the cache index and the settings.
 void EndForSignal(TOutlineOwner& Owner);
+
+// The closing for good that a window and a batch run without one share: the summary and the notices,
+// the surplus kept copies, the cache index written back, every retrieval stopped with the scheduler.
+void CloseOutline(TOutlineOwner& Owner);
 
 // Reads the settings and tells the user what they call for: the latest changes of a new release, the
 // first-run welcome, a damaged stamp, and the question for the browser while the settings know none.

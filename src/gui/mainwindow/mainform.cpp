@@ -18,7 +18,6 @@
 #include "app/messages.h"
 #include "app/settings.h"
 #include "cache/cacheindex.h"
-#include "cache/keptcopies.h"
 #include "documents/recovery.h"
 #include "mainwindow/captionpanel.h"
 #include "mainwindow/outlinecontrol.h"
@@ -221,13 +220,8 @@ void TForm1::CommitSessionData(QSessionManager& Manager) {
 void TForm1::ReallyClose() {
   if (ClosedForGood) return;
   Guarded("Error while executing \"ReallyClose\".", [&] {
-    Owner.Retrieval.PassNotices(true);
+    CloseOutline(Owner);
     SaveWindowSizePos();
-    Owner.Retrieval.StopRequested = true;
-    Guarded("Error dropping earlier copies in \"ReallyClose\".", [] { DropSurplusCopies(); });
-    Guarded("Error destroying cache in \"ReallyClose\".", [&] { delete Cache; });
-    Cache = nullptr;
-    Guarded("Error destroying scheduler in \"ReallyClose\".", [&] { Owner.Retrieval.DestroyScheduler(); });
   });
   ClosedForGood = true;
   if (!InCloseEvent) close();

@@ -1,11 +1,14 @@
 #include "cache/cacheindex.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QDir>
+#include <QFile>
 
 #include "app/datetime.h"
 #include "app/settings.h"
+#include "cache/cachejournal.h"
 #include "model/kestitem.h"
 #include "sizelimit_fixture.h"
 #include "testsupport.h"
@@ -155,6 +158,8 @@ TEST(CacheIndexWriteBack, AFullDiskKeepsTheOldIndexAndIsToldOnceUntilAWriteSucce
   TTestHome home;
   auto item = PageItem("http://a/", "A");
   const auto failingWrite = [&] {
+    // Something new each time: an index the file already holds is not written at all.
+    item->Title += QLatin1Char('!');
     Cache->UpdateCacheIndexItem(item.get());
     TFileSizeLimit full(0);
     Cache->TimedWriteBack();
@@ -211,4 +216,26 @@ TEST(CacheIndex, ADamagedIndexIsNamedInTheFailure) {
     EXPECT_EQ(home.Dialogs().Texts("message"),
               QStringList{"The cache index " + CacheIndexFileName() + " cannot be read: " + c.Said + "."});
   }
+}
+
+TEST(CacheIndexWriteBack, AnIndexTheFileHoldsIsNotWrittenAgainAndItsJournalBeginsAfresh) {
+  TTestHome home;
+  auto item = PageItem("http://a/", "A");
+  Cache->UpdateCacheIndexItem(item.get());
+  Cache->TimedWriteBack();
+  const auto inode = [] {
+    struct stat status {};
+    ::stat(QFile::encodeName(CacheIndexFileName()).constData(), &status);
+    return status.st_ino;
+  };
+  const ino_t written = inode();
+  const QByteArray freshJournal = ReadFileBytes(CacheJournalFileName());
+  // The same line again, as a retrieval that found nothing new may note it.
+  Cache->UpdateCacheIndexItem(item.get());
+  ASSERT_NE(ReadFileBytes(CacheJournalFileName()), freshJournal);
+  delete Cache;
+  Cache = nullptr;
+  EXPECT_EQ(inode(), written) << "written again";
+  EXPECT_EQ(ReadFileBytes(CacheJournalFileName()), freshJournal);
+  EXPECT_TRUE(IndexText().contains("http://a/|A\r\n"));
 }

@@ -226,3 +226,16 @@ TEST(IndexLines, ADamagedLineIsToldOnceAtStartAndItsPageKeepsItsId) {
 }
 
 }  // namespace
+
+TEST(IndexJournal, FingerprintsAreTheSha1OfTheBytesSoAnyVersionReadsAnothersJournal) {
+  const struct {
+    QByteArray Bytes;
+    const char* Hex;
+  } cases[] = {{"", "da39a3ee5e6b4b0d3255bfef95601890afd80709"},
+               {"abc", "a9993e364706816aba3e25717850c26c9cd0d89d"},
+               {QByteArray(100000, 'a'), "c4d4b30851182fc4eb8675494d42fd7f17e29c93"}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(CopyFingerprint(c.Bytes), c.Hex) << c.Bytes.size();
+    EXPECT_EQ(IndexFingerprint(c.Bytes), c.Hex) << c.Bytes.size();
+  }
+}

@@ -127,6 +127,21 @@ TEST(KeptCopies, WhatIsKeptPastKeepCopiesGoesAtTheNextDropOnly) {
   }
 }
 
+TEST(KeptCopies, APageDroppedSoonLosesItsOldestFilesByTheNextDropAndKeepsTheNewest) {
+  TTestHome home;
+  Settings.KeepCopies = 2;
+  Keep("monday", Monday);
+  Keep("tuesday", Tuesday);
+  Keep("wednesday", Wednesday);
+  DropSurplusCopiesSoon(Id);
+  DropSurplusCopies();
+  EXPECT_FALSE(QFile::exists(KeptCopyName(Id, Monday, 6)));
+  EXPECT_FALSE(QFile::exists(KeptCopyName(Id, Tuesday, 7)));
+  EXPECT_TRUE(QFile::exists(KeptCopyName(Id, Wednesday, 9)));
+  ASSERT_EQ(KeptCopies(Id).size(), 1u);
+  EXPECT_EQ(KeptCopies(Id)[0].Changed, Wednesday);
+}
+
 TEST(KeptCopies, AFailedWriteLeavesTheCopiesAsTheyWere) {
   TTestHome home;
   Settings.KeepCopies = 2;
@@ -186,6 +201,22 @@ TEST(KeptCopies, CopiesKeptByAnEarlierRunAreFoundAndKeptInOrder) {
   EXPECT_EQ(ReadKeptCopy(kept[0]).Data, "wednesday");
   EXPECT_FALSE(QFile::exists(KeptCopyName(Id, Monday, 6)));
   EXPECT_EQ(KeptCopies(Id + 1).size(), 1u);
+}
+
+TEST(KeptCopies, AKeptNameGivesBackItsTimeToTheMillisecondAndNamesNotOursAreLeftAlone) {
+  TTestHome home;
+  Settings.KeepCopies = 9;
+  const TDateTime exact = Monday + (3 * 3600 + 4 * 60 + 5.678) / 86400.0;
+  WriteFileBytes(KeptCopyName(Id, exact, 4), "copy");
+  const QString prefix = CacheDir + "/" + QString::number(Id);
+  for (const char* other :
+       {"_2023030103040567_4.kept", "_20231301030405678_4.kept", "_2023030103040567x_4.kept",
+        "_20230301250405678_4.kept", "_20230301030405678_-4.kept", "_20230301030405678.kept"})
+    WriteFileBytes(prefix + other, "not ours");
+  const std::vector<TKeptCopy> kept = KeptCopies(Id);
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(DateTimeToQDateTime(kept[0].Changed), DateTimeToQDateTime(exact));
+  EXPECT_EQ(kept[0].Size, 4);
 }
 
 TEST_F(KeptCopiesOfRetrievals, KeepCopiesHoldsThatManyCopiesWithTheirChangeTimes) {

@@ -166,7 +166,7 @@ TEST_F(RetrievalTest, HostileServersEndWithTheirResultCode) {
       EXPECT_TRUE(item->Changed);
       EXPECT_EQ(item->ChangePos, 17);
     }
-    EXPECT_LE(item->BytesRead, LargestResponse() + 200);
+    EXPECT_LE(item->BytesRead, LargestResponse() + 1);
     EXPECT_TRUE(Home.Dialogs().Shown.empty());
     if (c.Script == TServerScript::Endless) {
       EXPECT_LT(server.EndlessSent, 4 * 1024 * 1024);
@@ -200,7 +200,7 @@ TEST_F(RetrievalTest, PagesUpToTheLimitInForceAreStoredAndLargerOnesSayWhy) {
       continue;
     }
     EXPECT_TRUE(item->Data.isEmpty());
-    EXPECT_LE(item->BytesRead, c.Limit + 200);
+    EXPECT_LE(item->BytesRead, c.Limit + 1);
     // A retrieval nobody watches over puts the warning into the caption, never into a box.
     EXPECT_TRUE(Home.Dialogs().Shown.empty());
     EXPECT_TRUE(Owner.Captions.contains(

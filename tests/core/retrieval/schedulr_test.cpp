@@ -98,6 +98,22 @@ TEST_F(RetrievalTest, TwoPortsOfOneHostShareItsSlots) {
   Owner.Retrieval.StopAll();
 }
 
+TEST_F(RetrievalTest, AQueuedItemWhoseAddressChangedIsWeighedByItsNewHost) {
+  Settings.MaxPerHost = 1;
+  TScriptedServer first(TServerScript::NeverAnswer);
+  TScriptedServer second(TServerScript::NeverAnswer);
+  TmyOutlineItem* running = AddItem(first.Url("/running"));
+  TmyOutlineItem* moved = AddItem(first.Url("/moved"));
+  for (TmyOutlineItem* item : {running, moved}) Owner.Retrieval.Scheduler->AddToQueue(item);
+  // By now the scheduler has found the first host full for the item behind.
+  ASSERT_TRUE(WaitFor([&] { return first.Requests.size() == 1; }));
+  EXPECT_TRUE(Owner.Retrieval.Scheduler->IsQueued(moved));
+  moved->Path = "http://localhost:" + QString::number(second.Port()) + "/moved";
+  Owner.Retrieval.Scheduler->Wake();
+  EXPECT_TRUE(WaitFor([&] { return second.Requests.size() == 1; }));
+  Owner.Retrieval.StopAll();
+}
+
 TEST_F(RetrievalTest, QueuedItemsWaitWhileAMessageIsOpen) {
   TScriptedServer server(TServerScript::Answer, HttpResponse("x"));
   TmyOutlineItem* item = AddItem(server.Url());
