@@ -3,6 +3,8 @@
 #include <dlfcn.h>
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <cstdio>
 
 #include "app/outcome.h"
@@ -26,9 +28,19 @@ void BatchMessageHandler(QtMsgType Type, const QMessageLogContext& Context, cons
     std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(Type, Context, Text)));
 }
 
+// The window's module by its full name: beside the program in the build, in the library folder where it
+// is installed. (The sanitizers' dlopen searches no path of the program's, so no bare name is looked up.)
+QString WindowModulePath() {
+  const QString folder =
+      QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath()).absolutePath();
+  const QString beside = folder + '/' + WindowModuleName;
+  if (QFileInfo::exists(beside)) return beside;
+  return folder + QStringLiteral("/" PAGEMOLE_LIBDIR_FROM_BINDIR "/") + WindowModuleName;
+}
+
 int RunWithWindow(int argc, char* argv[]) {
   // Never unloaded: the window's objects and Qt's own clean-up run until the process ends.
-  void* module = ::dlopen(WindowModuleName, RTLD_NOW | RTLD_LOCAL);
+  void* module = ::dlopen(QFile::encodeName(WindowModulePath()).constData(), RTLD_NOW | RTLD_LOCAL);
   using TWindowMain = int (*)(int, char*[]);
   const auto windowMain = module ? reinterpret_cast<TWindowMain>(::dlsym(module, WindowMainSymbol)) : nullptr;
   if (!windowMain) {

@@ -2,7 +2,7 @@
 // The window's part of the program, in a module of its own: only a run with a window loads it, and with
 // it the widget, font and screen libraries.
 
-// The module's file, found beside the program's core library.
+// The module's file name, beside the program in the build and in the library folder once installed.
 inline constexpr const char* WindowModuleName = "pagemole_window.so";
 inline constexpr const char* WindowMainSymbol = "PagemoleWindowMain";
 
