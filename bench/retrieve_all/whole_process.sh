@@ -60,9 +60,13 @@ report() {
   m=$(printf '%s\n' "${m_ours[@]}" | median)
   b=$(printf '%s\n' "${t_curl[@]}" | median)
   c=$(printf '%s\n' "${t_uw[@]}" | median)
-  printf 'N=%s %-10s ours %6.3f s  curl %6.3f s  urlwatch %7.3f s  ours/curl %5.2f  ours/urlwatch %5.3f  ours peak %6.1f MB\n' \
-    "$n" "$name" "$a" "$b" "$c" "$(awk -v a="$a" -v b="$b" 'BEGIN {print a / b}')" \
-    "$(awk -v a="$a" -v c="$c" 'BEGIN {print (c > 0 ? a / c : 0)}')" "$m"
+  printf 'N=%s %-10s ours %6.3f s  curl %6.3f s  ours/curl %5.2f' \
+    "$n" "$name" "$a" "$b" "$(awk -v a="$a" -v b="$b" 'BEGIN {print a / b}')"
+  # Without urlwatch its column would only time the shell's return.
+  if [ "$with_urlwatch" = 1 ]; then
+    printf '  urlwatch %7.3f s  ours/urlwatch %5.3f' "$c" "$(awk -v a="$a" -v c="$c" 'BEGIN {print a / c}')"
+  fi
+  printf '  ours peak %6.1f MB\n' "$m"
 }
 
 for case in first unchanged changed; do
