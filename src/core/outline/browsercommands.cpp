@@ -19,3 +19,10 @@ void TOutlineCommands::SendPopupItemToBrowser() {
   if (PopupItemIndex <= 0 || PopupItemIndex > Outline1.ItemCount()) return;
   if (TmyOutlineItem* item = Outline1.Data(PopupItemIndex)) emit SendToBrowserRequested(item);
 }
+
+QString TOutlineCommands::SelectedPageAddress() const {
+  const int selected = Outline1.SelectedItem();
+  const TmyOutlineItem* item =
+      selected > 0 && selected <= Outline1.ItemCount() ? Outline1.Data(selected) : nullptr;
+  return item && !item->IsFolder ? item->Path : QString();
+}

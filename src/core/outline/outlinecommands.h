@@ -73,6 +73,8 @@ class TOutlineCommands : public QObject {
   // The selected line into the browser; a folder goes too, with its empty path.
   void SendSelectedToBrowser();
   void SendPopupItemToBrowser();
+  // The selected page's address for the log-in window; empty for a folder or no selection.
+  QString SelectedPageAddress() const;
 
  signals:
   void EditRequested(TmyOutlineItem* Item);

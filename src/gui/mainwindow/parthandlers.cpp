@@ -142,13 +142,9 @@ void TForm1::PopupSendToBrowser1Click() {
 void TForm1::LogInForRendering1Click() {
   TmyScheduler* scheduler = Owner.Retrieval.Scheduler.get();
   if (!scheduler) return;
-  // The selected page's address; a folder or no selection opens a blank page.
-  const TOutlineTree& outline = Owner.Document.Outline1;
-  const int selected = outline.SelectedItem();
-  const TmyOutlineItem* item =
-      selected > 0 && selected <= outline.ItemCount() ? outline.Data(selected) : nullptr;
+  // A folder or no selection opens a blank page.
   TRenderer& renderer = scheduler->Renderer();
-  if (!renderer.LogIn(item && !item->IsFolder ? item->Path : QString())) return;
+  if (!renderer.LogIn(Owner.Commands.SelectedPageAddress())) return;
   Owner.Status.SetCaption(" " + LogInCaption);
   connect(&renderer, &TRenderer::LogInClosed, this, &TForm1::LogInWindowClosed, Qt::UniqueConnection);
 }
