@@ -83,6 +83,20 @@ void WriteBytes(QIODevice& Device, const QByteArray& Bytes) {
   }
 }
 
+qsizetype WriteToFd(int Fd, const QByteArray& Bytes) {
+  qsizetype done = 0;
+  while (done < Bytes.size()) {
+    const ssize_t written = ::write(Fd, Bytes.constData() + done, static_cast<size_t>(Bytes.size() - done));
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) {
+      if (written == 0) errno = ENOSPC;
+      break;
+    }
+    done += written;
+  }
+  return done;
+}
+
 // Puts the complete temporary file in FileName's place.
 std::optional<QString> PlaceTemporary(TTemporary& Temporary, const QString& FileName, TDurability Durability,
                                       const TBeforeRename& BeforeRename) {
@@ -123,13 +137,7 @@ std::optional<QString> PlaceFileBytes(const QString& FileName, const QByteArray&
                                       const TBeforeRename& BeforeRename) {
   TTemporary temporary(FileName);
   if (temporary.Fd < 0) return SystemReason(temporary.Error);
-  for (qsizetype done = 0; done < Bytes.size();) {
-    const ssize_t written =
-        ::write(temporary.Fd, Bytes.constData() + done, static_cast<size_t>(Bytes.size() - done));
-    if (written < 0 && errno == EINTR) continue;
-    if (written < 0) return SystemReason(errno);
-    done += written;
-  }
+  if (WriteToFd(temporary.Fd, Bytes) < Bytes.size()) return SystemReason(errno);
   return PlaceTemporary(temporary, FileName, TDurability::Unsynced, BeforeRename);
 }
 

@@ -20,6 +20,9 @@ QString SystemReason(int Error);
 
 // Writes all of Bytes or throws TWriteFailure.
 void WriteBytes(QIODevice& Device, const QByteArray& Bytes);
+// Writes all of Bytes to the open file Fd, again after an interrupted call; returns how many were
+// written. Short of all of them, errno says why (ENOSPC for a write that took nothing).
+qsizetype WriteToFd(int Fd, const QByteArray& Bytes);
 
 enum class TDurability {
   // Flushed to the disk, and the rename with it, before the call returns: a power cut keeps the old

@@ -59,17 +59,11 @@ std::optional<QString> TCacheJournal::Continue(qint64 Kept) {
 std::optional<QString> TCacheJournal::Append(const QByteArray& Lines) {
   if (Fd < 0)
     return Problem.isEmpty() ? "the cache index journal " + CacheJournalFileName() + " is not open" : Problem;
-  qsizetype done = 0;
-  while (done < Lines.size()) {
-    const ssize_t written = ::write(Fd, Lines.constData() + done, static_cast<size_t>(Lines.size() - done));
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) {
-      // A full disk takes part of a write and refuses the rest; no cut line may stay before the next.
-      const QString why = written < 0 ? SystemReason(errno) : SystemReason(ENOSPC);
-      if (::ftruncate(Fd, Size) != 0) return Refused(why);
-      return "the cache index journal " + CacheJournalFileName() + " cannot be written: " + why;
-    }
-    done += written;
+  if (WriteToFd(Fd, Lines) < Lines.size()) {
+    // A full disk takes part of a write and refuses the rest; no cut line may stay before the next.
+    const QString why = SystemReason(errno);
+    if (::ftruncate(Fd, Size) != 0) return Refused(why);
+    return "the cache index journal " + CacheJournalFileName() + " cannot be written: " + why;
   }
   Size += Lines.size();
   return std::nullopt;

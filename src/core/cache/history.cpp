@@ -291,13 +291,7 @@ void Append(THistoryFile& File, const QByteArray& Line) {
   const QByteArray bytes = (File.EndsCut ? QByteArray("\n") : QByteArray()) + Line + '\n';
   const int fd = ::open(QFile::encodeName(HistoryFileName()).constData(),
                         O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-  qsizetype done = 0;
-  while (fd >= 0 && done < bytes.size()) {
-    const ssize_t wrote = ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
-    if (wrote < 0 && errno == EINTR) continue;
-    if (wrote <= 0) break;
-    done += wrote;
-  }
+  const qsizetype done = fd >= 0 ? WriteToFd(fd, bytes) : 0;
   const int error = errno;
   // A part of the line would be a damaged line: the file goes back to what it was.
   const bool whole = done == bytes.size() || (fd >= 0 && (done == 0 || ::ftruncate(fd, File.Bytes) == 0));

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <cerrno>
 
+#include "app/replacefile.h"
 #include "app/settings.h"
 #include "cache/cachefile.h"
 
@@ -20,16 +21,6 @@ qint64 LargestTextForm() {
 
 QByteArray NativeName(qint32 CacheID) {
   return QFile::encodeName(TextFormFileName(CacheID));
-}
-
-bool WriteAll(int Fd, const QByteArray& Bytes) {
-  for (qsizetype done = 0; done < Bytes.size();) {
-    const ssize_t wrote = ::write(Fd, Bytes.constData() + done, static_cast<size_t>(Bytes.size() - done));
-    if (wrote < 0 && errno == EINTR) continue;
-    if (wrote <= 0) return false;
-    done += wrote;
-  }
-  return true;
 }
 
 }  // namespace
@@ -64,7 +55,7 @@ void WriteTextFormFile(qint32 CacheID, const QByteArray& Bytes) {
   const QByteArray name = NativeName(CacheID);
   const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
   if (fd < 0) return;
-  const bool written = WriteAll(fd, Bytes) && ::ftruncate(fd, Bytes.size()) == 0;
+  const bool written = WriteToFd(fd, Bytes) == Bytes.size() && ::ftruncate(fd, Bytes.size()) == 0;
   if (::close(fd) != 0 || !written) ::unlink(name.constData());
 }
 
