@@ -45,12 +45,12 @@ void KeepTextForm(const TmyOutlineItem* Item, const TTextForm& Form) {
   WriteTextFormFile(Item->CacheID, TextFormBytes(TextFormKey(Form.Source, rules), Form.Text));
 }
 
-// The comparison, and the text form to keep on disk for the copy that will be there: the new one's when
-// it replaces the old, else the old one's when it had to be read afresh from a copy just loaded.
 TCompareRules RulesOf(const TmyOutlineItem* Item) {
   return Cache ? Cache->Rules.Get(Item->CacheID) : TCompareRules();
 }
 
+// The comparison, and the text form to keep on disk for the copy that will be there: the new one's when
+// it replaces the old, else the old one's when it had to be read afresh from a copy just loaded.
 TChange CompareWithRules(const QByteArray& New, TmyOutlineItem* Item, bool Loaded,
                          std::shared_ptr<TTextForm>& ToKeep) {
   const QByteArray old = Item->Data.left(Item->DataSize);
